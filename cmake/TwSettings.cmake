@@ -1,0 +1,13 @@
+# Outside names of the launcher: build settings with one home, passed to the code through
+# generated/tw_build_settings.h.
+
+set(TW_SITE_HOST "tamblewick.example" CACHE STRING "Host name of the game's site")
+set(TW_PAYMENT_HOST "pay.tamblewick.example" CACHE STRING "Host name of the payment provider")
+set(TW_SIGNIN_HOST "${TW_SITE_HOST}" CACHE STRING "Host name of the sign-in pages")
+set(TW_UPDATE_URL "https://${TW_SITE_HOST}/play/desktop/" CACHE STRING "Default update address")
+set(TW_CRASH_REPORT_URL "https://${TW_SITE_HOST}/api/crash-report" CACHE STRING "Crash-report address")
+set(TW_BUILD_TAG "B312" CACHE STRING "Build tag of the launcher")
+
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/generated)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/tw_build_settings.h.in
+               ${PROJECT_BINARY_DIR}/generated/tw_build_settings.h @ONLY)

@@ -1,0 +1,7 @@
+#include "core/app/entry.h"
+
+namespace twlauncher {
+
+int LauncherMain(int, char**) { return 0; }
+
+}  // namespace twlauncher

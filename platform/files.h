@@ -1,0 +1,29 @@
+// Whole-file reads and writes.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace twplatform {
+
+// The whole file, or nullopt when it cannot be opened or read.
+std::optional<std::string> ReadFileToString(const std::filesystem::path& file);
+
+// Replaces the file's contents with bytes (create or truncate, write, close).
+// Returns false when the file could not be opened or written completely.
+bool WriteFileWhole(const std::filesystem::path& file, std::string_view bytes);
+
+// Writes bytes to a temporary file beside `file`, flushes it to disk, renames it over `file`
+// and flushes the folder, so that a crash leaves either the old or the new file, whole.
+// Returns false (and removes the temporary file) on any failure.
+bool WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes);
+
+// Text-file form of the original platform: every "\n" written as "\r\n".
+std::string ToCrLf(std::string_view text);
+
+// Flushes a folder's entry list to disk (after a rename into it); false on failure.
+bool SyncDirectory(const std::filesystem::path& dir);
+
+}  // namespace twplatform

@@ -1,0 +1,7 @@
+#include "web/web_window.h"
+
+namespace checkout {
+
+void ShutdownWebView() {}
+
+}  // namespace checkout

@@ -1,0 +1,7 @@
+#include "window/render_cache.h"
+
+namespace lodestar {
+
+void ReleaseUiCaches() {}
+
+}  // namespace lodestar
