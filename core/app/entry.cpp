@@ -7,8 +7,10 @@
 
 #include "core/app/pending.h"
 #include "core/app_state.h"
+#include "core/launcher_copies.h"
 #include "core/state_files.h"
 #include "crash/watch_mode.h"
+#include "install/installer_payload.h"
 #include "platform/error_box.h"
 #include "platform/gui/message_box.h"
 #include "platform/paths.h"
@@ -33,7 +35,7 @@ int RunCommandMode() {
 
     bool download = false;
     if (o.install) {
-        if (pending::HasInstallerPayload()) {
+        if (HasInstallerPayload()) {
             // The payload installer arrives with the cabinet support.
         } else {
             download = true;
@@ -93,8 +95,8 @@ int LauncherMain(int argc, char** argv) {
 
     try {
         LauncherOptions& o = app.options;
-        if (o.replaceCopy.empty() && o.watchPid == 0 && !pending::IsRunningInstalledCopy() &&
-            !pending::HasInstallerPayload()) {
+        if (o.replaceCopy.empty() && o.watchPid == 0 && !IsRunningInstalledCopy() &&
+            !HasInstallerPayload()) {
             o.replaceCopy = twplatform::OwnExePath().string();
         }
         app.installedVersion = pending::GetInstalledBuild(o.installDir);

@@ -10,12 +10,6 @@
 
 namespace twlauncher::pending {
 
-// No payload can be carried yet.
-inline bool HasInstallerPayload() { return false; }
-
-// Without hand-off support every launcher is treated as a copy of its own.
-inline bool IsRunningInstalledCopy() { return false; }
-
 inline std::string GetInstalledBuild(const std::filesystem::path&) { return {}; }
 
 inline void RecoverInterruptedReinstall(const std::filesystem::path&) {}
