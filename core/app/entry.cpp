@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "core/app/pending.h"
 #include "core/app_state.h"
+#include "core/launcher_copies.h"
+#include "core/pending_install.h"
 #include "core/state_files.h"
 #include "crash/watch_mode.h"
+#include "install/installer_payload.h"
 #include "platform/error_box.h"
 #include "platform/gui/message_box.h"
 #include "platform/paths.h"
@@ -31,17 +33,36 @@ int RunCommandMode() {
     const LauncherOptions& o = app.options;
     pending::RecoverInterruptedReinstall(o.installDir);
 
+    // A reinstall always goes through the update server, as in the window: extracting the
+    // payload alone would report success without reinstalling anything.
     bool download = false;
     if (o.install) {
-        if (pending::HasInstallerPayload()) {
-            // The payload installer arrives with the cabinet support.
+        if (HasInstallerPayload() && !o.reinstall) {
+            try {
+                pending::InstallFromPayload(o.installDir, {}, &app.cancelRequested, !o.noShortcut);
+            } catch (const std::exception& e) {
+                ReportCommandError(e.what());
+                return 1;
+            }
         } else {
             download = true;
         }
     }
     if (o.update || download) {
         try {
-            pending::RunUpdateOrReinstall(o, download);
+            UpdateResult result;
+            if (o.reinstall) {
+                pending::ReinstallResult reinstall;
+                pending::ReinstallGame(reinstall, o.installDir, o.updateUrl, {},
+                                       &app.cancelRequested, o.stonemarkWanted, o.mosslingWanted,
+                                       {});
+                result = reinstall.update;
+            } else {
+                pending::RunUpdate(result, o.installDir, o.updateUrl, {}, &app.cancelRequested,
+                                   download, o.stonemarkWanted, o.mosslingWanted, {});
+            }
+            app.restartAtExit = result.launcherUpdated;
+            if (!app.restartAtExit) ReplaceOtherLauncherCopy();
         } catch (const std::exception& e) {
             ReportCommandError(e.what());
             return 1;
@@ -52,7 +73,7 @@ int RunCommandMode() {
     if (!app.restartAtExit) {
         error = pending::VerifyInstallation(o.installDir, o.verify);
         if (error.empty() && !o.noLaunch && (o.play || o.install)) {
-            error = pending::StartGame(o);
+            error = pending::StartGame(o, false);
         }
     }
     ReportCommandError(error);
@@ -93,8 +114,8 @@ int LauncherMain(int argc, char** argv) {
 
     try {
         LauncherOptions& o = app.options;
-        if (o.replaceCopy.empty() && o.watchPid == 0 && !pending::IsRunningInstalledCopy() &&
-            !pending::HasInstallerPayload()) {
+        if (o.replaceCopy.empty() && o.watchPid == 0 && !IsRunningInstalledCopy() &&
+            !HasInstallerPayload()) {
             o.replaceCopy = twplatform::OwnExePath().string();
         }
         app.installedVersion = pending::GetInstalledBuild(o.installDir);
