@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/app/pending.h"
 #include "core/app_state.h"
 #include "core/launcher_copies.h"
+#include "core/pending_install.h"
 #include "core/state_files.h"
 #include "crash/watch_mode.h"
 #include "install/installer_payload.h"
@@ -33,17 +33,36 @@ int RunCommandMode() {
     const LauncherOptions& o = app.options;
     pending::RecoverInterruptedReinstall(o.installDir);
 
+    // A reinstall always goes through the update server, as in the window: extracting the
+    // payload alone would report success without reinstalling anything.
     bool download = false;
     if (o.install) {
-        if (HasInstallerPayload()) {
-            // The payload installer arrives with the cabinet support.
+        if (HasInstallerPayload() && !o.reinstall) {
+            try {
+                pending::InstallFromPayload(o.installDir, {}, &app.cancelRequested, !o.noShortcut);
+            } catch (const std::exception& e) {
+                ReportCommandError(e.what());
+                return 1;
+            }
         } else {
             download = true;
         }
     }
     if (o.update || download) {
         try {
-            pending::RunUpdateOrReinstall(o, download);
+            UpdateResult result;
+            if (o.reinstall) {
+                pending::ReinstallResult reinstall;
+                pending::ReinstallGame(reinstall, o.installDir, o.updateUrl, {},
+                                       &app.cancelRequested, o.stonemarkWanted, o.mosslingWanted,
+                                       {});
+                result = reinstall.update;
+            } else {
+                pending::RunUpdate(result, o.installDir, o.updateUrl, {}, &app.cancelRequested,
+                                   download, o.stonemarkWanted, o.mosslingWanted, {});
+            }
+            app.restartAtExit = result.launcherUpdated;
+            if (!app.restartAtExit) ReplaceOtherLauncherCopy();
         } catch (const std::exception& e) {
             ReportCommandError(e.what());
             return 1;
@@ -54,7 +73,7 @@ int RunCommandMode() {
     if (!app.restartAtExit) {
         error = pending::VerifyInstallation(o.installDir, o.verify);
         if (error.empty() && !o.noLaunch && (o.play || o.install)) {
-            error = pending::StartGame(o);
+            error = pending::StartGame(o, false);
         }
     }
     ReportCommandError(error);
