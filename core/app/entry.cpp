@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "core/app_state.h"
+#include "core/handoff.h"
 #include "core/launcher_copies.h"
 #include "core/pending_install.h"
 #include "core/state_files.h"
 #include "crash/watch_mode.h"
 #include "install/installer_payload.h"
+#include "install/update_engine.h"
+#include "install/verification.h"
 #include "platform/error_box.h"
 #include "platform/gui/message_box.h"
 #include "platform/paths.h"
@@ -58,8 +61,8 @@ int RunCommandMode() {
                                        {});
                 result = reinstall.update;
             } else {
-                pending::RunUpdate(result, o.installDir, o.updateUrl, {}, &app.cancelRequested,
-                                   download, o.stonemarkWanted, o.mosslingWanted, {});
+                RunUpdate(result, o.installDir, o.updateUrl, {}, &app.cancelRequested, download,
+                          o.stonemarkWanted, o.mosslingWanted, {});
             }
             app.restartAtExit = result.launcherUpdated;
             if (!app.restartAtExit) ReplaceOtherLauncherCopy();
@@ -71,7 +74,7 @@ int RunCommandMode() {
 
     std::string error;
     if (!app.restartAtExit) {
-        error = pending::VerifyInstallation(o.installDir, o.verify);
+        error = VerifyInstallation(o.installDir, o.verify);
         if (error.empty() && !o.noLaunch && (o.play || o.install)) {
             error = pending::StartGame(o, false);
         }
@@ -128,7 +131,7 @@ int LauncherMain(int argc, char** argv) {
         } else {
             exitCode = lodestar::RunLauncherWindow();
         }
-        if (app.restartAtExit) exitCode = pending::RestartInstalledLauncher();
+        if (app.restartAtExit) exitCode = RestartInstalledLauncher();
     } catch (const std::exception& e) {
         if (app.options.quiet) {
             ReportCommandError(e.what());
