@@ -81,6 +81,7 @@ void UpdateLauncherFirst(UpdateRun& run, UpdateSession& session) {
         const std::uint64_t divisor = m.launcherSize == 0 ? 1 : m.launcherSize;
         DownloadToFile(session, StoredFileName(m.launcherSha256), part, m.launcherSize, run.cancel,
                        [&](std::uint64_t bytes) {
+                           KillPoint("part");
                            received += bytes;
                            run.reporter->Report(static_cast<unsigned>(received * 90 / divisor),
                                                 "Updating the launcher first...");
