@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <semaphore>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -29,6 +30,7 @@
 #include "install/update_engine.h"
 #include "install/verification.h"
 #include "platform/dir_list.h"
+#include "platform/files.h"
 #include "platform/fs.h"
 #include "platform/text.h"
 
@@ -136,9 +138,10 @@ void RunDownloadWorker(DownloadPool& pool) {
             DownloadToFile(session, StoredFileName(item.sha256), part, item.size, run.cancel,
                            [&pool](std::uint64_t bytes) { ReportDownloadProgress(pool, bytes); });
             if (HashFile(part) == item.sha256) {
-                if (twplatform::MovePath(part, staged,
-                                         twplatform::kMoveReplaceExisting |
-                                             twplatform::kMoveWriteThrough) != 0) {
+                // The bytes were flushed by the download; the staging folder's entries are
+                // flushed once when the pool ends. A rename lost in a crash leaves the ".part"
+                // file, which the next run fetches again.
+                if (twplatform::MovePath(part, staged, twplatform::kMoveReplaceExisting) != 0) {
                     Fail("Cannot stage a downloaded update file.");
                 }
             } else {
@@ -174,8 +177,24 @@ void RunDownloadPool(DownloadPool& pool) {
         throw;
     }
     for (std::thread& t : threads) t.join();
+    if (!pool.list.empty()) twplatform::SyncDirectory(pool.run->staging);
     if (pool.firstError) std::rethrow_exception(pool.firstError);
     if (pool.run->Cancelled()) Fail("Update cancelled.");
+}
+
+// Flushes the entries of every folder that received a file, and of the folders above them up
+// to the install folder (some were just created), so that every placed file is on disk before
+// the marker says the installation is complete.
+void SyncPlacedFolders(const std::filesystem::path& folder, const std::filesystem::path& staging,
+                       const std::set<std::filesystem::path>& targets) {
+    std::set<std::filesystem::path> folders{folder, staging};
+    for (const std::filesystem::path& dir : targets) {
+        for (std::filesystem::path p = dir; p.native().size() > folder.native().size();
+             p = p.parent_path()) {
+            if (!folders.insert(p).second) break;
+        }
+    }
+    for (const std::filesystem::path& dir : folders) twplatform::SyncDirectory(dir);
 }
 
 // Removes what the staging folder holds besides the contents this run needs: ".part" and
@@ -264,12 +283,15 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
 
     std::uint64_t lastReport = 0;
     std::size_t placed = 0;
+    std::set<std::filesystem::path> placedFolders;
     const std::size_t count = paths.size();
     for (const std::string& key : paths) {
         const ManifestFile& file = manifest.files.at(key);
         const std::filesystem::path source = run.staging / file.sha256;
         const std::filesystem::path target = twplatform::ResolveListedPath(run.folder, file.path);
-        CreateInstallFolder(target.parent_path());
+        // Each folder is created once; the link test of every target still covers its whole
+        // chain up to "/".
+        if (placedFolders.count(target.parent_path()) == 0) CreateInstallFolder(target.parent_path());
         EnsureNoLinks(target);
 
         std::filesystem::path moving = source;
@@ -282,11 +304,13 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
         }
         // The game's programs must stay startable after the move.
         if (IsExeName(file.path)) ::chmod(moving.c_str(), 0755);
-        if (int error = twplatform::MovePath(
-                moving, target, twplatform::kMoveReplaceExisting | twplatform::kMoveWriteThrough);
+        // The content was flushed when it was staged (or copied); the folders' entries are
+        // flushed together after the last file, before anything vouches for them.
+        if (int error = twplatform::MovePath(moving, target, twplatform::kMoveReplaceExisting);
             error != 0) {
             ThrowReplaceError(file.path, error);
         }
+        placedFolders.insert(target.parent_path());
         ++placed;
         KillPoint("placed");
 
@@ -298,6 +322,8 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
                                 " of " + std::to_string(count) + " files");
         }
     }
+
+    SyncPlacedFolders(run.folder, run.staging, placedFolders);
 
     reporter.Report(98, "Finishing game update " + build + "...");
     for (const auto& [key, entry] : run.oldMarker.files) {
