@@ -59,7 +59,8 @@ int RestartInstalledLauncher() {
     int error = 0;
     std::optional<twplatform::SpawnedProcess> process = twplatform::SpawnProcess(request, error);
     if (!process) {
-        throw std::runtime_error("The updated launcher could not start. Open Play Tamblewick again.");
+        throw std::runtime_error(
+            "The updated launcher could not start. Open Play Tamblewick again.");
     }
     if (!o.quiet) {
         twplatform::ReleaseProcess(*process);

@@ -67,7 +67,8 @@ void ReplaceLauncher(const std::filesystem::path& installFolder,
     // The copy must stay startable: the restart after this update runs it.
     ::chmod(staged.c_str(), 0755);
     if (twplatform::MovePath(staged, target,
-                             twplatform::kMoveReplaceExisting | twplatform::kMoveWriteThrough) != 0) {
+                             twplatform::kMoveReplaceExisting | twplatform::kMoveWriteThrough) !=
+        0) {
         if (!movedAside.empty()) {
             twplatform::MovePath(movedAside, target, twplatform::kMoveWriteThrough);
         }

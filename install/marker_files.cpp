@@ -13,7 +13,8 @@ namespace twlauncher {
 namespace {
 
 // The whole file when it holds 1 byte to maxBytes and reads back completely.
-std::optional<std::string> ReadSmallFile(const std::filesystem::path& path, std::uint64_t maxBytes) {
+std::optional<std::string> ReadSmallFile(const std::filesystem::path& path,
+                                         std::uint64_t maxBytes) {
     int error = 0;
     twplatform::FileHandle file = twplatform::OpenFile(path, twplatform::OpenMode::Read, error);
     if (!file.valid()) return std::nullopt;
@@ -57,7 +58,8 @@ void WriteInstallMarker(const std::filesystem::path& installFolder,
     const std::filesystem::path marker = installFolder / std::string(kInstallMarkerName);
     EnsureNoLinks(marker);
     if (twplatform::MovePath(temporary, marker,
-                             twplatform::kMoveReplaceExisting | twplatform::kMoveWriteThrough) != 0) {
+                             twplatform::kMoveReplaceExisting | twplatform::kMoveWriteThrough) !=
+        0) {
         ThrowRuntimeError("Cannot finish installation marker.");
     }
 }

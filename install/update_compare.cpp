@@ -14,8 +14,8 @@
 #include "install/file_hash.h"
 #include "install/folder_rules.h"
 #include "install/install_error.h"
-#include "install/installer_lock.h"
 #include "install/install_stamps.h"
+#include "install/installer_lock.h"
 #include "install/path_classes.h"
 #include "install/path_rules.h"
 #include "install/update_engine.h"
@@ -84,10 +84,9 @@ void RunCheckWorker(CheckPool& pool) {
             const std::uint64_t now = TickMs();
             if (now - pool.lastTick >= 100 || d == pool.queue.size()) {
                 pool.lastTick = now;
-                pool.run->reporter->Report(
-                    static_cast<unsigned>(6 + (4 * d) / pool.queue.size()),
-                    "Checking your game files: " + std::to_string(d) + " of " +
-                        std::to_string(pool.queue.size()));
+                pool.run->reporter->Report(static_cast<unsigned>(6 + (4 * d) / pool.queue.size()),
+                                           "Checking your game files: " + std::to_string(d) +
+                                               " of " + std::to_string(pool.queue.size()));
             }
         }
     } catch (...) {
@@ -167,7 +166,8 @@ InstalledFileScan ScanInstalledFiles(const std::filesystem::path& folder,
 
 ScanLookup FindScannedFile(const InstalledFileScan& scan, const std::string& listedPath) {
     ScanLookup lookup;
-    lookup.listedCompletely = scan.unreadableFolders.count(FoldPathKeyWide(FolderOf(listedPath))) == 0;
+    lookup.listedCompletely =
+        scan.unreadableFolders.count(FoldPathKeyWide(FolderOf(listedPath))) == 0;
     auto it = scan.files.find(FoldPathKeyWide(listedPath));
     if (it != scan.files.end()) lookup.file = &it->second;
     return lookup;
@@ -199,17 +199,19 @@ std::vector<std::string> CompareInstalledFiles(UpdateRun& run) {
     for (std::size_t i = 0; i < n; ++i) {
         if (run.Cancelled()) Fail("Update cancelled.");
         if (i % 256 == 0) {
-            run.reporter->Report(static_cast<unsigned>(2 + (4 * i) / n),
-                                 "Comparing your game files: " + std::to_string(i) + " of " +
-                                     std::to_string(n));
+            run.reporter->Report(
+                static_cast<unsigned>(2 + (4 * i) / n),
+                "Comparing your game files: " + std::to_string(i) + " of " + std::to_string(n));
         }
         const std::string& key = *rows[i].key;
         const ManifestFile& file = *rows[i].file;
         // Listed paths are ASCII: one UTF-16 unit per byte.
-        if (folderUnits + file.path.size() + 40 >= 260) Fail("Choose a shorter install folder path.");
+        if (folderUnits + file.path.size() + 40 >= 260)
+            Fail("Choose a shorter install folder path.");
 
         auto old = run.oldMarker.files.find(key);
-        const bool markerSame = old != run.oldMarker.files.end() && old->second.sha256 == file.sha256;
+        const bool markerSame =
+            old != run.oldMarker.files.end() && old->second.sha256 == file.sha256;
         const ScanLookup found = FindScannedFile(scan, file.path);
         std::uint8_t& verdict = verdicts[i];
 

@@ -48,11 +48,11 @@ void RunUpdate(UpdateResult& result, const std::filesystem::path& installFolder,
 // Passes reports on to the caller's callback, dropping one equal to the previous report.
 // Not locked itself: the engine calls it from one thread at a time.
 class ProgressReporter {
-public:
+  public:
     explicit ProgressReporter(const ProgressCallback& callback) : callback_(callback) {}
     void Report(unsigned percent, const std::string& text);
 
-private:
+  private:
     const ProgressCallback& callback_;
     unsigned lastPercent_ = 101;  // no real percent, so the first report passes
     std::string lastText_;
@@ -60,18 +60,18 @@ private:
 
 // The working values of one run.
 struct UpdateRun {
-    std::filesystem::path folder;   // normalised install folder
-    std::string baseAddress;        // update base address
+    std::filesystem::path folder;  // normalised install folder
+    std::string baseAddress;       // update base address
     std::string channelBuild;
     std::uint64_t channelSerial = 0;
-    UpdateManifest manifest;        // unselected add-on rows already removed
-    InstallManifest oldMarker;      // empty without a marker
+    UpdateManifest manifest;    // unselected add-on rows already removed
+    InstallManifest oldMarker;  // empty without a marker
     bool hasMarker = false;
     bool launcherDiffers = false;
     std::filesystem::path staging;  // folder / ".tw-update"
     bool thorough = false;          // the comparison may not trust the old marker
     bool markerTimeKnown = false;
-    std::uint64_t markerTime = 0;   // the marker's last write, 100 ns units
+    std::uint64_t markerTime = 0;  // the marker's last write, 100 ns units
     bool addonChange = false;
     ProgressReporter* reporter = nullptr;
     const std::atomic<bool>* cancel = nullptr;

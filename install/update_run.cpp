@@ -6,8 +6,8 @@
 #include "install/file_hash.h"
 #include "install/folder_rules.h"
 #include "install/install_error.h"
-#include "install/installer_lock.h"
 #include "install/install_marker.h"
+#include "install/installer_lock.h"
 #include "install/kill_points.h"
 #include "install/launcher_swap.h"
 #include "install/path_classes.h"
@@ -56,7 +56,8 @@ void PlanAddons(UpdateRun& run, AddonChoice stonemark, AddonChoice mossling) {
     result.stonemarkSelected = stonemarkSelected;
 
     const bool mosslingInstalled = run.hasMarker && AnyPath(run.oldMarker, IsMosslingPath);
-    const bool mosslingSelected = mossling >= 0 ? mossling != 0 : (!run.hasMarker || mosslingInstalled);
+    const bool mosslingSelected =
+        mossling >= 0 ? mossling != 0 : (!run.hasMarker || mosslingInstalled);
     PlanAddon(run.manifest, IsMosslingPath, mosslingSelected, result.mosslingFiles,
               result.mosslingBytes);
     result.mosslingSelected = mosslingSelected;
@@ -88,11 +89,13 @@ void UpdateLauncherFirst(UpdateRun& run, UpdateSession& session) {
                        });
         if (HashFile(part) != m.launcherSha256) {
             twplatform::RemoveFile(part);
-            Fail("The downloaded launcher failed SHA-256 verification. The installed game was not "
-                 "changed.");
+            Fail(
+                "The downloaded launcher failed SHA-256 verification. The installed game was not "
+                "changed.");
         }
-        if (twplatform::MovePath(part, staged,
-                                 twplatform::kMoveReplaceExisting | twplatform::kMoveWriteThrough) != 0) {
+        if (twplatform::MovePath(
+                part, staged, twplatform::kMoveReplaceExisting | twplatform::kMoveWriteThrough) !=
+            0) {
             Fail("Cannot stage the updated launcher.");
         }
         run.result->bytesDownloaded = m.launcherSize;
@@ -182,7 +185,8 @@ void RunUpdate(UpdateResult& result, const std::filesystem::path& installFolder,
     if (plan) plan(result);
 
     const std::filesystem::path launcher = run.folder / std::string(kLauncherFileName);
-    run.launcherDiffers = !IsPlainFile(launcher) || HashFile(launcher) != run.manifest.launcherSha256;
+    run.launcherDiffers =
+        !IsPlainFile(launcher) || HashFile(launcher) != run.manifest.launcherSha256;
 
     run.staging = run.folder / kStagingName;
     CreateInstallFolder(run.staging);
@@ -193,8 +197,8 @@ void RunUpdate(UpdateResult& result, const std::filesystem::path& installFolder,
     }
 
     const std::string problem = VerifyInstallation(run.folder, false);
-    run.thorough = fullCheck || !run.hasMarker || run.oldMarker.build != channel.build ||
-                   !problem.empty();
+    run.thorough =
+        fullCheck || !run.hasMarker || run.oldMarker.build != channel.build || !problem.empty();
     if (run.hasMarker && !fullCheck && problem.empty()) {
         std::uint64_t size = 0;
         std::uint64_t lastWrite = 0;
@@ -204,8 +208,8 @@ void RunUpdate(UpdateResult& result, const std::filesystem::path& installFolder,
         }
     }
 
-    if (!run.thorough && !run.addonChange && run.hasMarker && run.oldMarker.build == channel.build &&
-        run.oldMarker.serial == channel.serial) {
+    if (!run.thorough && !run.addonChange && run.hasMarker &&
+        run.oldMarker.build == channel.build && run.oldMarker.serial == channel.serial) {
         result.upToDate = true;
         return;
     }

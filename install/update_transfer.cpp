@@ -19,9 +19,9 @@
 #include "install/file_hash.h"
 #include "install/folder_rules.h"
 #include "install/install_error.h"
-#include "install/installer_lock.h"
 #include "install/install_marker.h"
 #include "install/install_stamps.h"
+#include "install/installer_lock.h"
 #include "install/kill_points.h"
 #include "install/launcher_swap.h"
 #include "install/path_classes.h"
@@ -60,7 +60,8 @@ int CopyFileDurably(const std::filesystem::path& from, const std::filesystem::pa
     int error = 0;
     twplatform::FileHandle in = twplatform::OpenFile(from, twplatform::OpenMode::Read, error);
     if (!in.valid()) return error;
-    twplatform::FileHandle out = twplatform::OpenFile(to, twplatform::OpenMode::CreateAlways, error);
+    twplatform::FileHandle out =
+        twplatform::OpenFile(to, twplatform::OpenMode::CreateAlways, error);
     if (!out.valid()) return error;
     std::vector<char> buffer(1 << 20);
     for (;;) {
@@ -146,8 +147,9 @@ void RunDownloadWorker(DownloadPool& pool) {
                 }
             } else {
                 twplatform::RemoveFile(part);
-                Fail("A downloaded update file failed SHA-256 verification. The installed game was "
-                     "not changed.");
+                Fail(
+                    "A downloaded update file failed SHA-256 verification. The installed game was "
+                    "not changed.");
             }
             {
                 std::lock_guard<std::mutex> guard(pool.lock);
@@ -291,7 +293,8 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
         const std::filesystem::path target = twplatform::ResolveListedPath(run.folder, file.path);
         // Each folder is created once; the link test of every target still covers its whole
         // chain up to "/".
-        if (placedFolders.count(target.parent_path()) == 0) CreateInstallFolder(target.parent_path());
+        if (placedFolders.count(target.parent_path()) == 0)
+            CreateInstallFolder(target.parent_path());
         EnsureNoLinks(target);
 
         std::filesystem::path moving = source;
@@ -317,9 +320,10 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
         const std::uint64_t now = TickMs();
         if (now - lastReport >= 100 || placed == count) {
             lastReport = now;
-            reporter.Report(static_cast<unsigned>(90 + (8 * placed) / std::max<std::size_t>(count, 1)),
-                            "Installing game update " + build + ": " + std::to_string(placed) +
-                                " of " + std::to_string(count) + " files");
+            reporter.Report(
+                static_cast<unsigned>(90 + (8 * placed) / std::max<std::size_t>(count, 1)),
+                "Installing game update " + build + ": " + std::to_string(placed) + " of " +
+                    std::to_string(count) + " files");
         }
     }
 
@@ -345,9 +349,9 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
     std::vector<const ManifestFile*> rows;
     rows.reserve(manifest.files.size());
     for (const auto& [key, file] : manifest.files) rows.push_back(&file);
-    WriteInstallMarker(run.folder, run.staging,
-                       ComposeInstallMarker(manifest.build, manifest.serial,
-                                            manifest.launcherSha256, rows));
+    WriteInstallMarker(
+        run.folder, run.staging,
+        ComposeInstallMarker(manifest.build, manifest.serial, manifest.launcherSha256, rows));
     KillPoint("marker-written");
 
     EnsureNoLinks(run.staging);

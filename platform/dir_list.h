@@ -10,9 +10,9 @@
 namespace twplatform {
 
 struct DirEntryFacts {
-    std::string name;             // the entry's name as stored (bytes, usually UTF-8)
-    bool directory = false;       // a real directory
-    bool link = false;            // a symlink, FIFO, socket or device
+    std::string name;        // the entry's name as stored (bytes, usually UTF-8)
+    bool directory = false;  // a real directory
+    bool link = false;       // a symlink, FIFO, socket or device
     std::uint64_t size = 0;
     std::uint64_t lastWrite = 0;  // last modification in 100 ns units since 1601-01-01 UTC
 };

@@ -19,7 +19,7 @@ using twtest::GameFiles;
 namespace {
 
 class CommandModeUpdateTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fs::create_directories(work_ / "run");
         fs::create_directories(tree_);

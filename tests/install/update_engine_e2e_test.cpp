@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <map>
-#include <set>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,7 +37,7 @@ struct RunOutcome {
 };
 
 class UpdateEngineTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         twtest::UsePrivateRuntimeDir(work_);
         SetRetrySleepForTesting(NoSleep);
@@ -192,10 +192,10 @@ TEST_F(UpdateEngineTest, UpdateFetchesOnlyWhatChangedAndKeepsPlayerFiles) {
     RunOutcome run = Update();
     ASSERT_EQ(run.error, "");
     std::vector<std::string> expected;
-    for (const char* rel : {"TamblewickDemo/Bin/x64/TamblewickLodestar.exe",
-                            "TamblewickDemo/Bin/x64/TamblewickLodestarDX9.exe",
-                            "TamblewickDemo/Data/world.dat", "TamblewickDemo/Data/items.dat",
-                            "TamblewickDemo/Data/new.dat"}) {
+    for (const char* rel :
+         {"TamblewickDemo/Bin/x64/TamblewickLodestar.exe",
+          "TamblewickDemo/Bin/x64/TamblewickLodestarDX9.exe", "TamblewickDemo/Data/world.dat",
+          "TamblewickDemo/Data/items.dat", "TamblewickDemo/Data/new.dat"}) {
         expected.push_back(Sha(v2.at(rel)));
     }
     std::sort(expected.begin(), expected.end());
@@ -251,7 +251,8 @@ TEST_P(UpdateFaultTest, SucceedsAfterRetriesOrLeavesTheGameUnchanged) {
 
     const std::string sha = Sha(v2.at("TamblewickDemo/Data/world.dat"));
     std::string step = c.step;
-    const std::string wrong = "\"" + std::string(v2.at("TamblewickDemo/Data/world.dat").size(), 'x') + "\"";
+    const std::string wrong =
+        "\"" + std::string(v2.at("TamblewickDemo/Data/world.dat").size(), 'x') + "\"";
     if (auto at = step.find("@WRONG@"); at != std::string::npos) step.replace(at, 7, wrong);
     server_->SetFaults("{\"/files/" + sha + "\": " + step + "}");
 
@@ -362,7 +363,8 @@ TEST_F(UpdateEngineTest, LauncherFirstThenGameUpdate) {
     EXPECT_EQ(first.result.filesInstalled, 0u);
     EXPECT_EQ(first.result.bytesDownloaded, twtest::ReadFile(launcher2_).size());
     EXPECT_EQ(first.reports.back(),
-              std::make_pair(100u, std::string("Launcher updated. Restarting before the game update...")));
+              std::make_pair(
+                  100u, std::string("Launcher updated. Restarting before the game update...")));
     EXPECT_EQ(FileRequests(), std::vector<std::string>{Sha(twtest::ReadFile(launcher2_))});
     EXPECT_EQ(twtest::ReadFile(game_ / "Play Tamblewick.exe"), twtest::ReadFile(launcher2_));
     EXPECT_EQ(GameSnapshot(), GameOnly(v1));  // no game file touched
@@ -393,7 +395,8 @@ TEST_F(UpdateEngineTest, FullCheckRepairsADamagedFileQuickModeCannotSee) {
     ASSERT_EQ(full.error, "");
     EXPECT_FALSE(full.result.upToDate);
     EXPECT_EQ(full.result.filesInstalled, 1u);
-    EXPECT_EQ(FileRequests(), std::vector<std::string>{Sha(v1.at("TamblewickDemo/Data/items.dat"))});
+    EXPECT_EQ(FileRequests(),
+              std::vector<std::string>{Sha(v1.at("TamblewickDemo/Data/items.dat"))});
     EXPECT_EQ(twtest::ReadFile(items), v1.at("TamblewickDemo/Data/items.dat"));
 }
 

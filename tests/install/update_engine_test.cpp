@@ -1,12 +1,13 @@
 // Pieces of the update engine on their own: the progress reporter, the size text, the hashing
 // pool size, the folder scan and the path-length limit of the comparison.
+#include "install/update_engine.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "install/update_engine.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -59,9 +60,9 @@ TEST(ScanInstalledFiles, ListsEachFolderOnceAndFindsFilesWhateverTheirCase) {
     twtest::WriteFile(dir / "top.txt", "abc");
     fs::create_symlink("/etc/hostname", dir / "Game/Bin/link.dll");
 
-    const InstalledFileScan scan = ScanInstalledFiles(
-        dir.path(), {"game\\bin\\tool.dll", "GAME\\BIN\\link.dll", "Game\\Bin\\missing.dll",
-                     "top.txt", "Gone\\file.txt"});
+    const InstalledFileScan scan =
+        ScanInstalledFiles(dir.path(), {"game\\bin\\tool.dll", "GAME\\BIN\\link.dll",
+                                        "Game\\Bin\\missing.dll", "top.txt", "Gone\\file.txt"});
     ScanLookup tool = FindScannedFile(scan, "Game\\Bin\\Tool.dll");
     ASSERT_NE(tool.file, nullptr);
     EXPECT_TRUE(tool.listedCompletely);
@@ -113,7 +114,8 @@ TEST(CompareInstalledFiles, RefusesFullPathsOf220UnitsOrMore) {
         run.thorough = true;
         run.manifest.files["tamblewickdemo\\a.dat"] = ManifestFile{listed, std::string(64, 'a'), 1};
         if (total < 220) {
-            EXPECT_EQ(CompareInstalledFiles(run), std::vector<std::string>{"tamblewickdemo\\a.dat"});
+            EXPECT_EQ(CompareInstalledFiles(run),
+                      std::vector<std::string>{"tamblewickdemo\\a.dat"});
         } else {
             try {
                 CompareInstalledFiles(run);

@@ -50,7 +50,7 @@ std::map<std::string, std::string> GameOnly(const GameFiles& files) {
 }
 
 class UpdateKillTest : public ::testing::TestWithParam<KillCase> {
-protected:
+  protected:
     void SetUp() override {
         fs::create_directories(work_ / "run");
         fs::create_directories(tree_);
@@ -62,15 +62,15 @@ protected:
         fs::permissions(newLauncher_, fs::perms::owner_all, fs::perm_options::add);
     }
 
-    twtest::ProcessResult Launch(const std::vector<std::string>& args, const char* killAt = nullptr) {
+    twtest::ProcessResult Launch(const std::vector<std::string>& args,
+                                 const char* killAt = nullptr) {
         std::vector<std::string> argv{twtest::LauncherPath().string(), "--quiet"};
         argv.insert(argv.end(), args.begin(), args.end());
         argv.insert(argv.end(), {"--no-launch", "--install-dir", game_.string(), "--update-url",
                                  server_->Url()});
         twtest::ProcessOptions options;
         options.env["XDG_RUNTIME_DIR"] = (work_ / "run").string();
-        options.env["TW_TEST_KILL_AT"] =
-            killAt ? std::optional<std::string>(killAt) : std::nullopt;
+        options.env["TW_TEST_KILL_AT"] = killAt ? std::optional<std::string>(killAt) : std::nullopt;
         options.timeout = std::chrono::seconds(60);
         return twtest::RunProcess(argv, options);
     }
@@ -121,7 +121,8 @@ TEST_P(UpdateKillTest, NextRunPutsTheFolderRight) {
 
     auto want = GameOnly(target);
     if (c.scenario != Scenario::FreshInstall) want[save] = "the player's own save";
-    if (c.leavesDropped) want["TamblewickDemo/Data/same.dat"] = v1.at("TamblewickDemo/Data/same.dat");
+    if (c.leavesDropped)
+        want["TamblewickDemo/Data/same.dat"] = v1.at("TamblewickDemo/Data/same.dat");
     EXPECT_EQ(GameSnapshot(), want);
     const fs::path launcher =
         c.scenario == Scenario::LauncherFirst ? newLauncher_ : twtest::LauncherPath();

@@ -50,10 +50,10 @@ inline void Publish(const std::filesystem::path& tree, const GameFiles& files,
                     const std::filesystem::path& key = DemoKey()) {
     TempDir input;
     WriteTree(input.path(), files);
-    ProcessResult r = RunProcess({BuildPath("bin/tw-publish").string(), "--input",
-                                  input.path().string(), "--output", tree.string(), "--build",
-                                  build, "--serial", std::to_string(serial), "--launcher",
-                                  launcher.string(), "--key", key.string()});
+    ProcessResult r =
+        RunProcess({BuildPath("bin/tw-publish").string(), "--input", input.path().string(),
+                    "--output", tree.string(), "--build", build, "--serial", std::to_string(serial),
+                    "--launcher", launcher.string(), "--key", key.string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
 }
 
