@@ -27,6 +27,7 @@ A step is an object with any of:
   "endless": true      no length, repeat the body until the client hangs up
   "delay": 0.5         seconds to wait before the status line
   "rate": 20000        body bandwidth in bytes per second
+  "stall": 30          after "stall_after" body bytes (default 0), send nothing for 30 s
   "hangup": true       close the connection without any reply
 The plan comes from --faults (re-read whenever the file changes) or from POST /__faults
 (the body is the plan). Loading a plan restarts the per-path request counts.
@@ -299,6 +300,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
 
         rate = float(step.get("rate") or 0)
+        if step.get("stall"):
+            head = int(step.get("stall_after", 0))
+            self._write(body[:head], rate)
+            body = body[head:]
+            time.sleep(float(step["stall"]))
         if endless:
             block = body or b"x" * 65536
             try:

@@ -534,6 +534,22 @@ TEST_F(DownloadClientTest, Cancellation) {
     EXPECT_EQ(c.text, "Update cancelled.");
     EXPECT_LT(got, 400000u);
     EXPECT_EQ(server.CountRequests("/files/big"), 1);
+
+    // Raised while the body stalls: noticed without waiting for more data.
+    cancel = false;
+    server.SetFaults(R"({"/files/big": {"stall": 30, "stall_after": 1000}})");
+    server.ClearLog();
+    std::thread stallRaiser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        raisedAt = Clock::now();
+        cancel = true;
+    });
+    c = Catch([&] { DownloadToFile(session, "files/big", scratch / "big", 400000, &cancel, {}); });
+    const auto stallEndedAt = Clock::now();
+    stallRaiser.join();
+    EXPECT_EQ(c.text, "Update cancelled.");
+    EXPECT_LT(stallEndedAt - raisedAt, std::chrono::seconds(3));
+    EXPECT_EQ(server.CountRequests("/files/big"), 1);
 }
 
 TEST_F(DownloadClientTest, CallbackExceptionsPassThrough) {

@@ -16,7 +16,8 @@
 // served normally), or {"steps": [...], "then": step}, or one step for every request.
 // Step keys: "status", "times", "body", "headers", "encoding" ("gzip"/"deflate"),
 // "short" (declared length, fewer bytes, clean close), "cut" (bytes, then a reset),
-// "endless", "delay" (s), "rate" (bytes/s), "hangup" (close without a reply).
+// "endless", "delay" (s), "rate" (bytes/s), "stall" (s, after "stall_after" bytes),
+// "hangup" (close without a reply).
 // Setting a plan restarts the per-path counts. Files are read at request time, so a test
 // may change the tree while the server runs.
 //
