@@ -64,14 +64,17 @@ class Plan:
         self.rules = {}
         self.counts = {}
 
+    def _file_stamp(self):
+        try:
+            st = os.stat(self.faults_file)
+            return (st.st_ino, st.st_mtime_ns, st.st_size)
+        except OSError:
+            return None
+
     def _reload_file(self):
         if not self.faults_file:
             return
-        try:
-            st = os.stat(self.faults_file)
-            stamp = (st.st_ino, st.st_mtime_ns, st.st_size)
-        except OSError:
-            stamp = None
+        stamp = self._file_stamp()
         if stamp == self.file_stamp:
             return
         self.file_stamp = stamp
@@ -96,6 +99,9 @@ class Plan:
 
     def set(self, rules):
         with self.lock:
+            # The plan file as it is now is superseded; only a later change of it counts.
+            if self.faults_file:
+                self.file_stamp = self._file_stamp()
             self.rules = self._clean(rules)
             self.counts = {}
 
