@@ -1,7 +1,125 @@
 #include "core/app/entry.h"
 
-namespace twlauncher {
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
 
-int LauncherMain(int, char**) { return 0; }
+#include "core/app/pending.h"
+#include "core/app_state.h"
+#include "core/launcher_copies.h"
+#include "core/state_files.h"
+#include "crash/watch_mode.h"
+#include "install/installer_payload.h"
+#include "platform/error_box.h"
+#include "platform/gui/message_box.h"
+#include "platform/paths.h"
+#include "web/web_window.h"
+#include "window/main_window.h"
+#include "window/render_cache.h"
+
+namespace twlauncher {
+namespace {
+
+// A command-mode run reports only through its exit code; on this system it has a console, so
+// the sentence that ended it goes to stderr as well (stdout stays quiet).
+void ReportCommandError(const std::string& text) {
+    if (!text.empty()) std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+// No window, no progress, no ticket, no watcher.
+int RunCommandMode() {
+    AppState& app = App();
+    const LauncherOptions& o = app.options;
+    pending::RecoverInterruptedReinstall(o.installDir);
+
+    bool download = false;
+    if (o.install) {
+        if (HasInstallerPayload()) {
+            // The payload installer arrives with the cabinet support.
+        } else {
+            download = true;
+        }
+    }
+    if (o.update || download) {
+        try {
+            pending::RunUpdateOrReinstall(o, download);
+        } catch (const std::exception& e) {
+            ReportCommandError(e.what());
+            return 1;
+        }
+    }
+
+    std::string error;
+    if (!app.restartAtExit) {
+        error = pending::VerifyInstallation(o.installDir, o.verify);
+        if (error.empty() && !o.noLaunch && (o.play || o.install)) {
+            error = pending::StartGame(o);
+        }
+    }
+    ReportCommandError(error);
+    return error.empty() ? 0 : 1;
+}
+
+void Shutdown() {
+    AppState& app = App();
+    app.cancelRequested.store(true);
+    app.quitting.store(true);
+    if (app.setupThread.joinable()) app.setupThread.join();
+    if (app.contentThread.joinable()) app.contentThread.join();
+    if (app.folderSizeThread.joinable()) app.folderSizeThread.join();
+    lodestar::ReleaseUiCaches();
+    checkout::ShutdownWebView();
+}
+
+}  // namespace
+
+CrashReportConfig MakeCrashReportConfig() {
+    const AppState& app = App();
+    return CrashReportConfig{app.options.installDir, app.options.crashReportUrl, BuildTag()};
+}
+
+int LauncherMain(int argc, char** argv) {
+    twplatform::InstallQtErrorBox();
+    AppState& app = App();
+    int exitCode = 0;
+
+    // Options errors are always shown: "--quiet" is not in effect before the options are stored.
+    try {
+        app.options = ParseLauncherOptions(std::vector<std::string>(argv, argv + argc));
+    } catch (const std::exception& e) {
+        twplatform::ShowErrorBox(e.what());
+        Shutdown();
+        return 1;
+    }
+
+    try {
+        LauncherOptions& o = app.options;
+        if (o.replaceCopy.empty() && o.watchPid == 0 && !IsRunningInstalledCopy() &&
+            !HasInstallerPayload()) {
+            o.replaceCopy = twplatform::OwnExePath().string();
+        }
+        app.installedVersion = pending::GetInstalledBuild(o.installDir);
+        LoadRendererChoice();
+
+        if (o.watchPid != 0) {
+            exitCode = WatchGame(MakeCrashReportConfig(), o.watchPid, o.watchDx9);
+        } else if (o.quiet) {
+            exitCode = RunCommandMode();
+        } else {
+            exitCode = lodestar::RunLauncherWindow();
+        }
+        if (app.restartAtExit) exitCode = pending::RestartInstalledLauncher();
+    } catch (const std::exception& e) {
+        if (app.options.quiet) {
+            ReportCommandError(e.what());
+        } else {
+            twplatform::ShowErrorBox(e.what());
+        }
+        exitCode = 1;
+    }
+    Shutdown();
+    return exitCode;
+}
 
 }  // namespace twlauncher
