@@ -52,17 +52,19 @@ inline long long RoundedInteger(const QJsonValue& v) {
 // Document file name -> parsed root object; missing documents are simply absent.
 using ContentDocs = std::map<QString, QJsonObject>;
 
-// Calls found(name, kind) for every icon that the documents name, in document order (a name
-// may come more than once).
-inline void ForEachIconRef(const ContentDocs& docs,
-                           const std::function<void(const QByteArray&, IconKind)>& found) {
+// Calls found(name, kind, slot) for every icon that the documents name, in document order (a
+// name may come more than once). slot is the game slot of a shop picture's item ("hat", ...)
+// when the document gives one, so the picture can show that kind of thing; else empty.
+inline void ForEachIconRef(
+    const ContentDocs& docs,
+    const std::function<void(const QByteArray&, IconKind, const QByteArray&)>& found) {
     auto doc = [&](const char* name) {
         auto it = docs.find(QString::fromLatin1(name));
         return it == docs.end() ? QJsonObject() : it->second;
     };
-    auto ref = [&](const QJsonValue& v, IconKind kind) {
+    auto ref = [&](const QJsonValue& v, IconKind kind, const QByteArray& slot = QByteArray()) {
         if (v.isString() && !v.toString().isEmpty())
-            found(IconNameFromRef(v.toString().toUtf8()), kind);
+            found(IconNameFromRef(v.toString().toUtf8()), kind, slot);
     };
     const QJsonObject zenith = doc("zenith.json");
     for (const QJsonValue& v : zenith["videos"].toArray()) ref(v["poster"], IconKind::Poster);
@@ -70,7 +72,8 @@ inline void ForEachIconRef(const ContentDocs& docs,
         for (const QJsonValue& p : g["perks"].toArray()) ref(p["image"], IconKind::Perk);
 
     for (const QJsonValue& it : doc("store.json")["items"].toArray()) {
-        ref(it["picture"], IconKind::Picture);
+        const QByteArray slot = it["gameItem"]["slot"].toString().toUtf8();
+        ref(it["picture"], IconKind::Picture, slot == "general" ? QByteArray() : slot);
         ref(it["gameItem"]["icon"], IconKind::Item);
     }
     for (const QJsonValue& t : doc("battle-pass.json")["tiers"].toArray())
@@ -87,9 +90,10 @@ inline void ForEachIconRef(const ContentDocs& docs,
 
     const QJsonObject players = doc("players.json");
     for (const QJsonValue& p : players["players"].toArray())
-        found("nano_" + QByteArray::number(RoundedInteger(p["nano"])), IconKind::Portrait);
+        found("nano_" + QByteArray::number(RoundedInteger(p["nano"])), IconKind::Portrait, {});
     for (const QJsonValue& g : players["guilds"].toArray())
-        if (g["logo"].isString()) found("guild_" + g["logo"].toString().toUtf8(), IconKind::Guild);
+        if (g["logo"].isString())
+            found("guild_" + g["logo"].toString().toUtf8(), IconKind::Guild, {});
 }
 
 // The Home page's fixed artwork: name, width, height. The page's source rectangles assume these

@@ -494,7 +494,7 @@ void DrawFace(QPainter& p, const QRectF& r, const QColor& skin, bool angry) {
     }
 }
 
-QImage DrawIcon(const QByteArray& name, IconKind kind) {
+QImage DrawIcon(const QByteArray& name, IconKind kind, const QByteArray& slotHint) {
     Rng rng(name);
     int w = 0, h = 0;
     iconpack::KindSize(kind, &w, &h);
@@ -575,7 +575,7 @@ QImage DrawIcon(const QByteArray& name, IconKind kind) {
         case IconKind::Picture:
         case IconKind::Item:
         case IconKind::Site: {
-            const QByteArray slot = SlotOf(name);
+            const QByteArray slot = SlotOf(name).isEmpty() ? slotHint : SlotOf(name);
             if (!slot.isEmpty()) {
                 ItemShape(p, slot, all.adjusted(w * 0.08, h * 0.08, -w * 0.08, -h * 0.08),
                           Hsv(hue, 0.65, 0.9), Hsv(hue, 0.9, 0.25));
@@ -675,9 +675,9 @@ int main(int argc, char** argv) {
         docs[file] = d.object();
     }
 
-    std::map<QByteArray, IconKind> wanted;
-    iconpack::ForEachIconRef(docs, [&](const QByteArray& name, IconKind kind) {
-        wanted.emplace(name, kind);  // the first place that names a picture decides its look
+    std::map<QByteArray, std::pair<IconKind, QByteArray>> wanted;
+    iconpack::ForEachIconRef(docs, [&](const QByteArray& name, IconKind kind, const QByteArray& slot) {
+        wanted.emplace(name, std::make_pair(kind, slot));  // the first mention decides the look
     });
 
     std::map<QByteArray, QByteArray> images;
@@ -685,9 +685,11 @@ int main(int argc, char** argv) {
         const bool photo = s.width >= 1000;
         images[s.name] = Encode(DrawSite(s), photo);
     }
-    for (const auto& [name, kind] : wanted) {
+    for (const auto& [name, how] : wanted) {
         if (images.count(name)) continue;
-        images[name] = Encode(DrawIcon(name, kind), kind == IconKind::Poster || kind == IconKind::Perk);
+        const IconKind kind = how.first;
+        images[name] = Encode(DrawIcon(name, kind, how.second),
+                              kind == IconKind::Poster || kind == IconKind::Perk);
     }
     for (const auto& [name, bytes] : images) {
         if (bytes.isEmpty() || name.size() > 0xFFFF) {
