@@ -27,7 +27,8 @@ std::string_view BuiltinContentDocument(int contentDoc) {
         const char* begin;
         const char* end;
     };
-#define TW_CONTENT_SPAN(i) {tw_content_##i##_begin, tw_content_##i##_end}
+#define TW_CONTENT_SPAN(i) \
+    { tw_content_##i##_begin, tw_content_##i##_end }
     static const Span kDocs[12] = {
         TW_CONTENT_SPAN(0), TW_CONTENT_SPAN(1), TW_CONTENT_SPAN(2),  TW_CONTENT_SPAN(3),
         TW_CONTENT_SPAN(4), TW_CONTENT_SPAN(5), TW_CONTENT_SPAN(6),  TW_CONTENT_SPAN(7),

@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonDocument>
-
 #include <memory>
 #include <set>
 #include <string>
@@ -23,7 +22,7 @@ namespace {
 using twresources::BuiltinContentDocument;
 
 class QtEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
@@ -33,16 +32,25 @@ public:
     }
     void TearDown() override { app_.reset(); }
 
-private:
+  private:
     std::unique_ptr<QGuiApplication> app_;
 };
 const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 // The documents in their launcher order; index 7 is the icon pack.
 const std::vector<std::string> kNames = {
-    "store.json",   "battle-pass.json", "dlc.json",          "calendar.json",
-    "showcase-emberreach.json", "mods.json", "economy.json", "icons.pack",
-    "players.json", "zenith.json",      "item-sources.json", "item-owners.json",
+    "store.json",
+    "battle-pass.json",
+    "dlc.json",
+    "calendar.json",
+    "showcase-emberreach.json",
+    "mods.json",
+    "economy.json",
+    "icons.pack",
+    "players.json",
+    "zenith.json",
+    "item-sources.json",
+    "item-owners.json",
 };
 constexpr int kIconPack = 7;
 
@@ -63,7 +71,8 @@ TEST(BuiltinContent, EveryJsonDocumentIsItsSourceFileAndAnObject) {
         if (i == kIconPack) continue;
         SCOPED_TRACE(kNames[i]);
         const std::string_view bytes = BuiltinContentDocument(i);
-        EXPECT_EQ(std::string(bytes), twtest::ReadFile(twtest::SourcePath("resources/content/" + kNames[i])));
+        EXPECT_EQ(std::string(bytes),
+                  twtest::ReadFile(twtest::SourcePath("resources/content/" + kNames[i])));
         lodestar::Json doc;
         EXPECT_TRUE(lodestar::ParseContentJson(bytes, doc));
         QJsonParseError err{};
@@ -110,16 +119,16 @@ TEST(BuiltinIconPack, HoldsEveryPictureTheDocumentsNameAtItsSize) {
     }
 
     std::set<std::string> named;
-    iconpack::ForEachIconRef(BuiltinDocs(), [&](const QByteArray& name, iconpack::IconKind kind,
-                                                const QByteArray&) {
-        if (!named.insert(name.toStdString()).second) return;
-        SCOPED_TRACE(name.toStdString());
-        const QImage img = image(name.toStdString());
-        ASSERT_FALSE(img.isNull());
-        int w = 0, h = 0;
-        iconpack::KindSize(kind, &w, &h);
-        EXPECT_EQ(img.size(), QSize(w, h));
-    });
+    iconpack::ForEachIconRef(
+        BuiltinDocs(), [&](const QByteArray& name, iconpack::IconKind kind, const QByteArray&) {
+            if (!named.insert(name.toStdString()).second) return;
+            SCOPED_TRACE(name.toStdString());
+            const QImage img = image(name.toStdString());
+            ASSERT_FALSE(img.isNull());
+            int w = 0, h = 0;
+            iconpack::KindSize(kind, &w, &h);
+            EXPECT_EQ(img.size(), QSize(w, h));
+        });
     // Every document that shows pictures names some, and the reference forms resolve to names.
     EXPECT_GT(named.size(), 100u);
     EXPECT_TRUE(named.count("zenith_video_lanterns"));  // given as an address with "#"
@@ -137,9 +146,9 @@ struct Tree {
 // Runs the content tree tool over `content` (default: the source documents) with the built pack.
 void LayOutTree(Tree& t, const std::string& content = {}) {
     twtest::WriteFile(t.dir / "icons.pack", BuiltinContentDocument(kIconPack));
-    std::vector<std::string> argv = {TW_PYTHON,
-                                     twtest::SourcePath("tools/content_tree/content_tree.py").string(),
-                                     (t.dir / "tree").string(), "--pack", (t.dir / "icons.pack").string()};
+    std::vector<std::string> argv = {
+        TW_PYTHON, twtest::SourcePath("tools/content_tree/content_tree.py").string(),
+        (t.dir / "tree").string(), "--pack", (t.dir / "icons.pack").string()};
     if (!content.empty()) {
         argv.push_back("--content");
         argv.push_back(content);
@@ -169,8 +178,9 @@ TEST(ContentTree, RefusesADocumentWhoseRootIsNoObject) {
     Tree t;
     for (int i = 0; i < 12; ++i)
         if (i != kIconPack)
-            twtest::WriteFile(t.dir / ("content/" + kNames[i]),
-                              i == 3 ? std::string("[1, 2]") : std::string(BuiltinContentDocument(i)));
+            twtest::WriteFile(
+                t.dir / ("content/" + kNames[i]),
+                i == 3 ? std::string("[1, 2]") : std::string(BuiltinContentDocument(i)));
     LayOutTree(t, (t.dir / "content").string());
     EXPECT_NE(t.run.exitCode, 0);
     EXPECT_NE(t.run.err.find("calendar.json"), std::string::npos) << t.run.err;

@@ -11,7 +11,6 @@
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 #include <map>
 
@@ -125,13 +124,25 @@ inline constexpr SiteImage kSiteImages[] = {
 // Pixel size of each kind other than Site.
 inline void KindSize(IconKind kind, int* w, int* h) {
     switch (kind) {
-        case IconKind::Picture: *w = *h = 512; return;
-        case IconKind::Poster: *w = 640; *h = 360; return;
-        case IconKind::Perk: *w = 448; *h = 252; return;
+        case IconKind::Picture:
+            *w = *h = 512;
+            return;
+        case IconKind::Poster:
+            *w = 640;
+            *h = 360;
+            return;
+        case IconKind::Perk:
+            *w = 448;
+            *h = 252;
+            return;
         case IconKind::Guild:
         case IconKind::Person:
-        case IconKind::Enemy: *w = *h = 64; return;
-        default: *w = *h = 128; return;
+        case IconKind::Enemy:
+            *w = *h = 64;
+            return;
+        default:
+            *w = *h = 128;
+            return;
     }
 }
 

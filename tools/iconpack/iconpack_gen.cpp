@@ -31,7 +31,6 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QtEndian>
-
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -46,7 +45,7 @@ namespace {
 // A stable pseudo-random stream per image, seeded from its name, so art varies between
 // images but never between runs.
 class Rng {
-public:
+  public:
     explicit Rng(const QByteArray& seed) {
         const QByteArray h = QCryptographicHash::hash(seed, QCryptographicHash::Sha256);
         for (int i = 0; i < 8; ++i) state_ = (state_ << 8) | static_cast<unsigned char>(h[i]);
@@ -62,7 +61,7 @@ public:
     double Range(double lo, double hi) { return lo + (hi - lo) * Unit(); }
     int Int(int n) { return static_cast<int>(Next() % static_cast<unsigned long long>(n)); }
 
-private:
+  private:
     unsigned long long state_ = 0;
 };
 
@@ -167,8 +166,9 @@ void Scene(QPainter& p, Rng& rng, const QRectF& r, double hue, bool warm) {
     sky.setColorAt(1, Hsv(warm ? 0.07 : hue + 0.08, 0.7, warm ? 0.85 : 0.6));
     p.fillRect(r, sky);
     Stars(p, rng, QRectF(r.left(), r.top(), r.width(), r.height() * 0.55), int(r.width() / 6), 2.0);
-    QRadialGradient moon(QPointF(r.left() + r.width() * rng.Range(0.6, 0.85), r.top() + r.height() * 0.22),
-                         r.height() * 0.12);
+    QRadialGradient moon(
+        QPointF(r.left() + r.width() * rng.Range(0.6, 0.85), r.top() + r.height() * 0.22),
+        r.height() * 0.12);
     moon.setColorAt(0, QColor(255, 248, 214));
     moon.setColorAt(0.7, QColor(255, 236, 170, 220));
     moon.setColorAt(1, QColor(255, 230, 160, 0));
@@ -178,8 +178,7 @@ void Scene(QPainter& p, Rng& rng, const QRectF& r, double hue, bool warm) {
     QPainterPath hills;
     hills.moveTo(r.left(), r.bottom());
     for (int i = 0; i <= 8; ++i) {
-        hills.lineTo(r.left() + r.width() * i / 8.0,
-                     r.top() + r.height() * rng.Range(0.5, 0.68));
+        hills.lineTo(r.left() + r.width() * i / 8.0, r.top() + r.height() * rng.Range(0.5, 0.68));
     }
     hills.lineTo(r.right(), r.bottom());
     hills.closeSubpath();
@@ -195,8 +194,8 @@ void Scene(QPainter& p, Rng& rng, const QRectF& r, double hue, bool warm) {
     }
 }
 
-void GlossyPanel(QPainter& p, const QRectF& r, double radius, const QColor& top, const QColor& bottom,
-                 const QColor& border) {
+void GlossyPanel(QPainter& p, const QRectF& r, double radius, const QColor& top,
+                 const QColor& bottom, const QColor& border) {
     QLinearGradient g(r.topLeft(), r.bottomLeft());
     g.setColorAt(0, top);
     g.setColorAt(1, bottom);
@@ -275,8 +274,8 @@ QImage DrawSite(const iconpack::SiteImage& s) {
         PlayButton(p, all, false);
     } else if (name.startsWith("site_btn_home_")) {
         static const std::map<QByteArray, QString> labels = {
-            {"myacct", QStringLiteral("MY ACCOUNT")},  {"details", QStringLiteral("GAME DETAILS")},
-            {"wiki", QStringLiteral("WIKI")},          {"community", QStringLiteral("COMMUNITY")},
+            {"myacct", QStringLiteral("MY ACCOUNT")}, {"details", QStringLiteral("GAME DETAILS")},
+            {"wiki", QStringLiteral("WIKI")},         {"community", QStringLiteral("COMMUNITY")},
             {"support", QStringLiteral("SUPPORT")},
         };
         const QByteArray key = name.mid(14, name.size() - 14 - 4);
@@ -320,9 +319,13 @@ QImage DrawSite(const iconpack::SiteImage& s) {
             bool warm;
         };
         static const std::map<QByteArray, Slide> slides = {
-            {"site_a1_nanos", {"MEET THE NANOS", "Pick your nano and step into Ward Seven", 0.58, false}},
-            {"site_a1_slide2", {"FROSTWAKE LANTERNS", "Season 4 of the battle pass is on until January 31", 0.62, false}},
-            {"site_a1_slide3", {"EMBERREACH IS OPEN", "Relight the Lodestar Foundry, levels 30 to 45", 0.97, true}},
+            {"site_a1_nanos",
+             {"MEET THE NANOS", "Pick your nano and step into Ward Seven", 0.58, false}},
+            {"site_a1_slide2",
+             {"FROSTWAKE LANTERNS", "Season 4 of the battle pass is on until January 31", 0.62,
+              false}},
+            {"site_a1_slide3",
+             {"EMBERREACH IS OPEN", "Relight the Lodestar Foundry, levels 30 to 45", 0.97, true}},
         };
         const Slide& sl = slides.at(name);
         Scene(p, rng, all, sl.hue, sl.warm);
@@ -353,7 +356,8 @@ QImage DrawSite(const iconpack::SiteImage& s) {
                   QColor(255, 240, 170), QColor(58, 34, 0), 8, Qt::AlignLeft | Qt::AlignVCenter);
         p.setPen(QColor(226, 244, 255));
         p.setFont(Face(26, false));
-        p.drawText(QRectF(60, 214, 640, 40), Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(sl.line));
+        p.drawText(QRectF(60, 214, 640, 40), Qt::AlignLeft | Qt::AlignVCenter,
+                   QString::fromUtf8(sl.line));
         GlossyPanel(p, QRectF(60, 290, 240, 64), 26, QColor(182, 245, 106), QColor(63, 154, 18),
                     QColor(31, 74, 6));
         Lettering(p, QRectF(60, 290, 240, 64), QStringLiteral("PLAY FREE"), 28, Qt::white,
@@ -383,7 +387,8 @@ void ItemShape(QPainter& p, const QByteArray& slot, const QRectF& r, const QColo
     QPainterPath path;
     if (slot == "hat") {
         path.addEllipse(QRectF(x + w * 0.08, y + h * 0.62, w * 0.84, h * 0.2));
-        path.addRoundedRect(QRectF(x + w * 0.26, y + h * 0.2, w * 0.48, h * 0.52), w * 0.1, w * 0.1);
+        path.addRoundedRect(QRectF(x + w * 0.26, y + h * 0.2, w * 0.48, h * 0.52), w * 0.1,
+                            w * 0.1);
         p.drawPath(path.simplified());
         p.fillRect(QRectF(x + w * 0.27, y + h * 0.56, w * 0.46, h * 0.08), dark);
     } else if (slot == "glass") {
@@ -459,8 +464,8 @@ void ItemShape(QPainter& p, const QByteArray& slot, const QRectF& r, const QColo
 QString Initials(const QByteArray& name) {
     QString out;
     for (const QByteArray& part : name.split('_')) {
-        if (part.isEmpty() || part == "zenith" || part == "perk" || part == "video" || part == "shop" ||
-            part == "person" || part == "enemy" || part == "dlc" || part == "mod")
+        if (part.isEmpty() || part == "zenith" || part == "perk" || part == "video" ||
+            part == "shop" || part == "person" || part == "enemy" || part == "dlc" || part == "mod")
             continue;
         out += QChar::fromLatin1(part[0]).toUpper();
         if (out.size() == 2) break;
@@ -486,11 +491,14 @@ void DrawFace(QPainter& p, const QRectF& r, const QColor& skin, bool angry) {
     p.setPen(QPen(QColor(4, 24, 47), std::max(1.5, s * 0.035), Qt::SolidLine, Qt::RoundCap));
     p.setBrush(Qt::NoBrush);
     if (angry) {
-        p.drawLine(QPointF(r.left() + s * 0.26, r.top() + s * 0.3), QPointF(r.left() + s * 0.44, r.top() + s * 0.36));
-        p.drawLine(QPointF(r.left() + s * 0.74, r.top() + s * 0.3), QPointF(r.left() + s * 0.56, r.top() + s * 0.36));
+        p.drawLine(QPointF(r.left() + s * 0.26, r.top() + s * 0.3),
+                   QPointF(r.left() + s * 0.44, r.top() + s * 0.36));
+        p.drawLine(QPointF(r.left() + s * 0.74, r.top() + s * 0.3),
+                   QPointF(r.left() + s * 0.56, r.top() + s * 0.36));
         p.drawArc(QRectF(r.left() + s * 0.36, r.top() + s * 0.64, s * 0.28, s * 0.16), 0, 180 * 16);
     } else {
-        p.drawArc(QRectF(r.left() + s * 0.36, r.top() + s * 0.56, s * 0.28, s * 0.18), 200 * 16, 140 * 16);
+        p.drawArc(QRectF(r.left() + s * 0.36, r.top() + s * 0.56, s * 0.28, s * 0.18), 200 * 16,
+                  140 * 16);
     }
 }
 
@@ -532,7 +540,7 @@ QImage DrawIcon(const QByteArray& name, IconKind kind, const QByteArray& slotHin
             p.setBrush(bg);
             p.drawRect(all);
             DrawFace(p, all.adjusted(w * 0.08, w * 0.12, -w * 0.08, -w * 0.04),
-                 Hsv(hue + 0.45, 0.45, 0.95), false);
+                     Hsv(hue + 0.45, 0.45, 0.95), false);
             break;
         }
         case IconKind::Person:
@@ -542,13 +550,16 @@ QImage DrawIcon(const QByteArray& name, IconKind kind, const QByteArray& slotHin
             p.drawChord(QRectF(w * 0.14, h * 0.02, w * 0.72, h * 0.5), 20 * 16, 140 * 16);
             break;
         case IconKind::Enemy: {
-            DrawFace(p, all, Hsv(name.contains("cinder") || name.contains("ember") ? 0.03 : hue, 0.75, 0.8),
-                 true);
+            DrawFace(p, all,
+                     Hsv(name.contains("cinder") || name.contains("ember") ? 0.03 : hue, 0.75, 0.8),
+                     true);
             p.setPen(QPen(QColor(4, 24, 47), 2));
             p.setBrush(QColor(255, 244, 214));
             QPolygonF hornL, hornR;
-            hornL << QPointF(w * 0.2, h * 0.22) << QPointF(w * 0.12, h * 0.02) << QPointF(w * 0.34, h * 0.14);
-            hornR << QPointF(w * 0.8, h * 0.22) << QPointF(w * 0.88, h * 0.02) << QPointF(w * 0.66, h * 0.14);
+            hornL << QPointF(w * 0.2, h * 0.22) << QPointF(w * 0.12, h * 0.02)
+                  << QPointF(w * 0.34, h * 0.14);
+            hornR << QPointF(w * 0.8, h * 0.22) << QPointF(w * 0.88, h * 0.02)
+                  << QPointF(w * 0.66, h * 0.14);
             p.drawPolygon(hornL);
             p.drawPolygon(hornR);
             break;
@@ -590,7 +601,8 @@ QImage DrawIcon(const QByteArray& name, IconKind kind, const QByteArray& slotHin
             p.setPen(QPen(QColor(255, 214, 92), w * 0.05));
             p.setBrush(g);
             p.drawEllipse(c, r, r);
-            Stars(p, rng, QRectF(c.x() - r * 0.8, c.y() - r * 0.8, r * 1.6, r * 1.6), 12, w * 0.012);
+            Stars(p, rng, QRectF(c.x() - r * 0.8, c.y() - r * 0.8, r * 1.6, r * 1.6), 12,
+                  w * 0.012);
             Lettering(p, QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), Initials(name), r * 0.8,
                       Qt::white, QColor(4, 24, 47), w * 0.02);
             break;
@@ -659,7 +671,8 @@ int main(int argc, char** argv) {
 
     const QDir contentDir(QString::fromLocal8Bit(argv[1]));
     iconpack::ContentDocs docs;
-    for (const QString& file : contentDir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
+    for (const QString& file :
+         contentDir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
         QFile f(contentDir.filePath(file));
         if (!f.open(QIODevice::ReadOnly)) {
             std::fprintf(stderr, "tw_iconpack_gen: cannot read %s\n", qPrintable(f.fileName()));
@@ -676,9 +689,10 @@ int main(int argc, char** argv) {
     }
 
     std::map<QByteArray, std::pair<IconKind, QByteArray>> wanted;
-    iconpack::ForEachIconRef(docs, [&](const QByteArray& name, IconKind kind, const QByteArray& slot) {
-        wanted.emplace(name, std::make_pair(kind, slot));  // the first mention decides the look
-    });
+    iconpack::ForEachIconRef(
+        docs, [&](const QByteArray& name, IconKind kind, const QByteArray& slot) {
+            wanted.emplace(name, std::make_pair(kind, slot));  // the first mention decides the look
+        });
 
     std::map<QByteArray, QByteArray> images;
     for (const iconpack::SiteImage& s : iconpack::kSiteImages) {
