@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -330,10 +331,14 @@ TEST(BuiltinIconPack, HoldsEveryPictureTheDocumentsNameAtItsSize) {
         EXPECT_EQ(img.height(), s.height);
     }
 
-    std::set<std::string> named;
+    std::map<std::string, iconpack::IconKind> named;
     iconpack::ForEachIconRef(
         BuiltinDocs(), [&](const QByteArray& name, iconpack::IconKind kind, const QByteArray&) {
-            if (!named.insert(name.toStdString()).second) return;
+            // One picture serves one purpose: an item icon that is also a perk picture would be
+            // drawn at the wrong size and shape in one of the two places.
+            const auto [known, added] = named.emplace(name.toStdString(), kind);
+            EXPECT_EQ(known->second, kind) << name.toStdString() << " is named as two kinds";
+            if (!added) return;
             SCOPED_TRACE(name.toStdString());
             const QImage img = image(name.toStdString());
             ASSERT_FALSE(img.isNull());

@@ -395,12 +395,17 @@ void ItemShape(QPainter& p, const QByteArray& slot, const QRectF& r, const QColo
         p.drawEllipse(QRectF(x + w * 0.08, y + h * 0.36, w * 0.36, h * 0.3));
         p.drawEllipse(QRectF(x + w * 0.56, y + h * 0.36, w * 0.36, h * 0.3));
         p.drawLine(QPointF(x + w * 0.44, y + h * 0.48), QPointF(x + w * 0.56, y + h * 0.48));
-    } else if (slot == "back") {
-        path.moveTo(x + w * 0.5, y + h * 0.15);
-        path.cubicTo(x + w * 0.1, y + h * 0.1, x, y + h * 0.6, x + w * 0.2, y + h * 0.85);
-        path.lineTo(x + w * 0.8, y + h * 0.85);
-        path.cubicTo(x + w, y + h * 0.6, x + w * 0.9, y + h * 0.1, x + w * 0.5, y + h * 0.15);
+    } else if (slot == "back") {  // a cape hanging from a clasp, with two folds
+        path.moveTo(x + w * 0.36, y + h * 0.14);
+        path.lineTo(x + w * 0.64, y + h * 0.14);
+        path.lineTo(x + w * 0.88, y + h * 0.8);
+        path.quadTo(x + w * 0.5, y + h * 0.94, x + w * 0.12, y + h * 0.8);
+        path.closeSubpath();
         p.drawPath(path);
+        p.drawLine(QPointF(x + w * 0.44, y + h * 0.3), QPointF(x + w * 0.36, y + h * 0.82));
+        p.drawLine(QPointF(x + w * 0.56, y + h * 0.3), QPointF(x + w * 0.64, y + h * 0.82));
+        p.setBrush(QColor(255, 214, 92));
+        p.drawEllipse(QPointF(x + w * 0.5, y + h * 0.16), w * 0.07, w * 0.07);
     } else if (slot == "shirt") {
         path.moveTo(x + w * 0.3, y + h * 0.15);
         path.lineTo(x + w * 0.05, y + h * 0.35);
