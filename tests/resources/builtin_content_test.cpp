@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -401,7 +402,7 @@ TEST(ContentTree, RefusesADocumentWhoseRootIsNoObject) {
     LayOutTree(t, (t.dir / "content").string());
     EXPECT_NE(t.run.exitCode, 0);
     EXPECT_NE(t.run.err.find("calendar.json"), std::string::npos) << t.run.err;
-    EXPECT_TRUE(twtest::ReadFile(t.dir / "tree/lodestar/index.json").empty());
+    EXPECT_FALSE(std::filesystem::exists(t.dir / "tree"));  // nothing half written
 }
 
 }  // namespace

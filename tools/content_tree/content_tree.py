@@ -36,9 +36,8 @@ def main():
                         help="folder of the JSON documents")
     args = parser.parse_args()
 
-    out = os.path.join(args.dest, "lodestar")
-    os.makedirs(out, exist_ok=True)
-    files = {}
+    # Read and check every document before writing anything, so a bad one leaves no half tree.
+    documents = {}
     for name in DOCUMENTS:
         source = args.pack if name == "icons.pack" else os.path.join(args.content, name)
         try:
@@ -57,6 +56,12 @@ def main():
                     raise ValueError("the root is not an object")
             except ValueError as e:
                 sys.exit(f"content_tree: {source} is not a JSON object document: {e}")
+        documents[name] = data
+
+    out = os.path.join(args.dest, "lodestar")
+    os.makedirs(out, exist_ok=True)
+    files = {}
+    for name, data in documents.items():
         target = os.path.join(out, name)
         with open(target + ".new", "wb") as f:
             f.write(data)
