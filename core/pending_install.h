@@ -20,13 +20,6 @@ struct ReinstallResult {
     std::uint64_t playerEntriesKept = 0;
 };
 
-inline std::string GetInstalledBuild(const std::filesystem::path&) { return {}; }
-inline bool IsStonemarkInstalled(const std::filesystem::path&) { return false; }
-inline bool IsMosslingInstalled(const std::filesystem::path&) { return false; }
-inline void GetAddonDiskUsage(const std::filesystem::path&, std::uint64_t& s, std::uint64_t& m) {
-    s = m = 0;
-}
-inline bool IsInstallerBusy() { return false; }
 inline bool InstallerShouldRun(const std::filesystem::path&) { return false; }
 inline void InstallFromPayload(const std::filesystem::path&, const ProgressCallback&,
                                const std::atomic<bool>*, bool) {
@@ -47,16 +40,6 @@ inline void RecoverInterruptedReinstall(const std::filesystem::path&) {}
                                        const PlanCallback&) {
     throw std::runtime_error("Reinstalling is not available in this build.");
 }
-
-inline std::string VerifyInstallation(const std::filesystem::path&, bool /*full*/) {
-    return "Verifying an installation is not available in this build.";
-}
-
-inline std::string StartGame(const LauncherOptions&, bool /*withTicket*/) {
-    return "Starting the game is not available in this build.";
-}
-
-inline bool HasDirectX12Device() { return false; }
 
 [[noreturn]] inline int RestartInstalledLauncher() {
     throw std::runtime_error("The updated launcher could not start. Open Play Tamblewick again.");
