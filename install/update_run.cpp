@@ -170,15 +170,17 @@ void RunUpdate(UpdateResult& result, const std::filesystem::path& installFolder,
     }
     if (run.hasMarker) EnsureChannelApplies(channel, run.oldMarker.serial);
 
-    const std::string manifestName = ManifestName(channel.build);
-    const std::string manifestText =
-        DownloadToMemory(session, manifestName, kManifestMaxBytes, cancel);
-    const std::string signature =
-        DownloadToMemory(session, ManifestSignatureName(channel.build), kSignatureMaxBytes, cancel);
-    if (!VerifyManifestSignature(manifestText, signature)) {
-        Fail("The update manifest signature is invalid. The installed game was not changed.");
+    {
+        // The documents are dropped as soon as they are parsed: a large build lists many files.
+        const std::string manifestText =
+            DownloadToMemory(session, ManifestName(channel.build), kManifestMaxBytes, cancel);
+        const std::string signature = DownloadToMemory(
+            session, ManifestSignatureName(channel.build), kSignatureMaxBytes, cancel);
+        if (!VerifyManifestSignature(manifestText, signature)) {
+            Fail("The update manifest signature is invalid. The installed game was not changed.");
+        }
+        run.manifest = ParseUpdateManifest(manifestText);
     }
-    run.manifest = ParseUpdateManifest(manifestText);
     EnsureManifestMatchesChannel(run.manifest, channel);
 
     PlanAddons(run, stonemark, mossling);

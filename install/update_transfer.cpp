@@ -337,6 +337,7 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
         if (IsPlainFile(p)) twplatform::RemoveFile(p);
     }
     KillPoint("dropped-removed");
+    run.oldMarker = InstallManifest{};  // not needed any more; frees its rows early
     MoveForeignBinariesAside(run.folder, [&manifest](std::string_view folded) {
         return manifest.files.count(std::string(folded)) != 0;
     });
@@ -346,26 +347,33 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
         KillPoint("launcher-swapped");
     }
 
-    std::vector<const ManifestFile*> rows;
-    rows.reserve(manifest.files.size());
-    for (const auto& [key, file] : manifest.files) rows.push_back(&file);
-    WriteInstallMarker(
-        run.folder, run.staging,
-        ComposeInstallMarker(manifest.build, manifest.serial, manifest.launcherSha256, rows));
+    {
+        std::vector<const ManifestFile*> rows;
+        rows.reserve(manifest.files.size());
+        for (const auto& [key, file] : manifest.files) rows.push_back(&file);
+        const std::string text = ComposeInstallMarker(manifest.build, manifest.serial,
+                                                      manifest.launcherSha256, rows);
+        WriteInstallMarker(run.folder, run.staging, text);
+    }
     KillPoint("marker-written");
 
     EnsureNoLinks(run.staging);
     RemoveTreeQuietly(run.staging);
     KillPoint("staging-removed");
 
-    std::vector<StampSource> sources;
-    sources.reserve(manifest.files.size());
-    for (const auto& [key, file] : manifest.files) {
-        sources.push_back(
-            StampSource{key, twplatform::ResolveListedPath(run.folder, file.path), file.sha256});
+    {
+        std::vector<StampSource> sources;
+        sources.reserve(manifest.files.size());
+        for (const auto& [key, file] : manifest.files) {
+            sources.push_back(
+                StampSource{key, twplatform::ResolveListedPath(run.folder, file.path), file.sha256});
+        }
+        WriteStamps(run.folder, sources);
     }
-    WriteStamps(run.folder, sources);
     KillPoint("stamps-written");
+
+    // The verification reads the new marker and stamps back; the run's own lists can go first.
+    run.manifest.files.clear();
 
     reporter.Report(99, "Verifying installed game update " + build + "...");
     if (!VerifyInstallation(run.folder, false).empty()) {
