@@ -17,6 +17,7 @@
 #include "install/update_manifest.h"
 #include "install/verification.h"
 #include "platform/fs.h"
+#include "platform/memory.h"
 
 namespace twlauncher {
 namespace {
@@ -130,6 +131,9 @@ void RunUpdate(UpdateResult& result, const std::filesystem::path& installFolder,
                const std::string& baseAddress, const ProgressCallback& progress,
                const std::atomic<bool>* cancel, bool fullCheck, AddonChoice stonemark,
                AddonChoice mossling, const PlanCallback& plan) {
+    // A large build's manifest, marker and stamps are read whole; their buffers should not
+    // stay part of the heap once parsed.
+    twplatform::ReturnLargeBuffersAtOnce();
     ProgressReporter reporter(progress);
     UpdateRun run;
     run.reporter = &reporter;
@@ -181,6 +185,7 @@ void RunUpdate(UpdateResult& result, const std::filesystem::path& installFolder,
         }
         run.manifest = ParseUpdateManifest(manifestText);
     }
+    twplatform::ReleaseFreeMemory();
     EnsureManifestMatchesChannel(run.manifest, channel);
 
     PlanAddons(run, stonemark, mossling);
@@ -199,6 +204,7 @@ void RunUpdate(UpdateResult& result, const std::filesystem::path& installFolder,
     }
 
     const std::string problem = VerifyInstallation(run.folder, false);
+    twplatform::ReleaseFreeMemory();  // the verification's copy of the marker is gone
     run.thorough =
         fullCheck || !run.hasMarker || run.oldMarker.build != channel.build || !problem.empty();
     if (run.hasMarker && !fullCheck && problem.empty()) {
@@ -217,6 +223,7 @@ void RunUpdate(UpdateResult& result, const std::filesystem::path& installFolder,
     }
 
     const std::vector<std::string> paths = CompareInstalledFiles(run);
+    twplatform::ReleaseFreeMemory();  // the stamps and the folder scan are gone
     InstallUpdateFiles(run, paths);
 }
 

@@ -32,6 +32,7 @@
 #include "platform/dir_list.h"
 #include "platform/files.h"
 #include "platform/fs.h"
+#include "platform/memory.h"
 #include "platform/text.h"
 
 namespace twlauncher {
@@ -338,6 +339,7 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
     }
     KillPoint("dropped-removed");
     run.oldMarker = InstallManifest{};  // not needed any more; frees its rows early
+    twplatform::ReleaseFreeMemory();
     MoveForeignBinariesAside(run.folder, [&manifest](std::string_view folded) {
         return manifest.files.count(std::string(folded)) != 0;
     });
@@ -351,8 +353,8 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
         std::vector<const ManifestFile*> rows;
         rows.reserve(manifest.files.size());
         for (const auto& [key, file] : manifest.files) rows.push_back(&file);
-        const std::string text = ComposeInstallMarker(manifest.build, manifest.serial,
-                                                      manifest.launcherSha256, rows);
+        const std::string text =
+            ComposeInstallMarker(manifest.build, manifest.serial, manifest.launcherSha256, rows);
         WriteInstallMarker(run.folder, run.staging, text);
     }
     KillPoint("marker-written");
@@ -362,18 +364,23 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
     KillPoint("staging-removed");
 
     {
+        // The manifest's rows are taken apart as their stamps are made: with a large build the
+        // two lists would otherwise be held twice at the top of the run's memory use.
         std::vector<StampSource> sources;
-        sources.reserve(manifest.files.size());
-        for (const auto& [key, file] : manifest.files) {
-            sources.push_back(
-                StampSource{key, twplatform::ResolveListedPath(run.folder, file.path), file.sha256});
+        sources.reserve(run.manifest.files.size());
+        while (!run.manifest.files.empty()) {
+            auto node = run.manifest.files.extract(run.manifest.files.begin());
+            ManifestFile& file = node.mapped();
+            sources.push_back(StampSource{std::move(node.key()),
+                                          twplatform::ResolveListedPath(run.folder, file.path),
+                                          std::move(file.sha256)});
         }
         WriteStamps(run.folder, sources);
     }
     KillPoint("stamps-written");
 
-    // The verification reads the new marker and stamps back; the run's own lists can go first.
-    run.manifest.files.clear();
+    // The verification reads the new marker and stamps back; the run's own lists are gone.
+    twplatform::ReleaseFreeMemory();
 
     reporter.Report(99, "Verifying installed game update " + build + "...");
     if (!VerifyInstallation(run.folder, false).empty()) {
