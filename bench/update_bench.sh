@@ -25,6 +25,7 @@ MANY_FILES="${MANY_FILES:-100000}"
 LAUNCHER="$BUILD/bin/TamblewickLauncher"
 PUBLISH="$BUILD/bin/tw-publish"
 KEY="$ROOT/tools/keys/demo-update-key.pem"
+NGINX="$(command -v nginx || echo /usr/sbin/nginx)"
 for tool in "$LAUNCHER" "$PUBLISH"; do
     [ -x "$tool" ] || { echo "missing $tool: build first (scripts/setup)"; exit 1; }
 done
@@ -46,7 +47,7 @@ POOL=$(( THREADS < 2 ? 2 : (THREADS > 8 ? 8 : THREADS) ))
 
 cleanup() {
     if [ -f "$NGINX_DIR/nginx.pid" ]; then
-        nginx -p "$NGINX_DIR" -c "$NGINX_DIR/nginx.conf" -e "$NGINX_DIR/error.log" -s quit 2>/dev/null || true
+        "$NGINX" -p "$NGINX_DIR" -c "$NGINX_DIR/nginx.conf" -e "$NGINX_DIR/error.log" -s quit 2>/dev/null || true
         for _ in $(seq 1 50); do [ -f "$NGINX_DIR/nginx.pid" ] || break; sleep 0.1; done
     fi
     [ "$OWN_DIR" -eq 1 ] && rm -rf "$BENCH_DIR"
@@ -119,7 +120,7 @@ http {
     server { listen 127.0.0.1:$PORT; root $WWW; location / { } }
 }
 EOF
-nginx -p "$NGINX_DIR" -c "$NGINX_DIR/nginx.conf" -e "$NGINX_DIR/error.log"
+"$NGINX" -p "$NGINX_DIR" -c "$NGINX_DIR/nginx.conf" -e "$NGINX_DIR/error.log"
 URL="http://127.0.0.1:$PORT/big/"
 
 # ---- 3. fresh install vs curl --parallel ---------------------------------------------------
