@@ -1,15 +1,20 @@
 #include "core/app/entry.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
 
-#include "core/app/pending.h"
 #include "core/app_state.h"
+#include "core/game_start.h"
+#include "core/launcher_copies.h"
+#include "core/pending_install.h"
 #include "core/state_files.h"
 #include "crash/watch_mode.h"
+#include "install/installer_payload.h"
 #include "platform/error_box.h"
+#include "platform/game_spawn.h"
 #include "platform/gui/message_box.h"
 #include "platform/paths.h"
 #include "web/web_window.h"
@@ -31,17 +36,36 @@ int RunCommandMode() {
     const LauncherOptions& o = app.options;
     pending::RecoverInterruptedReinstall(o.installDir);
 
+    // A reinstall always goes through the update server, as in the window: extracting the
+    // payload alone would report success without reinstalling anything.
     bool download = false;
     if (o.install) {
-        if (pending::HasInstallerPayload()) {
-            // The payload installer arrives with the cabinet support.
+        if (HasInstallerPayload() && !o.reinstall) {
+            try {
+                pending::InstallFromPayload(o.installDir, {}, &app.cancelRequested, !o.noShortcut);
+            } catch (const std::exception& e) {
+                ReportCommandError(e.what());
+                return 1;
+            }
         } else {
             download = true;
         }
     }
     if (o.update || download) {
         try {
-            pending::RunUpdateOrReinstall(o, download);
+            UpdateResult result;
+            if (o.reinstall) {
+                pending::ReinstallResult reinstall;
+                pending::ReinstallGame(reinstall, o.installDir, o.updateUrl, {},
+                                       &app.cancelRequested, o.stonemarkWanted, o.mosslingWanted,
+                                       {});
+                result = reinstall.update;
+            } else {
+                pending::RunUpdate(result, o.installDir, o.updateUrl, {}, &app.cancelRequested,
+                                   download, o.stonemarkWanted, o.mosslingWanted, {});
+            }
+            app.restartAtExit = result.launcherUpdated;
+            if (!app.restartAtExit) ReplaceOtherLauncherCopy();
         } catch (const std::exception& e) {
             ReportCommandError(e.what());
             return 1;
@@ -52,7 +76,7 @@ int RunCommandMode() {
     if (!app.restartAtExit) {
         error = pending::VerifyInstallation(o.installDir, o.verify);
         if (error.empty() && !o.noLaunch && (o.play || o.install)) {
-            error = pending::StartGame(o);
+            error = StartGame(o, false);
         }
     }
     ReportCommandError(error);
@@ -78,6 +102,10 @@ CrashReportConfig MakeCrashReportConfig() {
 }
 
 int LauncherMain(int argc, char** argv) {
+    // A copy started only to start the game and then become its watcher.
+    if (const char* fd = std::getenv(twplatform::kGameSpawnFdVariable); fd && *fd) {
+        twplatform::RunGameSpawnHelper(std::atoi(fd));
+    }
     twplatform::InstallQtErrorBox();
     AppState& app = App();
     int exitCode = 0;
@@ -93,8 +121,8 @@ int LauncherMain(int argc, char** argv) {
 
     try {
         LauncherOptions& o = app.options;
-        if (o.replaceCopy.empty() && o.watchPid == 0 && !pending::IsRunningInstalledCopy() &&
-            !pending::HasInstallerPayload()) {
+        if (o.replaceCopy.empty() && o.watchPid == 0 && !IsRunningInstalledCopy() &&
+            !HasInstallerPayload()) {
             o.replaceCopy = twplatform::OwnExePath().string();
         }
         app.installedVersion = pending::GetInstalledBuild(o.installDir);
