@@ -278,4 +278,14 @@ std::string Sha256Hex(std::string_view bytes) {
     return out;
 }
 
+bool ContentMutexHeldForTesting() {
+    bool held = false;
+    std::thread probe([&held] {
+        held = !ContentMutex.try_lock();
+        if (!held) ContentMutex.unlock();
+    });
+    probe.join();
+    return held;
+}
+
 }  // namespace lodestar

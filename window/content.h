@@ -166,4 +166,7 @@ std::string ContentCacheKey();
 // 64 lower-case hexadecimal digits of the bytes' SHA-256.
 std::string Sha256Hex(std::string_view bytes);
 
+// Tests only: whether another thread holds ContentMutex right now (probed from a new thread).
+bool ContentMutexHeldForTesting();
+
 }  // namespace lodestar

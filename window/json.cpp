@@ -179,7 +179,7 @@ void JsonParser::ParseString(std::string& s) {
                     cur += 2;
                     const uint32_t second = ReadHex4();
                     // No check that the second value is a low surrogate: the pair is joined
-                    // blindly, which always stays below 0x112400.
+                    // blindly, which always stays below 0x112000.
                     cp = cp * 1024 + second - 56613888u;
                 }
                 AppendUtf8(s, cp);
