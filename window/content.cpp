@@ -2,8 +2,6 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
-#include <QFontDatabase>
-#include <QStringList>
 
 #include <exception>
 #include <mutex>
@@ -154,26 +152,12 @@ std::shared_ptr<Content> LoadContentSnapshot(const std::filesystem::path& folder
     return snapshot;
 }
 
-QString LoadDisplayFontFamily(std::string_view fontBytes) {
-    if (!fontBytes.empty()) {
-        const int id = QFontDatabase::addApplicationFontFromData(
-            QByteArray(fontBytes.data(), static_cast<qsizetype>(fontBytes.size())));
-        if (id >= 0) {
-            const QStringList families = QFontDatabase::applicationFontFamilies(id);
-            if (families.size() == 1) return families.front();
-        }
-    }
-    return QStringLiteral("Arial Black");
-}
-
 void LoadContent(const QImage* artwork, const QImage* logo, const std::filesystem::path& folder,
-                 std::string_view displayFont,
-                 const std::function<void(const QString&)>& setDisplayFamily,
+                 const std::function<void()>& loadDisplayFont,
                  const BuiltinDocuments& builtin) {
     Window().artwork = artwork;
     Window().logo = logo;
-    const QString family = LoadDisplayFontFamily(displayFont);
-    if (setDisplayFamily) setDisplayFamily(family);
+    if (loadDisplayFont) loadDisplayFont();
     PublishContent(LoadContentSnapshot(folder, builtin));
 }
 

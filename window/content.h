@@ -89,17 +89,13 @@ BuiltinDocuments DefaultBuiltinDocuments();
 std::shared_ptr<Content> LoadContentSnapshot(const std::filesystem::path& folder,
                                              const BuiltinDocuments& builtin);
 
-// Window start: records the artwork and logo (borrowed, may be null), sets the display font
-// family (the one family of the TrueType bytes, else "Arial Black") through setDisplayFamily,
-// and publishes the snapshot of the content folder and the built-in copies.
+// Window start: records the artwork and logo (borrowed, may be null), sets up the display font
+// family through loadDisplayFont (the toolkit's LoadDisplayFontFromResources: the launcher's own
+// font, else "Arial Black"), and publishes the snapshot of the content folder and the built-in
+// copies.
 void LoadContent(const QImage* artwork, const QImage* logo, const std::filesystem::path& folder,
-                 std::string_view displayFont,
-                 const std::function<void(const QString&)>& setDisplayFamily,
+                 const std::function<void()>& loadDisplayFont,
                  const BuiltinDocuments& builtin = DefaultBuiltinDocuments());
-
-// The family name of a TrueType font given as bytes, or "Arial Black" when the bytes do not
-// give exactly one family. Needs the Qt application object.
-QString LoadDisplayFontFamily(std::string_view fontBytes);
 
 const QImage* ArtworkImage();
 const QImage* LogoImage();

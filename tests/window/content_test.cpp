@@ -102,20 +102,16 @@ TEST(ContentLoad, DocumentTable) {
     }
 }
 
-TEST(ContentLoad, LoadContentPublishesAndSetsTheDisplayFamily) {
+TEST(ContentLoad, LoadContentPublishesAndLoadsTheDisplayFont) {
     twtest::TempDir dir;
-    QString family;
+    int fontLoads = 0;
     QImage artwork(4, 4, QImage::Format_ARGB32_Premultiplied);
-    LoadContent(&artwork, nullptr, dir.path(), {}, [&](const QString& f) { family = f; }, Builtin);
-    EXPECT_EQ(family, "Arial Black");
+    LoadContent(&artwork, nullptr, dir.path(), [&] { ++fontLoads; }, Builtin);
+    EXPECT_EQ(fontLoads, 1);
     EXPECT_EQ(ArtworkImage(), &artwork);
     EXPECT_EQ(LogoImage(), nullptr);
     PinLatestContent();
     EXPECT_EQ(GetContentDoc(ContentDoc::Mods).Get("builtin").AsInteger(-1), 5);
-
-    const std::string font = twtest::ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-    if (!font.empty()) EXPECT_EQ(LoadDisplayFontFamily(font), "DejaVu Sans");
-    EXPECT_EQ(LoadDisplayFontFamily("not a font"), "Arial Black");
 }
 
 std::shared_ptr<Content> Snapshot(const std::string& marker) {
