@@ -67,7 +67,7 @@ struct UpdateSessionOptions {
 // The connection state for one base folder address. Owned by the caller (on its stack);
 // one thread at a time; any number of consecutive requests.
 class UpdateSession {
-public:
+  public:
     UpdateSession();
     // Opens at once (see OpenUpdateSession).
     explicit UpdateSession(std::string_view baseAddress, const UpdateSessionOptions& options = {});
@@ -78,9 +78,9 @@ public:
     bool IsOpen() const { return transport != nullptr; }
 
     std::unique_ptr<twplatform::HttpTransport> transport;  // null when closed
-    std::string origin;     // scheme, host and port as written, e.g. "https://host:8443"
-    std::string basePath;   // URL path of the base address exactly as written; ends with "/"
-    bool https = true;      // false only for plain HTTP to the loopback host
+    std::string origin;    // scheme, host and port as written, e.g. "https://host:8443"
+    std::string basePath;  // URL path of the base address exactly as written; ends with "/"
+    bool https = true;     // false only for plain HTTP to the loopback host
 };
 
 // Resets the session, checks the address and opens it. Refuses with:
