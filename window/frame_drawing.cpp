@@ -1,93 +1,76 @@
 #include "window/frame_drawing.h"
 
-#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QRadialGradient>
 
+#include "window/content.h"
+#include "window/fonts.h"
+#include "window/format_core.h"
 #include "window/page_frame.h"
+#include "window/painter.h"
+#include "window/panels.h"
+#include "window/shapes.h"
 
 namespace lodestar {
-namespace {
 
-QColor Argb(unsigned c) { return QColor(int((c >> 16) & 255), int((c >> 8) & 255), int(c & 255), int(c >> 24)); }
+void PinContentForPaint() { PinLatestContent(); }
 
-}  // namespace
+void EnsureDisplayFamilyForPaint() { EnsureDisplayFamily(); }
 
-void PinContentForPaint() {}
-
-void EnsureDisplayFamilyForPaint() {}
-
-void DrawHomeBackground(QPainter&, const QRectF&) {}
-
-void DrawScrollThumb(QPainter& g, const QRectF& thumb) {
-    QPainterPath path;
-    path.addRoundedRect(thumb, 3, 3);
-    g.fillPath(path, Argb(0x8C3DE9FF));
+void DrawHomeBackground(QPainter& g, const QRectF& rect) {
+    DrawIconCached(g, "site_bg_homepage", rect);
 }
+
+void DrawScrollThumb(QPainter& g, const QRectF& thumb) { FillRoundRect(g, thumb, 3, 0x8C3DE9FF); }
 
 void DrawCheckoutPanelBackground(QPainter& g, const QRectF& panel) {
-    QLinearGradient grad(panel.topLeft(), panel.bottomLeft());
-    grad.setColorAt(0, Argb(0xFF0D3460));
-    grad.setColorAt(1, Argb(0xFF061B36));
-    QPainterPath path;
-    path.addRoundedRect(panel, 16, 16);
-    g.fillPath(path, grad);
+    FillRoundRectGradient(g, panel, 16, {{0.0f, 0xFF0D3460}, {1.0f, 0xFF061B36}}, 1);
 }
 
-void DrawSpinnerAt(QPainter&, const QRectF&, float) {}
+void DrawSpinnerAt(QPainter& g, const QRectF& rect, float time) { DrawSpinner(g, rect, time); }
 
-const void* PublishedContentIdentity() { return nullptr; }
+const void* PublishedContentIdentity() { return CopyContentSnapshot().get(); }
 
-void FillVerticalGradient(QPainter& g, const QRectF& rect,
-                          const std::vector<std::pair<float, unsigned>>& stops) {
-    QLinearGradient grad(rect.topLeft(), rect.bottomLeft());
-    for (const auto& [pos, colour] : stops) grad.setColorAt(pos, Argb(colour));
-    g.fillRect(rect, grad);
+CalendarGlyphFn& CalendarGlyphPainter() {
+    static CalendarGlyphFn painter;
+    return painter;
+}
+
+void DrawCalendarDayGlyph(QPainter& g, float x, float y, float scale, bool active) {
+    const CalendarGlyphFn& painter = CalendarGlyphPainter();
+    if (!painter) return;
+    const int day = int(CivilFromDays(TodayDayNumber()).day);
+    painter(g, x, y, scale, day, active);
 }
 
 void DrawBackdropScene(QPainter& g) {
-    FillVerticalGradient(g, QRectF(0, 0, 1280, 820),
-                         {{0.0f, 0xFF0C3C73}, {0.38f, 0xFF0A3468}, {0.72f, 0xFF082C5B},
-                          {1.0f, 0xFF062449}});
+    FillRoundRectGradient(g, QRectF(0, 0, 1280, 820), 0,
+                          {{0.0f, 0xFF0C3C73}, {0.38f, 0xFF0A3468}, {0.72f, 0xFF082C5B},
+                           {1.0f, 0xFF062449}},
+                          1);
     {
-        // Top glow.
         const QRectF e(128, -516.6, 1024, 902);
         QPainterPath p;
         p.addEllipse(e);
-        QRadialGradient rg(e.center(), e.width() / 2);
-        rg.setColorAt(0, Argb(0x6B60B2EC));
-        rg.setColorAt(1, Argb(0x0060B2EC));
-        QTransform t;
-        t.translate(e.center().x(), e.center().y());
-        t.scale(1, e.height() / e.width());
-        t.translate(-e.center().x(), -e.center().y());
-        QBrush b(rg);
-        b.setTransform(t);
-        g.fillPath(p, b);
+        g.fillPath(p, PathGradientBrush(e.center(), float(e.width() / 2), float(e.height() / 2),
+                                        e.center(), {{0.0f, 0x0060B2EC}, {1.0f, 0x6B60B2EC}}));
     }
-    for (int y = 2; y < 820; y += 3) g.fillRect(QRectF(0, y, 1280, 1), Argb(0x4C010C20));
+    for (int y = 2; y < 820; y += 3) g.fillRect(QRectF(0, y, 1280, 1), ToQColor(0x4C010C20));
     {
-        // Vignette: clear in the middle, dark towards the rim and outside the ellipse.
+        // Clear in the middle (from 0.45 of the way in from the rim), dark at the rim and
+        // outside the ellipse.
         const QRectF e(-128, -82, 1536, 984);
-        QRadialGradient rg(e.center(), e.width() / 2);
-        rg.setColorAt(0, Argb(0x00020C1E));
-        rg.setColorAt(0.55, Argb(0x00020C1E));
-        rg.setColorAt(1, Argb(0x8C020C1E));
-        QTransform t;
-        t.translate(e.center().x(), e.center().y());
-        t.scale(1, e.height() / e.width());
-        t.translate(-e.center().x(), -e.center().y());
-        QBrush b(rg);
-        b.setTransform(t);
         QPainterPath p;
         p.addEllipse(e);
-        g.fillPath(p, b);
+        g.fillPath(p, PathGradientBrush(e.center(), float(e.width() / 2), float(e.height() / 2),
+                                        e.center(),
+                                        {{0.0f, 0x8C020C1E}, {0.45f, 0x00020C1E},
+                                         {1.0f, 0x00020C1E}}));
         QPainterPath outside;
         outside.setFillRule(Qt::OddEvenFill);
         outside.addRect(QRectF(0, 0, 1280, 820));
         outside.addEllipse(e);
-        g.fillPath(outside, Argb(0x8C020C1E));
+        g.fillPath(outside, ToQColor(0x8C020C1E));
     }
     static const float kOrbs[14][3] = {
         {0.06f, 0.82f, 20}, {0.14f, 0.95f, 30}, {0.23f, 0.71f, 11}, {0.31f, 0.90f, 22},
@@ -97,18 +80,13 @@ void DrawBackdropScene(QPainter& g) {
     for (const auto& orb : kOrbs) {
         const float d = orb[2];
         const QRectF c(orb[0] * 1280, orb[1] * 820, d, d);
-        QRadialGradient rg(c.center(), d / 2, QPointF(c.x() + 0.35 * d, c.y() + 0.3 * d));
-        // Stops count from the centre here, from the rim in the design: reversed once.
-        rg.setColorAt(0, Argb(0x7FD6FFAA));
-        rg.setColorAt(0.6, Argb(0x2886E83F));
-        rg.setColorAt(1, Argb(0x0086E83F));
         QPainterPath p;
         p.addEllipse(c);
-        g.fillPath(p, rg);
-        QPen pen(Argb(0x38C6FF82), 1.2);
-        pen.setCapStyle(Qt::FlatCap);
-        pen.setJoinStyle(Qt::MiterJoin);
-        g.strokePath(p, pen);
+        g.fillPath(p, PathGradientBrush(c.center(), d / 2, d / 2,
+                                        QPointF(c.x() + 0.35 * d, c.y() + 0.3 * d),
+                                        {{0.0f, 0x0086E83F}, {0.4f, 0x2886E83F},
+                                         {1.0f, 0x7FD6FFAA}}));
+        g.strokePath(p, MakePen(0x38C6FF82, 1.2f));
     }
 }
 

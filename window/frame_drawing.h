@@ -2,8 +2,7 @@
 #pragma once
 
 #include <QRectF>
-#include <utility>
-#include <vector>
+#include <functional>
 
 class QPainter;
 
@@ -25,8 +24,11 @@ void DrawCheckoutPanelBackground(QPainter& g, const QRectF& panel);
 void DrawSpinnerAt(QPainter& g, const QRectF& rect, float time);
 // The identity of the published content snapshot (only compared, never dereferenced).
 const void* PublishedContentIdentity();
-// The backdrop scene's gradient rectangle and radial fills, and the drop-down's pieces.
-void FillVerticalGradient(QPainter& g, const QRectF& rect,
-                          const std::vector<std::pair<float, unsigned>>& stops);
+// The top bar's calendar glyph for today's day of the month. The glyph itself belongs to the
+// formatting helpers; until they provide it (CalendarGlyphPainter), nothing is drawn.
+void DrawCalendarDayGlyph(QPainter& g, float x, float y, float scale, bool active);
+using CalendarGlyphFn = std::function<void(QPainter& g, float x, float y, float scale, int day,
+                                           bool active)>;
+CalendarGlyphFn& CalendarGlyphPainter();
 
 }  // namespace lodestar

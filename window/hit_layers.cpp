@@ -3,9 +3,11 @@
 #include <QPainter>
 #include <utility>
 
+#include "window/content_accessors.h"
 #include "window/dropdown.h"
 #include "window/page_frame.h"
 #include "window/page_state.h"
+#include "window/shapes.h"
 
 namespace lodestar {
 
@@ -14,9 +16,6 @@ bool HoverPressed = false;
 std::map<std::string, float> HoverProgress;
 
 namespace {
-
-// Stand-in until the toolkit's hover highlight is merged in.
-void DrawHoverHighlightHook(QPainter&, const QRectF&, float, std::uint32_t, float, bool, float) {}
 
 std::array<HitLayer, 4> g_layers;
 std::vector<HotWidget> g_hotWidgets;
@@ -117,25 +116,17 @@ void AddHotWidget(HotWidget w) {
     g_hotWidgets.push_back(std::move(w));
 }
 
-ZenithHoverFacts& ZenithFacts() {
-    static ZenithHoverFacts facts;
-    return facts;
-}
-
 bool UpdateHover(float x, float y, bool buttonDown) {
     const bool oldHovered = ZenithState.buyHovered;
     const bool oldPressed = ZenithState.buyPressed;
     const ZenithPageLayout& L = ZenithLayout;
     const float s = PageScroll(PageId::Zenith);
     const bool onZenith = CurrentPage() == PageId::Zenith;
-    const ZenithHoverFacts& facts = ZenithFacts();
 
     bool overBuy = false;
     if (onZenith && L.heroPainted && !AnyOverlayOpen() && OpenDropdownKey.empty() &&
-        facts.isSalesOpen && facts.isSalesOpen() && y > 60) {
-        const bool buyable = facts.arePlansBuyable && facts.arePlansBuyable();
-        const int videos = facts.videoCount ? facts.videoCount() : 0;
-        const float e = (buyable && videos > 1) ? 48.0f : 0.0f;
+        IsSalesOpen() && y > 60) {
+        const float e = (ArePlansBuyable() && VideoCount() > 1) ? 48.0f : 0.0f;
         const float T = L.y + 248 + e - s;
         overBuy = L.x + 32 <= x && x < L.x + 32 + 464 && T <= y && y < T + 72;
     }
@@ -174,7 +165,7 @@ void AddHoverHighlight(const std::string& key, const QRectF& rect, std::uint32_t
     w.paintRect = rect.adjusted(-12, -12, 12, 12);
     w.scrollsWithPage = true;
     w.painter = [rect, colour](QPainter& g, float hover, bool pressed) {
-        DrawHoverHighlightHook(g, rect, float(rect.height() * 0.5), colour, hover, pressed, 0.1f);
+        DrawHoverHighlight(g, rect, float(rect.height() * 0.5), colour, hover, pressed, 0.1f);
     };
     AddHotWidget(std::move(w));
 }

@@ -102,13 +102,4 @@ float GetHoverProgress(const HotWidget& widget);
 // True when the whole window must be repainted.
 bool UpdateHover(float x, float y, bool buttonDown);
 
-// The membership buy button's and the video area's hit tests read these facts of the Zenith
-// content; the Zenith page installs them (empty: sales closed, plans not buyable, no videos).
-struct ZenithHoverFacts {
-    std::function<bool()> isSalesOpen;
-    std::function<bool()> arePlansBuyable;
-    std::function<int()> videoCount;
-};
-ZenithHoverFacts& ZenithFacts();
-
 }  // namespace lodestar

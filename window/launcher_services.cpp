@@ -1,63 +1,35 @@
 #include "window/launcher_services.h"
 
-#include <memory>
-#include <thread>
-
-#include "core/app_state.h"
-#include "core/state_files.h"
-#include "core/worker_messages.h"
+#include "core/launcher_copies.h"
+#include "core/pending_install.h"
+#include "core/setup_job.h"
 #include "install/folder_rules.h"
-#include "window/main_window.h"
-#include "window/page_frame.h"
+#include "window/content.h"
 
 namespace lodestar {
 namespace {
 
-// The start of a setup job as the core makes it, with a job that has nothing to do: exactly one
-// finish record reaches the window, as with every real job.
-void StandInStartSetupJob(bool repair, bool checkOnly, bool reinstall) {
-    twlauncher::AppState& app = twlauncher::App();
-    if (app.setupThread.joinable()) return;
-    app.cancelRequested.store(false);
-    app.progress = 0;
-    app.checkOnly = checkOnly;
-    app.setupState = twlauncher::SetupState::Busy;
-    std::string status;
-    if (checkOnly) {
-        status = "Checking your game files...";
-    } else {
-        twlauncher::LoadRendererChoice();
-        GoToPage(PageId::Home);
-        status = reinstall ? "Preparing a fresh installation..."
-                 : repair  ? "Preparing your installation..."
-                           : "Checking for updates...";
-    }
-    SetStatus(status);
-    const std::string folder = app.options.installDir;
-    app.setupThread = std::thread([folder] {
-        auto record = std::make_unique<twlauncher::SetupFinished>();
-        record->installed = twlauncher::DetectInstallation(folder);
-        std::unique_ptr<twlauncher::WorkerMessage> message = std::move(record);
-        twlauncher::PostToWindow(message);  // a record that cannot be posted is freed here
-    });
-}
-
-void FillStandIns(LauncherServices& s) {
-    s.startSetupJob = StandInStartSetupJob;
-    s.startContentRefreshJob = [] {};
-    s.startFolderSizeJob = [] {};
-    s.handOffToInstalledLauncher = [] { return false; };
-    s.isRunningInstalledCopy = [] { return false; };
-    s.detectLauncherUpdated = [] {};
-    s.recordLauncherRelease = [] {};
+void FillDefaults(LauncherServices& s) {
+    s.startSetupJob = twlauncher::StartSetupJob;
+    s.startContentRefreshJob = twlauncher::StartContentRefreshJob;
+    s.startFolderSizeJob = twlauncher::StartFolderSizeJob;
+    s.handOffToInstalledLauncher = twlauncher::HandOffToInstalledLauncher;
+    s.isRunningInstalledCopy = twlauncher::IsRunningInstalledCopy;
+    s.detectLauncherUpdated = twlauncher::DetectLauncherUpdated;
+    s.recordLauncherRelease = twlauncher::RecordLauncherRelease;
     s.detectInstallation = [](const std::string& f) { return twlauncher::DetectInstallation(f); };
-    s.getInstalledBuild = [](const std::string&) { return std::string(); };
-    s.isStonemarkInstalled = [](const std::string&) { return false; };
-    s.isMosslingInstalled = [](const std::string&) { return false; };
+    // The same installation queries as the setup job uses in this build.
+    s.getInstalledBuild = [](const std::string& f) { return twlauncher::pending::GetInstalledBuild(f); };
+    s.isStonemarkInstalled = [](const std::string& f) {
+        return twlauncher::pending::IsStonemarkInstalled(f);
+    };
+    s.isMosslingInstalled = [](const std::string& f) {
+        return twlauncher::pending::IsMosslingInstalled(f);
+    };
+    // The crash watcher's leftover-run check and fallback notice arrive with the watcher.
     s.checkLeftoverSession = [] {};
     s.rendererFallbackNotice = [](const std::string&) { return std::string(); };
-    s.loadContent = [](const std::string&) {};
-    s.setRefreshingAndCheckStale = [](bool) { return false; };
+    s.setRefreshingAndCheckStale = SetRefreshingAndCheckStale;
 }
 
 }  // namespace
@@ -65,7 +37,7 @@ void FillStandIns(LauncherServices& s) {
 LauncherServices& Services() {
     static LauncherServices services = [] {
         LauncherServices s;
-        FillStandIns(s);
+        FillDefaults(s);
         return s;
     }();
     return services;
@@ -73,7 +45,7 @@ LauncherServices& Services() {
 
 void ResetServices() {
     Services() = LauncherServices{};
-    FillStandIns(Services());
+    FillDefaults(Services());
 }
 
 }  // namespace lodestar

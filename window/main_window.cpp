@@ -21,9 +21,13 @@
 
 #include "core/app_state.h"
 #include "core/state_files.h"
+#include "core/window_services.h"
 #include "window/action_dispatcher.h"
 #include "window/animation.h"
+#include "window/content.h"
+#include "window/content_refresh.h"
 #include "window/dropdown.h"
+#include "window/fonts.h"
 #include "window/hit_layers.h"
 #include "window/launcher_services.h"
 #include "window/page_frame.h"
@@ -398,6 +402,31 @@ void InvalidateDeviceRect(const QRect& rect) {
     w->update(rect);
 }
 
+void RegisterWindowServices() {
+    twlauncher::WindowServices& w = twlauncher::Window();
+    w.logStatus = [] { LogStatus(); };
+    w.goToHomePage = [] { GoToPage(PageId::Home); };
+    w.setRefreshing = [](bool refreshing) { SetRefreshingAndCheckStale(refreshing); };
+    w.refreshContent = [](const std::string& updateUrl, const std::filesystem::path& folder,
+                          const std::atomic<bool>* quitting) {
+        return RefreshContent(updateUrl, folder, quitting);
+    };
+    if (checkout::WebHost().runGameLoaderWindow) {
+        // The loader is a window, so it runs on the window thread while the setup thread waits;
+        // with the window gone it counts as the time-out (the game keeps running).
+        w.runGameLoader = [](std::int32_t pid, int timeoutMs) {
+            int result = 3;
+            RunOnWindowThread([&] {
+                result = checkout::WebHost().runGameLoaderWindow(Win().mainWindow.data(),
+                                                                 std::uint32_t(pid), timeoutMs);
+            });
+            return result;
+        };
+    } else {
+        w.runGameLoader = nullptr;
+    }
+}
+
 // --- the window run -----------------------------------------------------------------------
 
 void PrepareQtEnvironment() {
@@ -434,6 +463,7 @@ LauncherWindow* CreateLauncherWindow() {
     Win().mainWindow = window;
     AttachWindowGate(new WindowGate(window));
     InstallToolkitHooks();
+    RegisterWindowServices();
 
     RefreshSignedInUser();
     svc.detectLauncherUpdated();
@@ -499,7 +529,8 @@ int RunLauncherWindow() {
     }
     QApplication::setQuitOnLastWindowClosed(false);
     LoadLauncherArtwork();
-    svc.loadContent(twlauncher::ContentFolderPath().string());
+    LoadContent(&Win().artworkImage, Win().logoImage.isNull() ? nullptr : &Win().logoImage,
+                twlauncher::ContentFolderPath(), [] { LoadDisplayFontFromResources(); });
 
     QPointer<LauncherWindow> window = CreateLauncherWindow();
     if (window && Win().mainWindow) QApplication::exec();

@@ -128,6 +128,10 @@ QSize ComputeWindowSize(float screenScale, QSize workArea, QSize frame);
 // The same for a screen (the primary one when null).
 QSize ComputeWindowSize(QScreen* screen);
 
+// Registers the window's side of the core's window services (status log, Home page, content
+// refresh, game loader).
+void RegisterWindowServices();
+
 // Invalidates the whole client area (without erasing).
 void InvalidateWindow();
 // Invalidates a device-pixel rectangle.

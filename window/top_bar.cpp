@@ -1,21 +1,24 @@
 #include "window/top_bar.h"
 
-#include <QFont>
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
+#include "window/content.h"
 #include "window/dropdown.h"
+#include "window/fonts.h"
+#include "window/frame_drawing.h"
 #include "window/hit_layers.h"
-#include "window/main_window.h"
 #include "window/page_frame.h"
 #include "window/page_state.h"
+#include "window/painter.h"
 #include "window/painting_host.h"
+#include "window/palette.h"
+#include "window/render_cache.h"
+#include "window/shapes.h"
+#include "window/text.h"
 
 namespace lodestar {
 namespace {
-
-QColor Argb(unsigned c) { return QColor(int((c >> 16) & 255), int((c >> 8) & 255), int(c & 255), int(c >> 24)); }
 
 struct TabRow {
     PageId page;
@@ -25,164 +28,163 @@ struct TabRow {
 
 // Mods, DLC and Battle pass are reached from links inside pages; they have no tab.
 constexpr TabRow kTabs[] = {
-    {PageId::Home, "Home", true},          {PageId::Mods, "Mods", false},
-    {PageId::Zenith, "Zenith Shop", true}, {PageId::Dlc, "DLC", false},
-    {PageId::BattlePass, "Battle pass", false}, {PageId::Economy, "Economy", true},
+    {PageId::Home, "Home", true},
+    {PageId::Mods, "Mods", false},
+    {PageId::Zenith, "Zenith Shop", true},
+    {PageId::Dlc, "DLC", false},
+    {PageId::BattlePass, "Battle pass", false},
+    {PageId::Economy, "Economy", true},
 };
-
-QFont TabFont() {
-    QFont f;
-    f.setPixelSize(12);
-    f.setBold(true);
-    return f;
-}
 
 bool OverlayUp() {
     return !ItemOverlayId.empty() || !ZenithState.selectedPerkKey.empty() ||
            CheckoutStatus.open || !OpenDropdownKey.empty();
 }
 
-void RoundBox(QPainter& g, const QRectF& r, float radius, unsigned fill, unsigned border,
-              float width) {
-    QPainterPath p;
-    p.addRoundedRect(r, radius, radius);
-    g.fillPath(p, Argb(fill));
-    if (width > 0) {
-        QPen pen(Argb(border), width);
-        pen.setJoinStyle(Qt::MiterJoin);
-        g.strokePath(p, pen);
-    }
+void AddTopBarWidget(const std::string& key, const QRectF& rect, const QRectF& paintRect,
+                     HoverPainter painter) {
+    HotWidget w;
+    w.key = key;
+    w.rect = rect;
+    w.paintRect = paintRect;
+    w.scrollsWithPage = false;
+    w.painter = std::move(painter);
+    AddHotWidget(std::move(w));
 }
 
-void Label(QPainter& g, const QRectF& r, const QString& text, int px, bool bold, unsigned colour,
-           Qt::Alignment align) {
-    QFont f;
-    f.setPixelSize(px);
-    f.setBold(bold);
-    g.setFont(f);
-    g.setPen(Argb(colour));
-    g.drawText(r, align | Qt::TextSingleLine,
-               QFontMetricsF(f).elidedText(text, Qt::ElideRight, r.width()));
+void DrawCalendarHover(QPainter& g, const QRectF& K, float h, bool pressed) {
+    if (h > 0.003f) {
+        const auto alpha = std::uint8_t(std::clamp(h * 0.7f, 0.0f, 1.0f) * 255);
+        DrawGlow(g, K, 20, WithAlpha(0x3DE9FF, alpha), 10);
+    }
+    QPainterPath circle;
+    circle.addEllipse(K);
+    const Argb fill = pressed ? 0x28000000
+                              : WithAlpha(0xFFFFFF, std::uint8_t(std::clamp(h * 0.1f, 0.0f, 1.0f) * 255));
+    g.fillPath(circle, ToQColor(fill));
 }
 
 }  // namespace
 
 void DrawAvatarBadge(QPainter& g, const QRectF& rect, const QString& letter, float emSize) {
-    QRadialGradient rg(rect.center(), rect.width() / 2,
-                       QPointF(rect.x() + 0.35 * rect.width(), rect.y() + 0.3 * rect.height()));
-    rg.setColorAt(0, Argb(0xFFE6FFD1));
-    rg.setColorAt(0.6, Argb(0xFF86E83F));
-    rg.setColorAt(1, Argb(0xFF3B9713));
     QPainterPath p;
     p.addEllipse(rect);
-    g.fillPath(p, rg);
-    g.strokePath(p, QPen(Argb(0x4CFFFFFF), 1.5));
-    Label(g, rect, letter, int(emSize), true, 0xFF04182F, Qt::AlignCenter);
+    const QPointF focal(rect.x() + 0.35 * rect.width(), rect.y() + 0.3 * rect.height());
+    g.fillPath(p, PathGradientBrush(rect.center(), float(rect.width() / 2),
+                                    float(rect.height() / 2), focal,
+                                    {{0.0f, 0xFF3B9713}, {0.4f, 0xFF86E83F}, {1.0f, 0xFFE6FFD1}}));
+    g.strokePath(p, MakePen(0x4CFFFFFF, 1.5f));
+    DrawStringInRect(g, letter, *ArialBlackFont(emSize), rect, Palette.Navy, kCentredLine);
 }
 
 void PaintTopBar(QPainter& g, const LauncherViewState& view) {
-    {
-        QLinearGradient grad(0, 0, 0, 60);
-        grad.setColorAt(0, Argb(0xF9031026));
-        grad.setColorAt(1, Argb(0xF2051A38));
-        g.fillRect(QRectF(0, 0, 1280, 60), grad);
-        g.fillRect(QRectF(0, 59, 1280, 1), Argb(0x663DE9FF));
-    }
+    FillRoundRectGradient(g, QRectF(0, 0, 1280, 60), 0, {{0.0f, 0xF9031026}, {1.0f, 0xF2051A38}}, 1);
+    DrawHRule(g, 0, 59, 1280, 0x663DE9FF);
     const bool hover = !OverlayUp();
     const PageId current = CurrentPage();
 
     float x = 14;
-    const QImage& logo = Win().logoImage;
-    if (!logo.isNull()) {
-        const int h = logo.height() <= 1 ? 1 : logo.height();
-        const float lw = float(logo.width()) * 50.0f / float(h);
-        g.drawImage(QRectF(14, 5, lw, 50), logo);
+    if (const QImage* logo = LogoImage(); logo && !logo->isNull()) {
+        const int h = logo->height() <= 1 ? 1 : logo->height();
+        const float lw = float(logo->width()) * 50.0f / float(h);
+        const QRectF rect(14, 5, lw, 50);
+        const QImage* render = GetCachedRender(g, "logo", rect, [logo](QPainter& p, const QRectF& r) {
+            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            p.drawImage(r, *logo);
+        });
+        DrawImagePixelAligned(g, render, QPointF(14, 5));
         AddLayerRegion(Layer::TopBar, QRectF(14, 0, lw, 60), [] { return SetPage(PageId::Home); });
         x = lw + 28;
     }
 
-    const QFont font = TabFont();
-    const QFontMetricsF metrics(font);
+    const QFont& tabFont = *TrebuchetFont(12.5f, true);
     for (const TabRow& tab : kTabs) {
         if (!tab.shown) continue;
-        const QString label = QString::fromUtf8(tab.label).toUpper();
-        const float m = float(metrics.horizontalAdvance(label)) + 26;
+        const QString label = UpperCaseUnits(QString::fromUtf8(tab.label));
+        const float m = MeasureTextWidth(label, tabFont) + 26;
         const QRectF R(x, 16, m, 28);
-        unsigned textColour;
+        const bool isCurrent = current == tab.page;
+        Argb textColour;
         if (tab.page == PageId::Zenith) {
-            if (current == PageId::Zenith) {
-                RoundBox(g, R, 8, 0xFFFFD54A, 0, 0);
-                textColour = 0xFF3A2200;
+            if (isCurrent) {
+                DrawGlow(g, R, 8, 0x99FFD65C, 10);
+                DrawGoldBar(g, R, 8, 4, 5);
+                textColour = Palette.Umber;
             } else {
-                RoundBox(g, R, 8, 0xD8281C04, 0xCCFFD54A, 1.5f);
-                textColour = 0xFFFFDC6E;
+                FillRoundRectBordered(g, R, 8, 0xD8281C04, 0xCCFFD54A, 1.5f);
+                textColour = GoldLight;
             }
-        } else if (current == tab.page) {
-            RoundBox(g, R, 8, 0xFFA9E6FB, 0xFF3DE9FF, 1.5f);
-            textColour = 0xFF04182F;
+        } else if (isCurrent) {
+            DrawGlow(g, R, 8, 0x993DE9FF, 10);
+            FillRoundRect(g, R, 8, 0xFFA9E6FB);
+            DrawScanlineFill(g, R, 8, 0xFFCDF5FF);
+            StrokeRoundedRect(g, R, 8, Palette.Accent, 1.5f);
+            textColour = Palette.Navy;
         } else {
-            RoundBox(g, R, 8, 0xE506224A, 0x7F3DE9FF, 1.5f);
-            textColour = 0xFFAEEFFF;
+            FillRoundRectBordered(g, R, 8, 0xE506224A, 0x7F3DE9FF, 1.5f);
+            textColour = Palette.AccentLight;
         }
-        Label(g, R, label, 12, true, textColour, Qt::AlignCenter);
+        DrawTextInRect(g, label, tabFont, R, textColour, AlignCenter, AlignCenter, false);
         const PageId page = tab.page;
         AddLayerRegion(Layer::TopBar, R, [page] { return SetPage(page); });
         if (hover) {
-            HotWidget w;
-            w.key = "tab" + std::to_string(static_cast<int>(page));
-            w.rect = R;
-            w.paintRect = QRectF(x - 12, 4, m + 24, 52);
-            w.scrollsWithPage = false;
-            AddHotWidget(std::move(w));
+            const Argb glow = tab.page == PageId::Zenith ? 0xA5FFD65C : 0xA53DE9FF;
+            AddTopBarWidget("tab" + std::to_string(static_cast<int>(page)), R,
+                            QRectF(x - 12, 4, m + 24, 52),
+                            [R, glow](QPainter& p, float h, bool pressed) {
+                                DrawHoverHighlight(p, R, 8, glow, h, pressed, 0.12f);
+                            });
         }
         x += m + 6;
     }
 
-    RoundBox(g, QRectF(1068, 9, 200, 42), 21, 0xD803122A, 0x7F3DE9FF, 1.5f);
+    const QRectF capsule(1068, 9, 200, 42);
+    FillRoundRect(g, capsule, 21, 0xD803122A);
+    StrokeRoundedRect(g, capsule, 21, 0x7F3DE9FF, 1.5f);
     const bool signedIn = !view.userName.isEmpty();
-    const QString letter = signedIn ? view.userName.left(1).toUpper() : QStringLiteral("?");
+    const QString letter =
+        signedIn ? QString(view.userName.at(0)).toUpper() : QStringLiteral("?");
     DrawAvatarBadge(g, QRectF(1073, 14, 32, 32), letter, 12);
     if (signedIn) {
-        Label(g, QRectF(1112, 13, 150, 18), QStringLiteral("Signed in as ") + view.userName, 12,
-              true, 0xFFEAF8FF, Qt::AlignLeft | Qt::AlignTop);
+        DrawStringInRect(g, QStringLiteral("Signed in as ") + view.userName,
+                         *TrebuchetFont(12.5f, true), QRectF(1112, 13, 150, 18), Palette.Text,
+                         kNearLine);
     } else {
-        Label(g, QRectF(1112, 13, 150, 18), QStringLiteral("Not signed in"), 13, true, 0xFFEAF8FF,
-              Qt::AlignLeft | Qt::AlignTop);
+        DrawStringInRect(g, QStringLiteral("Not signed in"), *TrebuchetFont(13, true),
+                         QRectF(1112, 13, 150, 18), Palette.Text, kNearLine);
     }
     const float w = signedIn ? 54 : 50;
     const QRectF B(1112, 31, w, 15);
-    RoundBox(g, B, 7.5f, 0xE506224A, 0x993DE9FF, 1);
-    Label(g, B, signedIn ? QStringLiteral("Log out") : QStringLiteral("Sign in"), 10, true,
-          0xFFAEEFFF, Qt::AlignCenter);
+    FillRoundRect(g, B, 7.5f, 0xE506224A);
+    StrokeRoundedRect(g, B, 7.5f, 0x993DE9FF, 1);
+    DrawStringInRect(g, signedIn ? QStringLiteral("Log out") : QStringLiteral("Sign in"),
+                     *TrebuchetFont(10.5f, true), B, Palette.AccentLight, kCentredLine);
     if (!signedIn) {
-        Label(g, QRectF(1112 + w + 6, 30, 90, 16), QStringLiteral("or play once"), 11, false,
-              0xFFA9CDE6, Qt::AlignLeft | Qt::AlignTop);
+        DrawStringInRect(g, QStringLiteral("or play once"), *TrebuchetFont(11.5f, false),
+                         QRectF(1112 + w + 6, 30, 90, 16), Palette.TextMuted, kNearLine);
     }
+    // The handler remembers who was signed in when the button was drawn.
     AddLayerRegion(Layer::TopBar, B,
                    [signedIn] { return signedIn ? Action::SignOut : Action::SignIn; });
     if (hover) {
-        HotWidget hw;
-        hw.key = "profile";
-        hw.rect = B;
-        hw.paintRect = QRectF(1100, 19, w + 24, 39);
-        hw.scrollsWithPage = false;
-        AddHotWidget(std::move(hw));
+        AddTopBarWidget("profile", B, QRectF(1100, 19, w + 24, 39),
+                        [B](QPainter& p, float h, bool pressed) {
+                            DrawHoverHighlight(p, B, 7.5f, 0xB23DE9FF, h, pressed, 0.14f);
+                        });
     }
 
     const QRectF K(1018, 10, 40, 40);
     const bool onCalendar = current == PageId::Calendar;
+    if (onCalendar) DrawGlow(g, K, 20, 0x993DE9FF, 10);
     QPainterPath circle;
     circle.addEllipse(K);
-    g.fillPath(circle, Argb(0xD803122A));
-    g.strokePath(circle, QPen(Argb(onCalendar ? 0xFF3DE9FF : 0x7F3DE9FF), 1.5));
+    g.fillPath(circle, ToQColor(0xD803122A));
+    g.strokePath(circle, MakePen(onCalendar ? Palette.Accent : 0x7F3DE9FF, 1.5f));
+    DrawCalendarDayGlyph(g, 1025, 16, 0.65f, onCalendar);
     AddLayerRegion(Layer::TopBar, K, [] { return GoToCalendar(); });
     if (hover) {
-        HotWidget hw;
-        hw.key = "calendar";
-        hw.rect = K;
-        hw.paintRect = QRectF(1006, -2, 64, 64);
-        hw.scrollsWithPage = false;
-        AddHotWidget(std::move(hw));
+        AddTopBarWidget("calendar", K, QRectF(1006, -2, 64, 64),
+                        [K](QPainter& p, float h, bool pressed) { DrawCalendarHover(p, K, h, pressed); });
     }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -48,6 +49,9 @@ struct WebHostFunctions {
     std::function<void(QWidget* window, const QString& webViewOverride,
                        std::function<void(bool)> done)>
         prewarmWebView;
+    // RunGameLoaderWindow(launcher window, game pid, time-out ms) -> 0, 1 or 3; runs on the
+    // window thread (the setup thread waits for it).
+    std::function<int(QWidget* window, std::uint32_t pid, int timeoutMs)> runGameLoaderWindow;
 };
 
 // The installed functions (stand-ins until the web window installs its own).

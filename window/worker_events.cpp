@@ -6,7 +6,9 @@
 #include <mutex>
 
 #include "core/app_state.h"
+#include "core/game_start.h"
 #include "platform/settings.h"
+#include "window/action_dispatcher.h"
 #include "window/launcher_services.h"
 #include "window/main_window.h"
 
@@ -162,9 +164,24 @@ void DetachWindowGate() {
     g_gate = nullptr;
 }
 
-std::function<void(std::unique_ptr<twlauncher::WorkerMessage>)>& TicketRequestHandler() {
-    static std::function<void(std::unique_ptr<twlauncher::WorkerMessage>)> handler;
-    return handler;
+void OnTicketRequest(const twlauncher::TicketRequest& record) {
+    // The setup thread waits on the promise; this reference keeps it alive for the callback.
+    std::shared_ptr<std::promise<twlauncher::Ticket>> promise = record.promise;
+    if (!promise) return;
+    RefreshSignedInUser();
+    if (A().signedInUser.empty()) {
+        twlauncher::DeliverTicket(promise, std::string(), std::string());
+        return;
+    }
+    SetStatus("Signing you in to Tamblewick...");
+    checkout::WebOptions options = MakeWebWindowOptions();
+    options.webViewFolderOverride.clear();
+    checkout::RequestGameTicket(
+        Win().mainWindow.data(),
+        [promise](const std::string& login, const std::string& ticket) {
+            twlauncher::DeliverTicket(promise, login, ticket);
+        },
+        options);
 }
 
 void HandleWorkerMessage(std::unique_ptr<twlauncher::WorkerMessage> record) {
@@ -184,7 +201,7 @@ void HandleWorkerMessage(std::unique_ptr<twlauncher::WorkerMessage> record) {
             OnFolderSize(static_cast<const twlauncher::FolderSize&>(*record).bytes);
             break;
         case WorkerMessageType::TicketRequest:
-            if (TicketRequestHandler()) TicketRequestHandler()(std::move(record));
+            OnTicketRequest(static_cast<const twlauncher::TicketRequest&>(*record));
             break;
     }
 }

@@ -71,9 +71,9 @@ void OnSetupProgress(const twlauncher::SetupProgress& record);
 void OnSetupFinished(const twlauncher::SetupFinished& record);
 void OnContentRefreshed(bool changed);
 void OnFolderSize(std::uint64_t bytes);
-// The ticket request arrives with the game start; it installs its handler here (it receives
-// the record and answers the request's promise). Without one the record is only freed.
-std::function<void(std::unique_ptr<twlauncher::WorkerMessage>)>& TicketRequestHandler();
+// The game start's request for a sign-in ticket: answered at once with no ticket when nobody
+// is signed in, else through the web window's ticket page.
+void OnTicketRequest(const twlauncher::TicketRequest& record);
 
 // The status when the start-up job is skipped because a game was found.
 void ShowFoundGameStatus();
