@@ -48,7 +48,8 @@ private:
 
 twlauncher::AppState& A() { return twlauncher::App(); }
 
-void FinishCheckOnly(const twlauncher::SetupFinished& r) {
+// False when the window was destroyed.
+bool FinishCheckOnly(const twlauncher::SetupFinished& r) {
     twlauncher::AppState& app = A();
     LauncherServices& svc = Services();
     app.checkOnly = false;
@@ -56,7 +57,7 @@ void FinishCheckOnly(const twlauncher::SetupFinished& r) {
         app.restartWithoutPlay = true;
         app.restartAtExit = true;
         DestroyLauncherWindow();
-        return;
+        return false;
     }
     svc.recordLauncherRelease();
     const bool inst = svc.detectInstallation(app.options.installDir);
@@ -83,6 +84,7 @@ void FinishCheckOnly(const twlauncher::SetupFinished& r) {
         app.options.play = false;
         svc.startSetupJob(false, false, false);
     }
+    return true;
 }
 
 // False when the window was destroyed.
@@ -227,12 +229,8 @@ void OnSetupFinished(const twlauncher::SetupFinished& r) {
     app.mosslingInstalled = r.mosslingInstalled;
     app.stonemarkDiskBytes = r.stonemarkDiskBytes;
     app.mosslingDiskBytes = r.mosslingDiskBytes;
-    if (app.checkOnly) {
-        FinishCheckOnly(r);
-        if (!Win().mainWindow) return;
-    } else if (!FinishPlayerJob(r)) {
-        return;
-    }
+    const bool windowStays = app.checkOnly ? FinishCheckOnly(r) : FinishPlayerJob(r);
+    if (!windowStays) return;
     if (app.installed) Services().startFolderSizeJob();
     LogStatus();
 }
