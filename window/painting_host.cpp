@@ -174,6 +174,9 @@ void PaintWindow(PresentTarget* target, const QSize& client, std::optional<QRect
     {
         QPainter g(frame);
         if (clip) g.setClipRect(r);
+        // Every paint starts from a clean picture: a page that leaves pixels untouched (a
+        // missing background image) must not show what the previous page left there.
+        g.fillRect(r, Qt::black);
         g.setWorldTransform(QTransform::fromScale(s, s));
         const bool again = PaintPageSettled(g, view);
         if (again && clip) InvalidateWindow();
