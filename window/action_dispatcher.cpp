@@ -24,7 +24,8 @@ bool Busy() { return A().setupState == twlauncher::SetupState::Busy; }
 // is refused here, whatever set the link.
 void OpenInBrowser(const QString& address) {
     const QString lower = address.left(8).toLower();
-    if (!lower.startsWith(QLatin1String("https://")) && !lower.startsWith(QLatin1String("http://"))) {
+    if (!lower.startsWith(QLatin1String("https://")) &&
+        !lower.startsWith(QLatin1String("http://"))) {
         return;
     }
     twplatform::ShellOpen(address.toStdString());
@@ -92,11 +93,21 @@ QString SignInAddress() {
     QString encoded;
     for (QChar c : ret) {
         switch (c.unicode()) {
-            case ':': encoded += QStringLiteral("%3A"); break;
-            case '/': encoded += QStringLiteral("%2F"); break;
-            case '?': encoded += QStringLiteral("%3F"); break;
-            case '=': encoded += QStringLiteral("%3D"); break;
-            default: encoded += c; break;
+            case ':':
+                encoded += QStringLiteral("%3A");
+                break;
+            case '/':
+                encoded += QStringLiteral("%2F");
+                break;
+            case '?':
+                encoded += QStringLiteral("%3F");
+                break;
+            case '=':
+                encoded += QStringLiteral("%3D");
+                break;
+            default:
+                encoded += c;
+                break;
         }
     }
     return SiteOrigin() + QStringLiteral("/login/?_xfRedirect=") + encoded;
@@ -138,7 +149,8 @@ void ApplyChosenFolder(const std::string& chosen) {
     LauncherServices& svc = Services();
     const std::filesystem::path folder(chosen);
     // A folder whose entries cannot be read counts as one without an installation.
-    const bool existing = HasEntry(folder / "Play Tamblewick.exe") || HasEntry(folder / "TamblewickDemo");
+    const bool existing =
+        HasEntry(folder / "Play Tamblewick.exe") || HasEntry(folder / "TamblewickDemo");
     app.options.installDir = existing ? chosen : (folder / "TamblewickLodestar").string();
     app.installedVersion = svc.getInstalledBuild(app.options.installDir);
     app.installedKnown = false;
@@ -187,11 +199,10 @@ void HandleAction(Action action) {
                 if (Dialogs().askReinstall) {
                     yes = Dialogs().askReinstall(ReinstallQuestionText());
                 } else {
-                    yes = QMessageBox::question(MainWindowWidget(),
-                                                QStringLiteral("Tamblewick Lodestar"),
-                                                ReinstallQuestionText(),
-                                                QMessageBox::Yes | QMessageBox::No,
-                                                QMessageBox::No) == QMessageBox::Yes;
+                    yes = QMessageBox::question(
+                              MainWindowWidget(), QStringLiteral("Tamblewick Lodestar"),
+                              ReinstallQuestionText(), QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::No) == QMessageBox::Yes;
                 }
                 if (yes) svc.startSetupJob(true, false, true);
             }
@@ -224,16 +235,18 @@ void HandleAction(Action action) {
             checkout::WebOptions options = MakeWebWindowOptions();
             options.signIn = true;
             const QString address = SignInAddress();
-            if (!checkout::OpenWebWindow(MainWindowWidget(), address,
-                                         [](checkout::Outcome) { RepaintCallback(); }, options)) {
+            if (!checkout::OpenWebWindow(
+                    MainWindowWidget(), address, [](checkout::Outcome) { RepaintCallback(); },
+                    options)) {
                 OpenInBrowser(address);
             }
             break;
         }
         case Action::SignOut:
             repaint = false;
-            checkout::SignOutWeb(MainWindowWidget(), QString::fromStdString(UserFilePath()),
-                                 [](int) {}, QString(), QString());
+            checkout::SignOutWeb(
+                MainWindowWidget(), QString::fromStdString(UserFilePath()), [](int) {}, QString(),
+                QString());
             RefreshSignedInUser();
             break;
         case Action::CycleRenderer: {

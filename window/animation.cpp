@@ -15,7 +15,6 @@
 #include "window/page_state.h"
 #include "window/painting_host.h"
 
-
 namespace lodestar {
 
 std::uint64_t LastTickTime = 0;
@@ -48,7 +47,8 @@ QRect ToDevice(const QRectF& r, float s, int surfaceW, int surfaceH) {
 
 std::uint64_t TickCount() {
     using namespace std::chrono;
-    return std::uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return std::uint64_t(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 bool AnimationsEnabled() {
@@ -95,8 +95,7 @@ float PageFadeProgress() {
 
 bool TickAnimations(std::vector<QRectF>& dirty, bool active) {
     const std::uint64_t now = TickCount();
-    const float dt =
-        LastTickTime == 0 ? 0.0f : std::min(float(now - LastTickTime) / 1000.0f, 0.1f);
+    const float dt = LastTickTime == 0 ? 0.0f : std::min(float(now - LastTickTime) / 1000.0f, 0.1f);
     LastTickTime = now;
     const bool running = active && AnimationsEnabled();
     if (running) AnimationTime += dt;
@@ -214,8 +213,8 @@ void DrawAnimatedLayer(QPainter& g, const QRectF& c) {
     for (const HotWidget& w : HotWidgets()) {
         QRectF r = w.paintRect;
         if (w.scrollsWithPage) r.translate(0, -scroll);
-        if (!(c.x() + c.width() > r.x() && r.y() < c.y() + c.height() && c.x() < r.x() + r.width() &&
-              c.y() < r.y() + r.height())) {
+        if (!(c.x() + c.width() > r.x() && r.y() < c.y() + c.height() &&
+              c.x() < r.x() + r.width() && c.y() < r.y() + r.height())) {
             continue;
         }
         g.save();

@@ -59,8 +59,8 @@ CarouselFacts& Carousels();
 
 // The Zenith page's animated regions (empty functions give empty rectangles).
 struct ZenithAnimationRectTable {
-    std::function<QRectF()> zenith;         // ZenithAnimationRect
-    std::function<QRectF()> videoCarousel;  // VideoCarouselAnimationRect
+    std::function<QRectF()> zenith;                            // ZenithAnimationRect
+    std::function<QRectF()> videoCarousel;                     // VideoCarouselAnimationRect
     std::function<float(QPainter&, const QRectF*)> paintHero;  // PaintZenithHero
 };
 ZenithAnimationRectTable& ZenithAnimationRects();

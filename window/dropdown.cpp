@@ -32,8 +32,8 @@ bool AnyOverlayOpen() {
 
 }  // namespace
 
-void DrawDropdown(QPainter& g, const std::string& key, const QRectF& rect,
-                  const QString& valueText, std::vector<DropdownOption> options) {
+void DrawDropdown(QPainter& g, const std::string& key, const QRectF& rect, const QString& valueText,
+                  std::vector<DropdownOption> options) {
     const bool open = OpenDropdownKey == key;
     DrawDropdownBox(g, rect, valueText, open);
     AddHitRegion(rect, [key] { return ToggleDropdown(key); });
@@ -57,7 +57,8 @@ void DrawOpenDropdown(QPainter& g) {
         AddLayerRegion(Layer::Dropdown, QRectF(L.x() + 4, r, W - 8, 26), o.onSelect, true);
     }
     // A click on the border or margin of the list keeps it open and shows the arrow.
-    AddLayerRegion(Layer::Dropdown, L, [] { return Action::None; }, false);
+    AddLayerRegion(
+        Layer::Dropdown, L, [] { return Action::None; }, false);
 }
 
 void DiscardOpenDropdownList() { g_openList.reset(); }
@@ -114,9 +115,7 @@ bool OnTextKey(char16_t ch) {
 
 QString PendingLinkUrl() { return g_pendingLink; }
 
-QString SiteOrigin() {
-    return QStringLiteral("https://") + QString::fromUtf8(twbuild::kSiteHost);
-}
+QString SiteOrigin() { return QStringLiteral("https://") + QString::fromUtf8(twbuild::kSiteHost); }
 
 Action BuildSiteLink(const QString& path) {
     g_pendingLink = SiteOrigin() + path;

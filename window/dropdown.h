@@ -28,8 +28,8 @@ struct DropdownOption {
 
 // Draws a select box at rect (page coordinates) showing valueText, registers its toggle region
 // and keeps the options for the pop-up when this drop-down is the open one.
-void DrawDropdown(QPainter& g, const std::string& key, const QRectF& rect,
-                  const QString& valueText, std::vector<DropdownOption> options);
+void DrawDropdown(QPainter& g, const std::string& key, const QRectF& rect, const QString& valueText,
+                  std::vector<DropdownOption> options);
 // Draws the open list, if any, and registers its regions in the Dropdown layer.
 void DrawOpenDropdown(QPainter& g);
 // Drops the list made by the previous paint.

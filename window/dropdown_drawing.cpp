@@ -15,8 +15,9 @@ void DrawDropdownBox(QPainter& g, const QRectF& rect, const QString& valueText, 
     const QFont& font = *TrebuchetFont(13, true);
     DrawStringInRect(g, valueText, font, QRectF(rect.x() + 12, y, rect.width() - 34, 18),
                      Palette.Text, kNearLine);
-    DrawStringInRect(g, QString(QChar(0x25BE)), font, QRectF(rect.x() + rect.width() - 22, y, 16, 18),
-                     Palette.AccentLight, kNearLine);
+    DrawStringInRect(g, QString(QChar(0x25BE)), font,
+                     QRectF(rect.x() + rect.width() - 22, y, 16, 18), Palette.AccentLight,
+                     kNearLine);
 }
 
 void DrawDropdownListFrame(QPainter& g, const QRectF& list) {

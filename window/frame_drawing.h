@@ -27,8 +27,8 @@ const void* PublishedContentIdentity();
 // The top bar's calendar glyph for today's day of the month. The glyph itself belongs to the
 // formatting helpers; until they provide it (CalendarGlyphPainter), nothing is drawn.
 void DrawCalendarDayGlyph(QPainter& g, float x, float y, float scale, bool active);
-using CalendarGlyphFn = std::function<void(QPainter& g, float x, float y, float scale, int day,
-                                           bool active)>;
+using CalendarGlyphFn =
+    std::function<void(QPainter& g, float x, float y, float scale, int day, bool active)>;
 CalendarGlyphFn& CalendarGlyphPainter();
 
 }  // namespace lodestar

@@ -67,10 +67,10 @@ bool IsOverClickable(float x, float y);
 using HoverPainter = std::function<void(QPainter& g, float hover, bool pressed)>;
 
 struct HotWidget {
-    std::string key;  // identifies the widget across paints; empty never becomes the hover key
-    QRectF rect;      // the sensitive rectangle
+    std::string key;   // identifies the widget across paints; empty never becomes the hover key
+    QRectF rect;       // the sensitive rectangle
     QRectF paintRect;  // what the hover look may cover; redrawn when it changes
-    bool scrollsWithPage = true;  // page coordinates (true) or screen coordinates
+    bool scrollsWithPage = true;              // page coordinates (true) or screen coordinates
     std::function<std::int64_t()> liveValue;  // optional: redraw whenever it changes
     HoverPainter painter;
     std::int64_t lastValue = 0;

@@ -19,7 +19,9 @@ void FillDefaults(LauncherServices& s) {
     s.recordLauncherRelease = twlauncher::RecordLauncherRelease;
     s.detectInstallation = [](const std::string& f) { return twlauncher::DetectInstallation(f); };
     // The same installation queries as the setup job uses in this build.
-    s.getInstalledBuild = [](const std::string& f) { return twlauncher::pending::GetInstalledBuild(f); };
+    s.getInstalledBuild = [](const std::string& f) {
+        return twlauncher::pending::GetInstalledBuild(f);
+    };
     s.isStonemarkInstalled = [](const std::string& f) {
         return twlauncher::pending::IsStonemarkInstalled(f);
     };

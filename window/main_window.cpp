@@ -43,8 +43,8 @@ constexpr const char* kWindowIdentity = "TamblewickLodestarLauncher";
 
 twlauncher::AppState& A() { return twlauncher::App(); }
 
-QRegion g_invalid;          // device pixels waiting for a real paint
-bool g_sawBlock = false;    // the event loop blocked since the last input
+QRegion g_invalid;        // device pixels waiting for a real paint
+bool g_sawBlock = false;  // the event loop blocked since the last input
 
 bool IsInputEvent(QEvent::Type t) {
     switch (t) {
@@ -67,12 +67,17 @@ bool IsInputEvent(QEvent::Type t) {
 // key's text (one or more UTF-16 units).
 QString CharactersOf(const QKeyEvent* e) {
     switch (e->key()) {
-        case Qt::Key_Escape: return QString(QChar(27));
-        case Qt::Key_Backspace: return QString(QChar(8));
-        case Qt::Key_Tab: return QString(QChar(9));
+        case Qt::Key_Escape:
+            return QString(QChar(27));
+        case Qt::Key_Backspace:
+            return QString(QChar(8));
+        case Qt::Key_Tab:
+            return QString(QChar(9));
         case Qt::Key_Return:
-        case Qt::Key_Enter: return QString(QChar(13));
-        default: return e->text();
+        case Qt::Key_Enter:
+            return QString(QChar(13));
+        default:
+            return e->text();
     }
 }
 
@@ -361,7 +366,8 @@ void RefreshSignedInUser() {
 }
 
 std::string UserFilePath() {
-    return (std::filesystem::path(A().options.installDir) / "TamblewickDemo" / "twuser.txt").string();
+    return (std::filesystem::path(A().options.installDir) / "TamblewickDemo" / "twuser.txt")
+        .string();
 }
 
 float UiScale() {
@@ -486,7 +492,8 @@ LauncherWindow* CreateLauncherWindow() {
     if (!app.options.noUpdate) window->StartRefreshTimer();
 
     const bool runCheck = app.options.installDirExplicit || app.options.install ||
-                          app.options.play || app.options.noUpdate || svc.isRunningInstalledCopy() ||
+                          app.options.play || app.options.noUpdate ||
+                          svc.isRunningInstalledCopy() ||
                           !svc.detectInstallation(app.options.installDir);
     if (runCheck) {
         svc.startSetupJob(false, true, false);

@@ -50,7 +50,7 @@ struct WindowState {
 WindowState& Win();
 
 class LauncherWindow final : public QWidget, public PresentTarget {
-public:
+  public:
     explicit LauncherWindow(QSize clientSize);
     ~LauncherWindow() override;
 
@@ -70,7 +70,7 @@ public:
     // The event loop is about to block (no event waiting): the idle pre-paint may run.
     void OnAboutToBlock();
 
-protected:
+  protected:
     bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -85,7 +85,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     bool focusNextPrevChild(bool next) override;
 
-private:
+  private:
     void AnimationTick();
     void UpdateCursorShape(float x, float y);
     void MaybeIdlePrepaint();

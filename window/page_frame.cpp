@@ -34,13 +34,20 @@ int Slot(PageId page) {
 float PaintCurrentPage(QPainter& g, const LauncherViewState& view) {
     const PagePainterTable& t = PagePainters();
     switch (g_currentPage) {
-        case PageId::Home: return t.home ? t.home(g, view) : 0.0f;
-        case PageId::Mods: return t.mods ? t.mods(g) : 0.0f;
-        case PageId::Zenith: return t.zenith ? t.zenith(g) : 0.0f;
-        case PageId::Dlc: return t.dlc ? t.dlc(g) : 0.0f;
-        case PageId::BattlePass: return t.battlePass ? t.battlePass(g) : 0.0f;
-        case PageId::Economy: return t.economy ? t.economy(g) : 0.0f;
-        case PageId::Calendar: return t.calendar ? t.calendar(g) : 0.0f;
+        case PageId::Home:
+            return t.home ? t.home(g, view) : 0.0f;
+        case PageId::Mods:
+            return t.mods ? t.mods(g) : 0.0f;
+        case PageId::Zenith:
+            return t.zenith ? t.zenith(g) : 0.0f;
+        case PageId::Dlc:
+            return t.dlc ? t.dlc(g) : 0.0f;
+        case PageId::BattlePass:
+            return t.battlePass ? t.battlePass(g) : 0.0f;
+        case PageId::Economy:
+            return t.economy ? t.economy(g) : 0.0f;
+        case PageId::Calendar:
+            return t.calendar ? t.calendar(g) : 0.0f;
     }
     return 0.0f;
 }

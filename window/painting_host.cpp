@@ -277,7 +277,8 @@ bool PrewarmPages(QPainter& g) {
     SetCurrentPageRaw(next);
     PaintPage(g, LauncherViewState());
 
-    for (int i = 0; i < 4; ++i) HitLayerOf(static_cast<Layer>(i)) = std::move(layers[std::size_t(i)]);
+    for (int i = 0; i < 4; ++i)
+        HitLayerOf(static_cast<Layer>(i)) = std::move(layers[std::size_t(i)]);
     HotWidgets() = std::move(widgets);
     ZenithLayout = layout;
     PlayPanelRect = playPanel;

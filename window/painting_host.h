@@ -75,7 +75,7 @@ void ReleaseSurface(Surface& surface);
 
 // Where a finished picture goes: the window's own present step.
 class PresentTarget {
-public:
+  public:
     virtual ~PresentTarget() = default;
     // Copies rect of source to the same position on screen.
     virtual void Present(const QImage& source, const QRect& rect) = 0;

@@ -37,8 +37,8 @@ constexpr TabRow kTabs[] = {
 };
 
 bool OverlayUp() {
-    return !ItemOverlayId.empty() || !ZenithState.selectedPerkKey.empty() ||
-           CheckoutStatus.open || !OpenDropdownKey.empty();
+    return !ItemOverlayId.empty() || !ZenithState.selectedPerkKey.empty() || CheckoutStatus.open ||
+           !OpenDropdownKey.empty();
 }
 
 void AddTopBarWidget(const std::string& key, const QRectF& rect, const QRectF& paintRect,
@@ -59,8 +59,9 @@ void DrawCalendarHover(QPainter& g, const QRectF& K, float h, bool pressed) {
     }
     QPainterPath circle;
     circle.addEllipse(K);
-    const Argb fill = pressed ? 0x28000000
-                              : WithAlpha(0xFFFFFF, std::uint8_t(std::clamp(h * 0.1f, 0.0f, 1.0f) * 255));
+    const Argb fill =
+        pressed ? 0x28000000
+                : WithAlpha(0xFFFFFF, std::uint8_t(std::clamp(h * 0.1f, 0.0f, 1.0f) * 255));
     g.fillPath(circle, ToQColor(fill));
 }
 
@@ -70,15 +71,16 @@ void DrawAvatarBadge(QPainter& g, const QRectF& rect, const QString& letter, flo
     QPainterPath p;
     p.addEllipse(rect);
     const QPointF focal(rect.x() + 0.35 * rect.width(), rect.y() + 0.3 * rect.height());
-    g.fillPath(p, PathGradientBrush(rect.center(), float(rect.width() / 2),
-                                    float(rect.height() / 2), focal,
-                                    {{0.0f, 0xFF3B9713}, {0.4f, 0xFF86E83F}, {1.0f, 0xFFE6FFD1}}));
+    g.fillPath(
+        p, PathGradientBrush(rect.center(), float(rect.width() / 2), float(rect.height() / 2),
+                             focal, {{0.0f, 0xFF3B9713}, {0.4f, 0xFF86E83F}, {1.0f, 0xFFE6FFD1}}));
     g.strokePath(p, MakePen(0x4CFFFFFF, 1.5f));
     DrawStringInRect(g, letter, *ArialBlackFont(emSize), rect, Palette.Navy, kCentredLine);
 }
 
 void PaintTopBar(QPainter& g, const LauncherViewState& view) {
-    FillRoundRectGradient(g, QRectF(0, 0, 1280, 60), 0, {{0.0f, 0xF9031026}, {1.0f, 0xF2051A38}}, 1);
+    FillRoundRectGradient(g, QRectF(0, 0, 1280, 60), 0, {{0.0f, 0xF9031026}, {1.0f, 0xF2051A38}},
+                          1);
     DrawHRule(g, 0, 59, 1280, 0x663DE9FF);
     const bool hover = !OverlayUp();
     const PageId current = CurrentPage();
@@ -88,10 +90,11 @@ void PaintTopBar(QPainter& g, const LauncherViewState& view) {
         const int h = logo->height() <= 1 ? 1 : logo->height();
         const float lw = float(logo->width()) * 50.0f / float(h);
         const QRectF rect(14, 5, lw, 50);
-        const QImage* render = GetCachedRender(g, "logo", rect, [logo](QPainter& p, const QRectF& r) {
-            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-            p.drawImage(r, *logo);
-        });
+        const QImage* render =
+            GetCachedRender(g, "logo", rect, [logo](QPainter& p, const QRectF& r) {
+                p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+                p.drawImage(r, *logo);
+            });
         DrawImagePixelAligned(g, render, QPointF(14, 5));
         AddLayerRegion(Layer::TopBar, QRectF(14, 0, lw, 60), [] { return SetPage(PageId::Home); });
         x = lw + 28;
@@ -142,8 +145,7 @@ void PaintTopBar(QPainter& g, const LauncherViewState& view) {
     FillRoundRect(g, capsule, 21, 0xD803122A);
     StrokeRoundedRect(g, capsule, 21, 0x7F3DE9FF, 1.5f);
     const bool signedIn = !view.userName.isEmpty();
-    const QString letter =
-        signedIn ? QString(view.userName.at(0)).toUpper() : QStringLiteral("?");
+    const QString letter = signedIn ? QString(view.userName.at(0)).toUpper() : QStringLiteral("?");
     DrawAvatarBadge(g, QRectF(1073, 14, 32, 32), letter, 12);
     if (signedIn) {
         DrawStringInRect(g, QStringLiteral("Signed in as ") + view.userName,
@@ -183,8 +185,9 @@ void PaintTopBar(QPainter& g, const LauncherViewState& view) {
     DrawCalendarDayGlyph(g, 1025, 16, 0.65f, onCalendar);
     AddLayerRegion(Layer::TopBar, K, [] { return GoToCalendar(); });
     if (hover) {
-        AddTopBarWidget("calendar", K, QRectF(1006, -2, 64, 64),
-                        [K](QPainter& p, float h, bool pressed) { DrawCalendarHover(p, K, h, pressed); });
+        AddTopBarWidget(
+            "calendar", K, QRectF(1006, -2, 64, 64),
+            [K](QPainter& p, float h, bool pressed) { DrawCalendarHover(p, K, h, pressed); });
     }
 }
 

@@ -42,7 +42,8 @@ QString GetSignedInName(const QString& dataOverride) {
     return f ? f(dataOverride) : QString();
 }
 
-void PrewarmWebView(QWidget* window, const QString& webViewOverride, std::function<void(bool)> done) {
+void PrewarmWebView(QWidget* window, const QString& webViewOverride,
+                    std::function<void(bool)> done) {
     const auto& f = WebHost().prewarmWebView;
     if (f) {
         f(window, webViewOverride, std::move(done));

@@ -31,8 +31,8 @@ struct WebOptions {
 
 struct WebHostFunctions {
     // OpenWebWindow(owner, address, outcome callback, options) -> false when it cannot open.
-    std::function<bool(QWidget* owner, const QString& address,
-                       std::function<void(Outcome)> outcome, const WebOptions& options)>
+    std::function<bool(QWidget* owner, const QString& address, std::function<void(Outcome)> outcome,
+                       const WebOptions& options)>
         openWebWindow;
     // RequestGameTicket(owner, ticket callback, options): calls the callback exactly once.
     std::function<void(QWidget* owner,
@@ -67,6 +67,7 @@ void RequestGameTicket(QWidget* owner,
 void SignOutWeb(QWidget* owner, const QString& userFile, std::function<void(int)> done,
                 const QString& dataOverride, const QString& webViewOverride);
 QString GetSignedInName(const QString& dataOverride);
-void PrewarmWebView(QWidget* window, const QString& webViewOverride, std::function<void(bool)> done);
+void PrewarmWebView(QWidget* window, const QString& webViewOverride,
+                    std::function<void(bool)> done);
 
 }  // namespace checkout

@@ -24,7 +24,7 @@ WindowGate* g_gate = nullptr;  // guarded by g_gateMutex
 // A request to run a function on the window thread. The waiter learns false when the event is
 // destroyed without having run (the gate went away with the event still queued).
 class RunEvent final : public QEvent {
-public:
+  public:
     static QEvent::Type EventType() {
         static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
         return type;
@@ -40,7 +40,7 @@ public:
         done_->set_value(true);
     }
 
-private:
+  private:
     std::function<void()> fn_;
     std::shared_ptr<std::promise<bool>> done_;
     bool ran_ = false;
@@ -66,9 +66,10 @@ bool FinishCheckOnly(const twlauncher::SetupFinished& r) {
                      : inst ? twlauncher::SetupState::NeedsRepair
                             : twlauncher::SetupState::NotInstalled;
     app.statusText =
-        ok     ? "Your game is ready. Pick up where you left off."
-        : inst ? "Some game files need repair. Try again to restore them; your settings will be kept."
-               : "Installs the game and required components, then takes you into Tamblewick.";
+        ok ? "Your game is ready. Pick up where you left off."
+        : inst
+            ? "Some game files need repair. Try again to restore them; your settings will be kept."
+            : "Installs the game and required components, then takes you into Tamblewick.";
     const std::string notice = svc.rendererFallbackNotice(app.options.installDir);
     if (ok && !notice.empty()) app.statusText = notice;
     std::string prefix;

@@ -31,7 +31,7 @@ namespace lodestar {
 
 // The event that carries one worker record.
 class WorkerEvent final : public QEvent {
-public:
+  public:
     static QEvent::Type EventType();
     explicit WorkerEvent(std::unique_ptr<twlauncher::WorkerMessage> record);
     ~WorkerEvent() override;
@@ -39,24 +39,24 @@ public:
     // Number of worker events alive (tests check that none is left behind).
     static int LiveCount();
 
-private:
+  private:
     std::unique_ptr<twlauncher::WorkerMessage> record_;
     static std::atomic<int> live_;
 };
 
 // The window thread's receiver of worker events and run requests.
 class WindowGate final : public QObject {
-public:
+  public:
     explicit WindowGate(QObject* parent = nullptr);
     ~WindowGate() override;
 
-protected:
+  protected:
     void customEvent(QEvent* e) override;
 };
 
 // The sink that AppState holds while the window exists. Thread-safe.
 class WindowMessageSink final : public twlauncher::WorkerMessageSink {
-public:
+  public:
     bool Post(std::unique_ptr<twlauncher::WorkerMessage>& record) override;
 };
 

@@ -18,7 +18,7 @@ using twlauncher::App;
 using twlauncher::SetupState;
 
 class Dispatcher : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         twtest::EnsureApp();
         twtest::ResetWindowWorld();
@@ -193,8 +193,8 @@ TEST_F(Dispatcher, CheckoutOutcomesOpenTheStatusPanel) {
     CheckoutOutcomeToState(checkout::Outcome::Pending);
     CheckoutOutcomeToState(checkout::Outcome::Closed);
     EXPECT_EQ(shown, (std::vector<CheckoutPanelState>{CheckoutPanelState::Confirming,
-                                                       CheckoutPanelState::Complete,
-                                                       CheckoutPanelState::Pending}));
+                                                      CheckoutPanelState::Complete,
+                                                      CheckoutPanelState::Pending}));
     delete Win().mainWindow.data();
 }
 

@@ -11,7 +11,7 @@ namespace lodestar {
 namespace {
 
 class Animation : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         twtest::EnsureApp();
         twtest::ResetWindowWorld();

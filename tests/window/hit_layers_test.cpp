@@ -9,7 +9,7 @@ namespace lodestar {
 namespace {
 
 class HitLayers : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         twtest::EnsureApp();
         twtest::ResetWindowWorld();
@@ -37,12 +37,13 @@ TEST_F(HitLayers, ModalLayerSwallowsEveryClick) {
     AddLayerRegion(Layer::TopBar, QRectF(0, 0, 100, 60), Named("tab"));
     AddHitRegion(QRectF(0, 60, 1280, 760), Named("page"));
     AddLayerRegion(Layer::Modal, QRectF(400, 300, 100, 100), Named("modal", Action::Repaint));
-    EXPECT_EQ(HitTestClick(10, 10), Action::None);   // the tab under the overlay
+    EXPECT_EQ(HitTestClick(10, 10), Action::None);    // the tab under the overlay
     EXPECT_EQ(HitTestClick(200, 200), Action::None);  // the page under the overlay
     EXPECT_EQ(HitTestClick(450, 350), Action::Repaint);
     EXPECT_EQ(clicked, std::vector<std::string>{"modal"});
     EXPECT_FALSE(IsOverClickable(10, 10));
-    AddLayerRegion(Layer::Modal, QRectF(0, 0, 1280, 820), [] { return Action::None; }, false);
+    AddLayerRegion(
+        Layer::Modal, QRectF(0, 0, 1280, 820), [] { return Action::None; }, false);
     EXPECT_FALSE(IsOverClickable(600, 600));
     EXPECT_TRUE(IsOverClickable(450, 350));
 }

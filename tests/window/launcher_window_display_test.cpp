@@ -1,11 +1,11 @@
 // The real launcher window on an X server, driven by real X input (xdotool): the top bar's
 // tabs, the wheel and the keyboard. Leaves a screenshot in the build folder for people to see.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QWindow>
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 
@@ -44,7 +44,7 @@ bool Until(Cond cond, int ms = 5000) {
 }
 
 class LauncherWindowDisplay : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         if (qEnvironmentVariableIsEmpty("DISPLAY")) return;
         qunsetenv("QT_QPA_PLATFORM");
@@ -121,12 +121,15 @@ TEST_F(LauncherWindowDisplay, TopBarWheelAndKeysWithRealInput) {
 
     // Keys: typing goes to the economy search, Escape clears it.
     ASSERT_TRUE(XDo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id}));
-    ASSERT_TRUE(Until([&] { return w->isActiveWindow() || QApplication::focusWidget() == w; }, 2000) ||
-                true);
-    ASSERT_TRUE(XDo({QStringLiteral("type"), QStringLiteral("--window"), id, QStringLiteral("gem")}));
+    ASSERT_TRUE(
+        Until([&] { return w->isActiveWindow() || QApplication::focusWidget() == w; }, 2000) ||
+        true);
+    ASSERT_TRUE(
+        XDo({QStringLiteral("type"), QStringLiteral("--window"), id, QStringLiteral("gem")}));
     ASSERT_TRUE(Until([] { return EconomyViewState.searchText == QStringLiteral("gem"); }));
     EXPECT_FLOAT_EQ(PageScroll(PageId::Economy), 0.0f) << "an edit scrolls back to the top";
-    ASSERT_TRUE(XDo({QStringLiteral("key"), QStringLiteral("--window"), id, QStringLiteral("BackSpace")}));
+    ASSERT_TRUE(
+        XDo({QStringLiteral("key"), QStringLiteral("--window"), id, QStringLiteral("BackSpace")}));
     ASSERT_TRUE(Until([] { return EconomyViewState.searchText == QStringLiteral("ge"); }));
 
     // Back to Home through its tab, then a picture for people to look at.
@@ -139,8 +142,7 @@ TEST_F(LauncherWindowDisplay, TopBarWheelAndKeysWithRealInput) {
     ASSERT_TRUE(Until([] { return CurrentPage() == PageId::Home; }));
     Until([] { return !CrossFadeRunning; }, 1000);
     QCoreApplication::processEvents();
-    const std::filesystem::path shot =
-        twtest::BuildPath("launcher_window_display_test.png");
+    const std::filesystem::path shot = twtest::BuildPath("launcher_window_display_test.png");
     EXPECT_TRUE(w->ScreenImage().save(QString::fromStdString(shot.string())));
 
     w->close();

@@ -1,8 +1,9 @@
 // The main window's own duties: size, activity log, closing during a job, keys, timers.
 #include "window/main_window.h"
 
-#include <QKeyEvent>
 #include <gtest/gtest.h>
+
+#include <QKeyEvent>
 
 #include "tests/support/temp_dir.h"
 #include "window/window_pages.h"
@@ -25,7 +26,7 @@ void Type(QWidget* w, const QString& text) {
 }
 
 class MainWindow : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         twtest::EnsureApp();
         twtest::ResetWindowWorld();
@@ -177,7 +178,8 @@ TEST_F(MainWindow, PaintsAndPresentsAFrame) {
     EXPECT_TRUE(FrameSurface().HasBitmap());
     EXPECT_EQ(FrameSurface().image.size(), w->size());
     EXPECT_FALSE(w->ScreenImage().isNull());
-    EXPECT_EQ(HitLayerOf(Layer::TopBar).size(), 5u) << "three tabs, account, calendar (no logo here)";
+    EXPECT_EQ(HitLayerOf(Layer::TopBar).size(), 5u)
+        << "three tabs, account, calendar (no logo here)";
     EXPECT_FALSE(LastViewKey.isEmpty());
     // A page switch cross-fades unless animations are off.
     SetPage(PageId::Zenith);

@@ -1,9 +1,10 @@
 // Page switching, wheel scrolling and the frame's paint: heights, clamping, anchors, overlays.
 #include "window/page_frame.h"
 
+#include <gtest/gtest.h>
+
 #include <QImage>
 #include <QPainter>
-#include <gtest/gtest.h>
 
 #include "window/paint_recorder.h"
 #include "window_test_support.h"
@@ -12,7 +13,7 @@ namespace lodestar {
 namespace {
 
 class PageFrame : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         twtest::EnsureApp();
         twtest::ResetWindowWorld();
@@ -33,9 +34,9 @@ TEST_F(PageFrame, WheelScrollsNinetyUnitsPerNotchWithinTheContent) {
         float expected;
         bool changed;
     } steps[] = {
-        {-120, 400, 90, true},   {-240, 400, 270, true},  {120, 400, 180, true},
-        {-120, 60, 180, false},  {-120, 30, 180, false},  {-32768, 400, 1180, true},
-        {-120, 400, 1180, false}, {32767, 400, 0, true},   {120, 400, 0, false},
+        {-120, 400, 90, true},    {-240, 400, 270, true}, {120, 400, 180, true},
+        {-120, 60, 180, false},   {-120, 30, 180, false}, {-32768, 400, 1180, true},
+        {-120, 400, 1180, false}, {32767, 400, 0, true},  {120, 400, 0, false},
     };
     for (const Step& s : steps) {
         EXPECT_EQ(ScrollByWheel(0, s.y, s.delta), s.changed) << s.delta << " at y " << s.y;

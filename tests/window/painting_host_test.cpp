@@ -1,9 +1,9 @@
 // The view state and key, the cross-fade and the idle pre-paint.
 #include "window/painting_host.h"
 
-#include <QPainter>
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <cstdlib>
 
 #include "window/content.h"
@@ -24,7 +24,7 @@ struct RecordingTarget : PresentTarget {
 };
 
 class PaintingHost : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         twtest::EnsureApp();
         twtest::ResetWindowWorld();

@@ -1,17 +1,17 @@
 // Typed characters, Escape and Tab, and the pending link with its site check.
-#include "window/dropdown.h"
-
-#include <QPainter>
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
 #include "tw_build_settings.h"
+#include "window/dropdown.h"
 #include "window_test_support.h"
 
 namespace lodestar {
 namespace {
 
 class TextInput : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         twtest::EnsureApp();
         twtest::ResetWindowWorld();
@@ -133,9 +133,8 @@ TEST_F(TextInput, DropdownTogglesAndListGeometry) {
     QPainter g(&image);
     std::vector<DropdownOption> options;
     for (int i = 0; i < 5; ++i) {
-        options.push_back({QStringLiteral("Option %1").arg(i), [i] {
-                               return i == 0 ? Action::None : Action::Play;
-                           }});
+        options.push_back({QStringLiteral("Option %1").arg(i),
+                           [i] { return i == 0 ? Action::None : Action::Play; }});
     }
     DrawDropdown(g, "slot", QRectF(100, 200, 150, 34), QStringLiteral("All"), std::move(options));
     ASSERT_EQ(HitLayerOf(Layer::Page).size(), 1u);

@@ -1,7 +1,5 @@
 // Worker records reach the window thread as events, are freed exactly once, and their handlers
 // set the state and status the way each job's end asks for.
-#include "window/worker_events.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,6 +10,7 @@
 #include "core/setup_job.h"
 #include "platform/settings.h"
 #include "tests/support/temp_dir.h"
+#include "window/worker_events.h"
 #include "window_test_support.h"
 
 namespace lodestar {
@@ -28,7 +27,7 @@ std::unique_ptr<twlauncher::WorkerMessage> Progress(int percent, const std::stri
 }
 
 class WorkerMessages : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         twtest::EnsureApp();
         twtest::ResetWindowWorld();
@@ -186,8 +185,9 @@ TEST_F(WorkerMessages, CheckWithPlayStartsThePlayJobOnce) {
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0], std::make_tuple(false, false, false));
     EXPECT_FALSE(App().options.play);
-    EXPECT_EQ(App().statusText, "Launcher updated to B312. Also updated Play Tamblewick (2).exe. "
-                                "Your game is ready. Pick up where you left off.");
+    EXPECT_EQ(App().statusText,
+              "Launcher updated to B312. Also updated Play Tamblewick (2).exe. "
+              "Your game is ready. Pick up where you left off.");
     App().checkOnly = true;
     App().launcherUpdated = false;
     Finish(twlauncher::SetupFinished{});
@@ -218,10 +218,10 @@ TEST_F(WorkerMessages, FinishesThatCloseTheWindow) {
         bool restartAtExit, withoutPlay;
         int exitCode;
     } cases[] = {
-        {true, false, false, false, false, false, 0},   // closed during the job
-        {false, true, true, false, true, true, 0},      // launcher update found by the check
-        {false, false, true, false, true, false, 0},    // launcher update in a player job
-        {false, false, false, true, false, false, 0},   // the game started
+        {true, false, false, false, false, false, 0},  // closed during the job
+        {false, true, true, false, true, true, 0},     // launcher update found by the check
+        {false, false, true, false, true, false, 0},   // launcher update in a player job
+        {false, false, false, true, false, false, 0},  // the game started
     };
     for (const Case& c : cases) {
         twtest::ResetWindowWorld();
@@ -311,7 +311,8 @@ TEST_F(WorkerMessages, RunOnWindowThreadRunsThereOrGivesUp) {
     const auto windowThread = std::this_thread::get_id();
     std::thread::id ranOn;
     std::atomic<int> result{-1};
-    std::thread worker([&] { result = RunOnWindowThread([&] { ranOn = std::this_thread::get_id(); }); });
+    std::thread worker(
+        [&] { result = RunOnWindowThread([&] { ranOn = std::this_thread::get_id(); }); });
     while (result.load() == -1) {
         QCoreApplication::sendPostedEvents(gate);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
