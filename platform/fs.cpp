@@ -350,6 +350,14 @@ int WriteAll(const FileHandle& file, const void* data, std::size_t size, const f
     return 0;
 }
 
+int GetFileSize(const FileHandle& file, std::uint64_t& size) {
+    size = 0;
+    struct stat st;
+    if (::fstat(file.get(), &st) != 0) return WindowsErrorFromErrno(errno);
+    size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    return 0;
+}
+
 int SyncFile(const FileHandle& file) {
     return ::fsync(file.get()) == 0 ? 0 : WindowsErrorFromErrno(errno);
 }

@@ -5,7 +5,7 @@
 //   Windows error numbers      kError... constants, WindowsErrorFromErrno
 //   Fault injection (tests)    FsOp, SetFsFaultHook, ScopedFsFaultHook, SetStatfsHook
 //   Attributes                 PathAttributes, ReadPathAttributes (one read), GetPathAttributes
-//   Opening and reading        FileHandle, OpenFile, ReadSome, WriteAll, SyncFile
+//   Opening and reading        FileHandle, OpenFile, ReadSome, WriteAll, GetFileSize, SyncFile
 //   Folders and moves          CreateDirectories, RemoveFile, RemoveDirectory, MovePath,
 //                              ClearReadOnly, ListDirectory
 //   Path facts                 IsOnNetworkFileSystem, ResolveExistingPrefix, FreeDiskSpace
@@ -149,6 +149,9 @@ std::optional<std::size_t> ReadSome(const FileHandle& file, void* buffer, std::s
 // Writes every byte; 0 or the Windows error number.
 int WriteAll(const FileHandle& file, const void* data, std::size_t size,
              const std::filesystem::path& pathForHook = {});
+
+// The open file's size in bytes; 0 or the Windows error number.
+int GetFileSize(const FileHandle& file, std::uint64_t& size);
 
 // Flushes the file's contents to disk; 0 or the Windows error number.
 int SyncFile(const FileHandle& file);

@@ -136,6 +136,28 @@ TEST(OpenFile, RefusesLinksFifosDevicesAndFoldersWithoutBlocking) {
         EXPECT_EQ(err, c.want) << c.path;
         EXPECT_EQ(f.valid(), c.want == 0) << c.path;
     }
+
+    int err = -1;
+    FileHandle f = OpenFile(dir / "file", OpenMode::Read, err);
+    std::uint64_t size = 0;
+    EXPECT_EQ(GetFileSize(f, size), 0);
+    EXPECT_EQ(size, 4u);
+    char buf[16];
+    auto got = ReadSome(f, buf, sizeof buf, err);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(std::string(buf, *got), "data");
+    EXPECT_EQ(ReadSome(f, buf, sizeof buf, err), std::optional<std::size_t>(0));
+
+    FileHandle w = OpenFile(dir / "new", OpenMode::CreateNew, err);
+    ASSERT_TRUE(w.valid());
+    EXPECT_EQ(WriteAll(w, "hello", 5), 0);
+    EXPECT_EQ(SyncFile(w), 0);
+    EXPECT_EQ(w.Close(), 0);
+    EXPECT_EQ(twtest::ReadFile(dir / "new"), "hello");
+    FileHandle t = OpenFile(dir / "new", OpenMode::CreateAlways, err);
+    ASSERT_TRUE(t.valid());
+    t.Close();
+    EXPECT_EQ(twtest::ReadFile(dir / "new"), "");
 }
 
 TEST(OpenFile, InjectedFaultsUseTheMapping) {
