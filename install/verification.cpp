@@ -113,11 +113,12 @@ void MoveForeignBinariesAside(const fs::path& installFolder, const ListedPathPre
         const std::string root = RootPrefix(installFolder);
         for (const auto& path : ListForeignBinaries(installFolder, isListed)) {
             try {
-                fs::path target = installFolder / kOldFilesFolder / path.native().substr(root.size());
+                fs::path target =
+                    installFolder / kOldFilesFolder / path.native().substr(root.size());
                 EnsureNoLinks(target);
                 twplatform::CreateDirectories(target.parent_path());
-                twplatform::MovePath(path, target,
-                                     twplatform::kMoveReplaceExisting | twplatform::kMoveWriteThrough);
+                twplatform::MovePath(
+                    path, target, twplatform::kMoveReplaceExisting | twplatform::kMoveWriteThrough);
             } catch (const std::exception&) {
                 // A binary that cannot be moved stays where it is.
             }
