@@ -52,12 +52,6 @@ inline std::string VerifyInstallation(const std::filesystem::path&, bool /*full*
     return "Verifying an installation is not available in this build.";
 }
 
-inline std::string StartGame(const LauncherOptions&, bool /*withTicket*/) {
-    return "Starting the game is not available in this build.";
-}
-
-inline bool HasDirectX12Device() { return false; }
-
 [[noreturn]] inline int RestartInstalledLauncher() {
     throw std::runtime_error("The updated launcher could not start. Open Play Tamblewick again.");
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/app_state.h"
+#include "core/game_start.h"
 #include "core/launcher_copies.h"
 #include "core/pending_install.h"
 #include "core/state_files.h"
@@ -28,7 +29,7 @@ ProgressCallback Progress() {
 
 void RunStartupCheck(AppState& app) {
     const LauncherOptions& o = app.options;
-    pending::HasDirectX12Device();
+    HasDirectX12Device();
     pending::RecoverInterruptedReinstall(o.installDir);
     std::string alsoUpdated;
     if (DetectInstallation(o.installDir) && !o.noUpdate &&
@@ -100,7 +101,7 @@ void RunPlayerJob(AppState& app, const SetupJobParams& p) {
     }
     if (p.repair) PostSetupProgress(100, "Ready. Starting Tamblewick...");
     std::string error = o.noLaunch ? pending::VerifyInstallation(o.installDir, false)
-                                   : pending::StartGame(o, true);
+                                   : StartGame(o, true);
     if (!error.empty() && !updateError.empty()) {
         error = "The update could not be installed. " + updateError + " " + error;
     }

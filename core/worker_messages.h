@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -47,6 +48,18 @@ struct SetupFinished final : WorkerMessage {
 struct ContentRefreshed final : WorkerMessage {
     bool changed = false;
     WorkerMessageType type() const override { return WorkerMessageType::ContentRefreshed; }
+};
+
+// The automatic sign-in ticket for the game; both empty when none was obtained.
+struct Ticket {
+    std::string login;
+    std::string ticket;
+};
+
+// Asks the window thread for a ticket; the window fulfils the promise exactly once.
+struct TicketRequest final : WorkerMessage {
+    std::shared_ptr<std::promise<Ticket>> promise;
+    WorkerMessageType type() const override { return WorkerMessageType::TicketRequest; }
 };
 
 struct FolderSize final : WorkerMessage {

@@ -1,17 +1,20 @@
 #include "core/app/entry.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
 
 #include "core/app_state.h"
+#include "core/game_start.h"
 #include "core/launcher_copies.h"
 #include "core/pending_install.h"
 #include "core/state_files.h"
 #include "crash/watch_mode.h"
 #include "install/installer_payload.h"
 #include "platform/error_box.h"
+#include "platform/game_spawn.h"
 #include "platform/gui/message_box.h"
 #include "platform/paths.h"
 #include "web/web_window.h"
@@ -73,7 +76,7 @@ int RunCommandMode() {
     if (!app.restartAtExit) {
         error = pending::VerifyInstallation(o.installDir, o.verify);
         if (error.empty() && !o.noLaunch && (o.play || o.install)) {
-            error = pending::StartGame(o, false);
+            error = StartGame(o, false);
         }
     }
     ReportCommandError(error);
@@ -99,6 +102,10 @@ CrashReportConfig MakeCrashReportConfig() {
 }
 
 int LauncherMain(int argc, char** argv) {
+    // A copy started only to start the game and then become its watcher.
+    if (const char* fd = std::getenv(twplatform::kGameSpawnFdVariable); fd && *fd) {
+        twplatform::RunGameSpawnHelper(std::atoi(fd));
+    }
     twplatform::InstallQtErrorBox();
     AppState& app = App();
     int exitCode = 0;

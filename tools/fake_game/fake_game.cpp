@@ -72,6 +72,12 @@ std::string JsonEscape(const std::string& in) {
 }
 
 void Record(const std::string& file, int argc, char** argv) {
+    // Count the descriptors it was given before opening any of its own.
+    int fds = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++fds;
+    }
     std::ofstream out(file, std::ios::app);
     out << "{\"pid\":" << getpid() << ",\"argv\":[";
     for (int i = 0; i < argc; ++i) out << (i ? "," : "") << '"' << JsonEscape(argv[i]) << '"';
@@ -80,11 +86,6 @@ void Record(const std::string& file, int argc, char** argv) {
     for (char** e = environ; *e; ++e) {
         out << (first ? "" : ",") << '"' << JsonEscape(*e) << '"';
         first = false;
-    }
-    int fds = 0;
-    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-        (void)entry;
-        ++fds;
     }
     out << "],\"fds\":" << fds - 1 << "}\n";  // minus the one the listing itself holds
 }
@@ -167,7 +168,10 @@ int SignalNumber(const std::string& name) {
 int main(int argc, char** argv) {
     auto plan = ParsePlan(std::getenv("TW_FAKE_GAME"));
     if (plan.count("record")) Record(plan["record"], argc, argv);
-    if (plan.count("out")) std::printf("%s\n", plan["out"].c_str());
+    if (plan.count("out")) {
+        std::printf("%s\n", plan["out"].c_str());
+        std::fflush(stdout);
+    }
     if (plan.count("err")) std::fprintf(stderr, "%s\n", plan["err"].c_str());
     std::fflush(nullptr);
 
