@@ -16,6 +16,8 @@ TEST(ReleaseCertificateTest, ConfigureRefusesAReleaseWithoutCertificate) {
         {{}, "A Release build needs the update certificate"},
         {{"-DTW_UPDATE_CERT=" + (tmp / "missing.der").string()},
          "TW_UPDATE_CERT names a file that does not exist"},
+        {{"-DTW_UPDATE_CERT=" + twtest::SourcePath("tools/keys/demo-update-cert.pem").string()},
+         "TW_UPDATE_CERT must be a DER X.509 certificate"},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -41,6 +43,35 @@ TEST(ReleaseCertificateTest, ConfigureRefusesAReleaseWithoutCertificate) {
         }
         EXPECT_NE(squeezed.find(c.message), std::string::npos) << r.err;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReleaseCertificateTest, ChosenCertificateIsTheOneBuiltIn) {
+    twtest::TempDir tmp;
+    const std::string cert = twtest::BuildPath("test-keys/other-cert.der").string();
+    const std::string dir = (tmp / "build").string();
+    twtest::ProcessResult r =
+        twtest::RunProcess({TW_CMAKE_COMMAND, "-S", twtest::SourcePath("").string(), "-B", dir,
+                            "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release", "-DTW_TESTS=OFF",
+                            "-DTW_BENCH=OFF", "-DTW_UPDATE_CERT=" + cert});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = twtest::RunProcess({TW_CMAKE_COMMAND, "--build", dir, "--target", "tw_resources"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    // The generated array holds exactly the certificate's bytes.
+    std::string inc = twtest::ReadFile(tmp / "build/generated/update_certificate_der.inc");
+    std::string der = twtest::ReadFile(cert);
+    std::string expected;
+    static const char kHex[] = "0123456789abcdef";
+    for (unsigned char c : der) {
+        expected += "0x";
+        expected += kHex[c >> 4];
+        expected += kHex[c & 15];
+        expected += ',';
+    }
+    EXPECT_NE(inc.find(expected), std::string::npos);
 }
 
 }  // namespace
