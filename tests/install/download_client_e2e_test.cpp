@@ -626,7 +626,8 @@ TEST_F(DownloadClientTest, ProgressNeverRepeatsAcrossRetries) {
     twtest::WriteFile(tree / "files/big", Pattern(100000));
     twtest::TestServer server(tree.path());
     UpdateSession session(server.Url());
-    server.SetFaults(R"({"/files/big": [{"cut": 40000}]})");
+    // Declared 100,000 bytes, sent 40,000, closed: a transient fault after 40,000 bytes.
+    server.SetFaults(R"({"/files/big": [{"short": 40000}]})");
     std::vector<std::uint64_t> reports;
     std::vector<size_t> triesAt;  // number of reports before each retry wait
     DownloadToFile(session, "files/big", scratch / "big", 100000, nullptr, [&](std::uint64_t n) {
@@ -663,13 +664,17 @@ TEST_F(DownloadClientTest, Cancellation) {
     EXPECT_EQ(server.CountRequests("/channel.json"), 1);
     EXPECT_TRUE(Slices().empty());
 
-    // Raised during a retry wait (real 100 ms slices): the wait ends at the next slice.
+    // Raised early in the 2 s wait after the third try (real 100 ms slices): the wait ends
+    // at the next slice, long before the wait would.
     twlauncher::SetRetrySleepForTesting(nullptr);
     cancel = false;
     server.ClearLog();
     Clock::time_point raisedAt;
     std::thread raiser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        while (server.CountRequests("/channel.json") < 3) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         raisedAt = Clock::now();
         cancel = true;
     });
@@ -677,8 +682,8 @@ TEST_F(DownloadClientTest, Cancellation) {
     const auto endedAt = Clock::now();
     raiser.join();
     EXPECT_EQ(c.text, "Update cancelled.");
-    EXPECT_EQ(server.CountRequests("/channel.json"), 1);
-    EXPECT_LT(endedAt - raisedAt, std::chrono::milliseconds(400));
+    EXPECT_EQ(server.CountRequests("/channel.json"), 3);
+    EXPECT_LT(endedAt - raisedAt, std::chrono::milliseconds(1000));
 
     // Raised during a slow download: it ends before the rest arrives, not retried.
     cancel = false;
@@ -821,6 +826,10 @@ TEST_F(DownloadClientTest, Http2WithNginx) {
     EXPECT_EQ(reported, 300000u);
     Caught c = Catch([&] { DownloadToMemory(session, "missing.json", 100, nullptr); });
     EXPECT_EQ(c.text, "The update server returned HTTP 404 for missing.json.");
+    // nginx logs a request after it has answered it.
+    for (int i = 0; i < 250 && nginx.AccessLog().size() < 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     EXPECT_EQ(nginx.AccessLog(), (std::vector<std::string>{"GET /play/channel.json HTTP/2.0 200",
                                                            "GET /play/files/abc HTTP/2.0 200",
                                                            "GET /play/missing.json HTTP/2.0 404"}));
