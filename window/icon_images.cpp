@@ -129,13 +129,18 @@ void SetIconPackChangedHook(std::function<void()> hook) {
     State().packChangedHook = std::move(hook);
 }
 
+void ClearIconBitmaps() { State().bitmaps.clear(); }
+void ClearHomeArt() { State().homeArt.clear(); }
+void ForgetIconIndexSnapshot() {
+    State().indexSnapshot.reset();
+    State().indexSnapshotSet = false;
+}
+
 void ReleaseIconCaches() {
-    IconState& s = State();
-    s.bitmaps.clear();
+    ClearIconBitmaps();
     ClearScaledImages();
-    s.homeArt.clear();
-    s.indexSnapshot.reset();
-    s.indexSnapshotSet = false;
+    ClearHomeArt();
+    ForgetIconIndexSnapshot();
 }
 
 size_t IconDecodeCount() { return State().decodes; }

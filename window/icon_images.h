@@ -51,6 +51,12 @@ void SetIconPackChangedHook(std::function<void()> hook);
 // The pre-scaled copies of DrawImageScaledCached, at most 24.
 constexpr size_t kMaxScaledImages = 24;
 void ClearScaledImages();
+size_t ScaledImageCount();
+
+// The separate steps of the release at exit.
+void ClearIconBitmaps();
+void ClearHomeArt();
+void ForgetIconIndexSnapshot();
 
 // Empties the icon bitmaps, the scaled copies and the hover art and forgets the snapshot the
 // index was built for (exit).
