@@ -8,6 +8,7 @@
 #include <map>
 
 #include "window/content.h"
+#include "window/program_resources.h"
 
 namespace lodestar {
 namespace {
@@ -116,10 +117,10 @@ const QImage* GetHomeArt(std::string_view key) {
     auto found = s.homeArt.find(key);
     if (found != s.homeArt.end()) return found->second.get();
     std::unique_ptr<QImage>& slot = s.homeArt[std::string(key)];
-    if (s.homeArtSource) {
-        const std::string_view bytes = s.homeArtSource(HomeArtResourceName(key));
-        if (!bytes.empty()) slot = DecodeImageBytes(bytes.data(), bytes.size());
-    }
+    const std::string name = HomeArtResourceName(key);
+    const QByteArray bytes =
+        s.homeArtSource ? s.homeArtSource(name) : ProgramResource(QString::fromLatin1(name));
+    if (!bytes.isEmpty()) slot = DecodeImageBytes(bytes.constData(), static_cast<size_t>(bytes.size()));
     return slot.get();
 }
 

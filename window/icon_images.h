@@ -5,6 +5,7 @@
 // per pack.
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 
 #include <cstddef>
@@ -40,8 +41,9 @@ const QImage* GetHomeArt(std::string_view key);
 // The resource name that GetHomeArt looks up for a key.
 std::string HomeArtResourceName(std::string_view key);
 
-// Where the hover art's image bytes come from (the launcher's resources); empty when missing.
-using HomeArtSource = std::function<std::string_view(const std::string& resourceName)>;
+// Where the hover art's image bytes come from; empty when missing. The default (and an empty
+// source) reads the program's resources (ProgramResource).
+using HomeArtSource = std::function<QByteArray(const std::string& resourceName)>;
 void SetHomeArtSource(HomeArtSource source);
 
 // Called when the pack changed, between dropping the icon index and the scaled copies: the

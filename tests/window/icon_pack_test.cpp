@@ -241,9 +241,9 @@ TEST(Images, HomeArtNamesAndCache) {
     EXPECT_EQ(HomeArtResourceName("nav my-acct\xC3\xA9"), "HOME_NAV_MY_ACCT__");
     int lookups = 0;
     const std::string png = Png(2, 3);
-    SetHomeArtSource([&](const std::string& name) -> std::string_view {
+    SetHomeArtSource([&](const std::string& name) {
         ++lookups;
-        return name == "HOME_PLAYNOW_ON" ? std::string_view(png) : std::string_view();
+        return name == "HOME_PLAYNOW_ON" ? QByteArray::fromStdString(png) : QByteArray();
     });
     const QImage* art = GetHomeArt("playnow_on");
     ASSERT_NE(art, nullptr);
@@ -253,6 +253,13 @@ TEST(Images, HomeArtNamesAndCache) {
     EXPECT_EQ(GetHomeArt("nav_details_on"), nullptr);
     EXPECT_EQ(lookups, 2);
     SetHomeArtSource({});
+    ClearHomeArt();
+    // The program's own resources hold the five pictures of the Home page.
+    for (const char* key : {"playnow_on", "nav_community_on", "nav_details_on", "nav_myacct_on",
+                            "nav_support_on"}) {
+        EXPECT_NE(GetHomeArt(key), nullptr) << key;
+    }
+    EXPECT_EQ(GetHomeArt("no such art"), nullptr);
 }
 
 }  // namespace
