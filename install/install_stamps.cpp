@@ -1,0 +1,66 @@
+#include "install/install_stamps.h"
+
+#include <stdexcept>
+
+#include "install/path_rules.h"
+
+namespace twlauncher {
+namespace {
+
+bool AllDigits(std::string_view s, size_t minLen, size_t maxLen) {
+    if (s.size() < minLen || s.size() > maxLen) return false;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+// Decimal digits to a 64-bit number; throws std::out_of_range beyond 64 bits.
+std::uint64_t ToUint64(std::string_view digits) {
+    std::uint64_t v = 0;
+    for (char c : digits) {
+        auto d = static_cast<std::uint64_t>(c - '0');
+        if (v > (UINT64_MAX - d) / 10) throw std::out_of_range("stamp value beyond 64 bits");
+        v = v * 10 + d;
+    }
+    return v;
+}
+
+}  // namespace
+
+StampMap ParseStamps(std::string_view text) {
+    StampMap stamps;
+    size_t pos = 0;
+    while (true) {
+        size_t lf = text.find('\n', pos);
+        // Text after the last LF is an unfinished line and is skipped like any bad line.
+        if (lf == std::string_view::npos) break;
+        std::string_view line = text.substr(pos, lf - pos);
+        pos = lf + 1;
+
+        size_t t1 = line.find('\t');
+        if (t1 != 64) continue;
+        size_t t2 = line.find('\t', t1 + 1);
+        if (t2 == std::string_view::npos) continue;
+        size_t t3 = line.find('\t', t2 + 1);
+        if (t3 == std::string_view::npos) continue;
+        std::string_view sha256 = line.substr(0, 64);
+        std::string_view size = line.substr(t1 + 1, t2 - t1 - 1);
+        std::string_view lastWrite = line.substr(t2 + 1, t3 - t2 - 1);
+        if (!IsLowerHexSha256(sha256) || !AllDigits(size, 1, 15) || !AllDigits(lastWrite, 1, 20))
+            continue;
+        Stamp stamp{ToUint64(size), ToUint64(lastWrite), std::string(sha256)};
+        stamps.insert_or_assign(std::string(line.substr(t3 + 1)), std::move(stamp));
+    }
+    return stamps;
+}
+
+bool StampMatches(const StampMap& stamps, std::string_view path, std::string_view sha256,
+                  std::uint64_t size, std::uint64_t lastWrite) {
+    auto it = stamps.find(path);
+    if (it == stamps.end()) return false;
+    const Stamp& s = it->second;
+    return s.sha256 == sha256 && s.size == size && s.lastWrite == lastWrite;
+}
+
+}  // namespace twlauncher
