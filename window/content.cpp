@@ -1,13 +1,12 @@
 #include "window/content.h"
 
-#include <QByteArray>
-#include <QCryptographicHash>
 
 #include <exception>
 #include <mutex>
 #include <system_error>
 #include <utility>
 
+#include "platform/crypto.h"
 #include "platform/files.h"
 #include "platform/replace_file.h"
 #include "resources/builtin_content.h"
@@ -248,18 +247,10 @@ std::string ContentCacheKey() {
 }
 
 std::string Sha256Hex(std::string_view bytes) {
-    const QByteArray digest = QCryptographicHash::hash(
-        QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
-        QCryptographicHash::Sha256);
-    static const char kDigits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(64);
-    for (char c : digest) {
-        const auto b = static_cast<unsigned char>(c);
-        out.push_back(kDigits[b >> 4]);
-        out.push_back(kDigits[b & 0x0F]);
-    }
-    return out;
+    // Empty when hashing failed; an empty text never equals a listed hash.
+    twplatform::Sha256 digest;
+    if (!digest.Update(bytes)) return {};
+    return digest.FinalHex();
 }
 
 bool ContentMutexHeldForTesting() {

@@ -175,6 +175,15 @@ TEST(Images, DecodeFormatsAndRefusals) {
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size(), QSize(5, 4));
 
+    // A 1 x 1 GIF with one red pixel (Qt reads GIF but cannot write it).
+    const std::string gif(
+        "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
+        ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+        35);
+    image = DecodeImageBytes(gif.data(), gif.size());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixel(0, 0), 0xFFFF0000u);
+
     const std::string bmp = Encode(rgb, "BMP");
     EXPECT_FALSE(DecodeImageBytes(bmp.data(), bmp.size()));  // only PNG, JPEG and GIF
     EXPECT_FALSE(DecodeImageBytes("not an image", 12));
