@@ -1,6 +1,7 @@
 #include "window/format.h"
 
 #include "window/content.h"
+#include "window/text.h"
 
 namespace lodestar {
 
@@ -22,7 +23,8 @@ QString CapitalizeFirst(const QString& text) {
     return out;
 }
 
-QString ToUpperWide(const QString& text) { return text.toUpper(); }
+// One to one per UTF-16 unit, as the system's in-place upper-casing does ("ß" stays).
+QString ToUpperWide(const QString& text) { return UpperCaseUnits(text); }
 
 QString FormatShortDate(int32_t dayNumber) {
     return QString::fromStdString(text::FormatShortDate(dayNumber));

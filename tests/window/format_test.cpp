@@ -71,6 +71,7 @@ TEST(Format, Capitalize) {
     EXPECT_EQ(CapitalizeFirst(""), "");
     EXPECT_EQ(CapitalizeFirst(QString::fromUtf8("\xC3\xA9t\xC3\xA9")), QString::fromUtf8("\xC3\xA9t\xC3\xA9"));
     EXPECT_EQ(ToUpperWide(QString::fromUtf8("\xC3\xA9t\xC3\xA9")), QString::fromUtf8("\xC3\x89T\xC3\x89"));
+    EXPECT_EQ(ToUpperWide(QString::fromUtf8("stra\xC3\x9F" "e")), QString::fromUtf8("STRA\xC3\x9F" "E"));
 }
 
 class UpdatedLine : public ::testing::Test {
