@@ -1,6 +1,5 @@
 #include "window/content.h"
 
-
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -101,9 +100,7 @@ void PublishContent(ContentPtr snapshot) {
 
 void PinLatestContent() { PinContent(CopyContentSnapshot()); }
 
-void PinContent(ContentPtr snapshot) {
-    Window().pinned.swap(snapshot);
-}
+void PinContent(ContentPtr snapshot) { Window().pinned.swap(snapshot); }
 
 void ClearPinnedContent() { Window().pinned.reset(); }
 
@@ -152,8 +149,7 @@ std::shared_ptr<Content> LoadContentSnapshot(const std::filesystem::path& folder
 }
 
 void LoadContent(const QImage* artwork, const QImage* logo, const std::filesystem::path& folder,
-                 const std::function<void()>& loadDisplayFont,
-                 const BuiltinDocuments& builtin) {
+                 const std::function<void()>& loadDisplayFont, const BuiltinDocuments& builtin) {
     Window().artwork = artwork;
     Window().logo = logo;
     if (loadDisplayFont) loadDisplayFont();
@@ -208,8 +204,8 @@ bool StartContentRefresh(std::thread& thread, ContentRefreshRequest request) {
     if (thread.joinable()) thread.join();
     SetRefreshingAndCheckStale(true);
     thread = std::thread([request = std::move(request)] {
-        const bool changed = RefreshContentFrom(request.open, request.updateAddress,
-                                                request.folder, request.quitting);
+        const bool changed = RefreshContentFrom(request.open, request.updateAddress, request.folder,
+                                                request.quitting);
         if (request.refreshed) request.refreshed(changed);
     });
     return true;

@@ -9,7 +9,6 @@
 
 #include <QImage>
 #include <QString>
-
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -104,7 +103,7 @@ const QImage* LogoImage();
 
 // One session with the update server over the update address (closed by the destructor).
 class ContentServer {
-public:
+  public:
     virtual ~ContentServer() = default;
     // The body of the file below the update address; throws on a failed download, on a body
     // larger than limit and on cancellation.
@@ -135,7 +134,7 @@ struct ContentRefreshRequest {
     ContentServerOpener open;
     std::string updateAddress;
     std::filesystem::path folder;
-    bool noUpdate = false;                      // "--no-update": never refresh
+    bool noUpdate = false;  // "--no-update": never refresh
     const std::atomic<bool>* quitting = nullptr;
     ContentRefreshedSink refreshed;
 };

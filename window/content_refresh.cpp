@@ -7,7 +7,7 @@ namespace lodestar {
 namespace {
 
 class UpdateServer : public ContentServer {
-public:
+  public:
     explicit UpdateServer(const std::string& address) {
         twlauncher::OpenUpdateSession(session_, address);
     }
@@ -18,7 +18,7 @@ public:
         return twlauncher::DownloadToMemory(session_, name, limit, cancel);
     }
 
-private:
+  private:
     twlauncher::UpdateSession session_;
 };
 

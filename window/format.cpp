@@ -5,13 +5,18 @@
 
 namespace lodestar {
 
-QString FormatThousands(int64_t value) { return QString::fromStdString(text::FormatThousands(value)); }
+QString FormatThousands(int64_t value) {
+    return QString::fromStdString(text::FormatThousands(value));
+}
 
-QString FormatByteSize(uint64_t bytes) { return QString::fromStdString(text::FormatByteSize(bytes)); }
+QString FormatByteSize(uint64_t bytes) {
+    return QString::fromStdString(text::FormatByteSize(bytes));
+}
 
 QString FormatCount(uint64_t n, const QString& singular, const QString& plural) {
     // Counts beyond the signed range are not shown by any page; clamp rather than wrap.
-    const int64_t shown = n > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(n);
+    const int64_t shown =
+        n > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(n);
     return FormatThousands(shown) + QLatin1Char(' ') + (n == 1 ? singular : plural);
 }
 

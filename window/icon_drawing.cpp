@@ -1,7 +1,6 @@
 #include "window/icon_drawing.h"
 
 #include <QPainterPath>
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -128,9 +127,11 @@ std::string ArtRenderKey(std::string_view iconRef, float radius, float iconSize,
 void DrawArt(QPainter& p, const QRectF& rect, float radius, std::string_view iconRef,
              float iconSize, const QString& fallbackText) {
     const std::string ref(iconRef);
-    const QImage* bitmap = GetCachedRender(
-        p, ArtRenderKey(iconRef, radius, iconSize, fallbackText), rect,
-        [&](QPainter& g, const QRectF& r) { DrawPortrait(g, r, radius, ref, iconSize, fallbackText); });
+    const QImage* bitmap =
+        GetCachedRender(p, ArtRenderKey(iconRef, radius, iconSize, fallbackText), rect,
+                        [&](QPainter& g, const QRectF& r) {
+                            DrawPortrait(g, r, radius, ref, iconSize, fallbackText);
+                        });
     DrawImagePixelAligned(p, bitmap, rect.topLeft());
 }
 

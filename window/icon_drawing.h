@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QRectF>
 #include <QString>
-
 #include <string>
 #include <string_view>
 

@@ -4,7 +4,6 @@
 #include <QByteArray>
 #include <QImageReader>
 #include <QPainter>
-
 #include <map>
 
 #include "window/content.h"
@@ -120,7 +119,8 @@ const QImage* GetHomeArt(std::string_view key) {
     const std::string name = HomeArtResourceName(key);
     const QByteArray bytes =
         s.homeArtSource ? s.homeArtSource(name) : ProgramResource(QString::fromLatin1(name));
-    if (!bytes.isEmpty()) slot = DecodeImageBytes(bytes.constData(), static_cast<size_t>(bytes.size()));
+    if (!bytes.isEmpty())
+        slot = DecodeImageBytes(bytes.constData(), static_cast<size_t>(bytes.size()));
     return slot.get();
 }
 

@@ -7,7 +7,6 @@
 
 #include <QByteArray>
 #include <QImage>
-
 #include <cstddef>
 #include <functional>
 #include <memory>

@@ -1,10 +1,7 @@
 // The content refresh against a real loopback server.
-#include "window/content_refresh.h"
-
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -15,6 +12,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
 #include "window/content.h"
+#include "window/content_refresh.h"
 #include "window/icon_pack.h"
 
 namespace lodestar {
@@ -31,7 +29,8 @@ void PublishHeld() {
     auto c = std::make_shared<Content>();
     for (int i = 0; i < kContentDocCount; ++i) {
         c->raw[static_cast<size_t>(i)] = HeldBytes(i);
-        if (i != 7) ParseContentJson(c->raw[static_cast<size_t>(i)], c->docs[static_cast<size_t>(i)]);
+        if (i != 7)
+            ParseContentJson(c->raw[static_cast<size_t>(i)], c->docs[static_cast<size_t>(i)]);
     }
     PublishContent(std::move(c));
 }
@@ -39,7 +38,7 @@ void PublishHeld() {
 std::string Name(int i) { return ContentFiles()[static_cast<size_t>(i)].fileName; }
 
 class ContentRefresh : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         twlauncher::SetRetrySleepForTesting([](std::chrono::milliseconds) {});
         PublishHeld();
@@ -51,7 +50,9 @@ protected:
     }
 
     // Serves bytes for document i (and lists sha in the index when given).
-    void Serve(int i, const std::string& bytes) { twtest::WriteFile(tree_ / ("lodestar/" + Name(i)), bytes); }
+    void Serve(int i, const std::string& bytes) {
+        twtest::WriteFile(tree_ / ("lodestar/" + Name(i)), bytes);
+    }
     void ServeAllHeld() {
         for (int i = 0; i < kContentDocCount; ++i) Serve(i, HeldBytes(i));
     }
@@ -70,7 +71,8 @@ protected:
     }
     std::array<std::string, kContentDocCount> HeldHashes() {
         std::array<std::string, kContentDocCount> h;
-        for (int i = 0; i < kContentDocCount; ++i) h[static_cast<size_t>(i)] = Sha256Hex(HeldBytes(i));
+        for (int i = 0; i < kContentDocCount; ++i)
+            h[static_cast<size_t>(i)] = Sha256Hex(HeldBytes(i));
         return h;
     }
     bool Refresh(const std::atomic<bool>* quitting = nullptr) {
@@ -79,7 +81,8 @@ protected:
     std::filesystem::path folder() const { return contentDir_ / ".tw-launcher-content"; }
     int DocumentRequests() const {
         int n = 0;
-        for (int i = 0; i < kContentDocCount; ++i) n += server_->CountRequests("/lodestar/" + Name(i));
+        for (int i = 0; i < kContentDocCount; ++i)
+            n += server_->CountRequests("/lodestar/" + Name(i));
         return n;
     }
 
@@ -228,7 +231,7 @@ TEST_F(ContentRefresh, FailedWriteNeverReplacesTheGoodFile) {
 
 // Raises the quitting flag once the first document has been fetched.
 class QuitAfterFirstDocument : public ContentServer {
-public:
+  public:
     QuitAfterFirstDocument(std::unique_ptr<ContentServer> inner, std::atomic<bool>* quitting)
         : inner_(std::move(inner)), quitting_(quitting) {}
     std::string DownloadToMemory(const std::string& name, uint64_t limit,
@@ -238,7 +241,7 @@ public:
         return body;
     }
 
-private:
+  private:
     std::unique_ptr<ContentServer> inner_;
     std::atomic<bool>* quitting_;
 };

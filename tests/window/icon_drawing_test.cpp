@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QPainter>
 
 #include "window/content.h"
@@ -14,7 +14,7 @@ namespace lodestar {
 namespace {
 
 class QtEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
@@ -28,7 +28,7 @@ public:
         app_.reset();
     }
 
-private:
+  private:
     std::unique_ptr<QGuiApplication> app_;
 };
 const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
@@ -82,7 +82,8 @@ TEST(IconDrawing, ScaledCopiesAreCachedUpTo24) {
     DrawImageScaledCached(p, &source, QRectF(0, 0, 10, 10), 0, 0, 64, 64);
     DrawImageScaledCached(p, &source, QRectF(50, 50, 10, 10), 0, 0, 64, 64);  // same size: hit
     EXPECT_EQ(ScaledImageCount(), 1u);
-    for (int i = 2; i <= 24; ++i) DrawImageScaledCached(p, &source, QRectF(0, 0, 100 + i, 10), 0, 0, 64, 64);
+    for (int i = 2; i <= 24; ++i)
+        DrawImageScaledCached(p, &source, QRectF(0, 0, 100 + i, 10), 0, 0, 64, 64);
     EXPECT_EQ(ScaledImageCount(), 24u);
     DrawImageScaledCached(p, &source, QRectF(0, 0, 125, 10), 0, 0, 64, 64);
     EXPECT_EQ(ScaledImageCount(), 1u);
@@ -121,7 +122,7 @@ TEST(IconDrawing, CoverRoundedAnchors) {
         {"tall", 1.0f, {10, 2}, 0xFF0000FF},   // its bottom
         {"tall", 0.5f, {10, 3}, 0xFFFF0000},   // its middle: red above, blue below
         {"tall", 0.5f, {10, 16}, 0xFF0000FF},
-        {"wide", 0.0f, {1, 10}, 0xFFFF0000},   // cut evenly on both sides
+        {"wide", 0.0f, {1, 10}, 0xFFFF0000},  // cut evenly on both sides
         {"wide", 1.0f, {18, 10}, 0xFFFF0000},
     };
     for (const auto& c : cases) {
@@ -176,8 +177,8 @@ TEST(IconDrawing, CalendarGlyph) {
         DrawCalendarGlyph(p, 0, 0, 2, 18, active);
         p.end();
         EXPECT_EQ(canvas.pixel(40, 26), active ? 0xFFFFE53Bu : 0xFF3DE9FFu);  // header band
-        EXPECT_EQ(canvas.pixel(14, 66), 0xFFEAF8FFu);                          // body
-        EXPECT_EQ(canvas.pixel(26, 12), 0xFFFFE53Bu);                          // a ring
+        EXPECT_EQ(canvas.pixel(14, 66), 0xFFEAF8FFu);                         // body
+        EXPECT_EQ(canvas.pixel(26, 12), 0xFFFFE53Bu);                         // a ring
         EXPECT_EQ(qAlpha(canvas.pixel(2, 2)), 0);
     }
 }

@@ -5,7 +5,6 @@
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,7 +16,7 @@ namespace lodestar {
 namespace {
 
 class QtEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
@@ -31,7 +30,7 @@ public:
         app_.reset();
     }
 
-private:
+  private:
     std::unique_ptr<QGuiApplication> app_;
 };
 const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
@@ -112,7 +111,7 @@ TEST(IconPack, TableRules) {
     // An entry whose data runs past the end is skipped; later entries are still read.
     pack = MakePack({{"a", "1111"}, {"b", "22"}, {"c", "3"}});
     const size_t sizeOfA = 10 + 2 + 1 + 4;  // header, length, name, offset
-    pack[sizeOfA] = '\x7F';                  // a's size becomes huge
+    pack[sizeOfA] = '\x7F';                 // a's size becomes huge
     index = ReadIconPackIndex(pack);
     EXPECT_EQ(index.count("a"), 0u);
     EXPECT_EQ(index.count("b"), 1u);
@@ -264,8 +263,8 @@ TEST(Images, HomeArtNamesAndCache) {
     SetHomeArtSource({});
     ClearHomeArt();
     // The program's own resources hold the five pictures of the Home page.
-    for (const char* key : {"playnow_on", "nav_community_on", "nav_details_on", "nav_myacct_on",
-                            "nav_support_on"}) {
+    for (const char* key :
+         {"playnow_on", "nav_community_on", "nav_details_on", "nav_myacct_on", "nav_support_on"}) {
         EXPECT_NE(GetHomeArt(key), nullptr) << key;
     }
     EXPECT_EQ(GetHomeArt("no such art"), nullptr);
