@@ -3,6 +3,7 @@
 #include <exception>
 #include <mutex>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/crypto.h"
@@ -197,18 +198,6 @@ bool RefreshContentFrom(const ContentServerOpener& open, const std::string& upda
     }
     if (changed) PublishContent(std::move(working));
     return changed;
-}
-
-bool StartContentRefresh(std::thread& thread, ContentRefreshRequest request) {
-    if (request.noUpdate || Window().refreshing) return false;
-    if (thread.joinable()) thread.join();
-    SetRefreshingAndCheckStale(true);
-    thread = std::thread([request = std::move(request)] {
-        const bool changed = RefreshContentFrom(request.open, request.updateAddress, request.folder,
-                                                request.quitting);
-        if (request.refreshed) request.refreshed(changed);
-    });
-    return true;
 }
 
 bool HandleContentRefreshed(bool changed) {

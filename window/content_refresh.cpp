@@ -35,4 +35,12 @@ bool RefreshContent(const std::string& updateAddress, const std::filesystem::pat
     return RefreshContentFrom(UpdateServerOpener(), updateAddress, folder, quitting);
 }
 
+void RegisterContentWindowServices(twlauncher::WindowServices& services) {
+    services.setRefreshing = [](bool refreshing) { SetRefreshingAndCheckStale(refreshing); };
+    services.refreshContent = [](const std::string& updateUrl, const std::filesystem::path& folder,
+                                 const std::atomic<bool>* quitting) {
+        return RefreshContent(updateUrl, folder, quitting);
+    };
+}
+
 }  // namespace lodestar

@@ -4,10 +4,13 @@
 #include <QCoreApplication>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
-#include <thread>
+#include <vector>
 
+#include "core/app_state.h"
+#include "core/setup_job.h"
+#include "core/window_services.h"
+#include "core/worker_messages.h"
 #include "install/download_client.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
@@ -260,45 +263,58 @@ TEST_F(ContentRefresh, QuittingStopsBeforeTheNextDocument) {
     EXPECT_EQ(CopyContentSnapshot()->raw[1], HeldBytes(1));
 }
 
-TEST_F(ContentRefresh, StartedOnAThreadUnlessNoUpdate) {
+// Records what the content job posts to the window.
+class RecordingSink : public twlauncher::WorkerMessageSink {
+  public:
+    bool Post(std::unique_ptr<twlauncher::WorkerMessage>& record) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (record->type() == twlauncher::WorkerMessageType::ContentRefreshed) {
+            changed_.push_back(static_cast<twlauncher::ContentRefreshed&>(*record).changed);
+        }
+        record.reset();
+        return true;
+    }
+    std::vector<bool> Changed() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return changed_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<bool> changed_;
+};
+
+TEST_F(ContentRefresh, TheCoreJobRunsTheRefreshUnlessNoUpdate) {
     ServeAllHeld();
     Serve(4, "{\"id\":\"emberreach\"}");
-    std::thread thread;
-    std::mutex m;
-    std::condition_variable cv;
-    int calls = 0;
-    bool lastChanged = false;
-    ContentRefreshRequest request;
-    request.open = UpdateServerOpener();
-    request.updateAddress = server_->Url();
-    request.folder = folder();
-    request.refreshed = [&](bool changed) {
-        std::lock_guard<std::mutex> lock(m);
-        ++calls;
-        lastChanged = changed;
-        cv.notify_all();
-    };
+    twlauncher::AppState& app = twlauncher::App();
+    auto sink = std::make_shared<RecordingSink>();
+    app.sink = sink;
+    app.options.installDir = contentDir_.path().string();
+    app.options.updateUrl = server_->Url();
+    RegisterContentWindowServices(twlauncher::Window());
 
-    ContentRefreshRequest noUpdate = request;
-    noUpdate.noUpdate = true;
-    EXPECT_FALSE(StartContentRefresh(thread, noUpdate));
-    EXPECT_FALSE(thread.joinable());
+    app.options.noUpdate = true;
+    twlauncher::StartContentRefreshJob();
+    EXPECT_FALSE(app.contentThread.joinable());
     EXPECT_FALSE(ContentRefreshing());
+    EXPECT_TRUE(server_->Requests().empty());
 
-    ASSERT_TRUE(StartContentRefresh(thread, request));
+    app.options.noUpdate = false;
+    twlauncher::StartContentRefreshJob();
     EXPECT_TRUE(ContentRefreshing());
-    EXPECT_FALSE(StartContentRefresh(thread, request));  // one at a time
-    {
-        std::unique_lock<std::mutex> lock(m);
-        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(60), [&] { return calls == 1; }));
-    }
-    thread.join();
-    EXPECT_TRUE(lastChanged);
-    EXPECT_TRUE(HandleContentRefreshed(lastChanged));
+    ASSERT_TRUE(app.contentThread.joinable());
+    app.contentThread.join();
+    EXPECT_EQ(sink->Changed(), std::vector<bool>{true});
+    app.contentRefreshRunning = false;  // the window does this when the record arrives
+    EXPECT_TRUE(HandleContentRefreshed(true));
     EXPECT_FALSE(ContentRefreshing());
     EXPECT_EQ(GetContentDoc(ContentDoc::Showcase).Get("id").text, "emberreach");
-    EXPECT_EQ(calls, 1);
-    EXPECT_EQ(server_->Requests().size(), 1u + kContentDocCount);  // nothing from the no-update try
+    EXPECT_EQ(twtest::ReadFile(folder() / "showcase-emberreach.json"), "{\"id\":\"emberreach\"}");
+    EXPECT_EQ(server_->Requests().size(), 1u + kContentDocCount);
+
+    app.sink.reset();
+    twlauncher::Window() = {};
 }
 
 }  // namespace
