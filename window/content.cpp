@@ -165,7 +165,8 @@ bool RefreshContentFrom(const ContentServerOpener& open, const std::string& upda
     auto working = std::make_shared<Content>(*CopyContentSnapshot());
     bool changed = false;
     try {
-        std::unique_ptr<ContentServer> server = open(updateAddress);
+        std::unique_ptr<ContentServer> server = open ? open(updateAddress) : nullptr;
+        if (!server) return false;
         Json index;
         try {
             const std::string body =
