@@ -42,10 +42,18 @@ void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
-const char* const kNames[] = {"store.json",   "battle-pass.json", "dlc.json",
-                              "calendar.json", "showcase-emberreach.json", "mods.json",
-                              "economy.json", "icons.pack",       "players.json",
-                              "zenith.json",  "item-sources.json", "item-owners.json"};
+const char* const kNames[] = {"store.json",
+                              "battle-pass.json",
+                              "dlc.json",
+                              "calendar.json",
+                              "showcase-emberreach.json",
+                              "mods.json",
+                              "economy.json",
+                              "icons.pack",
+                              "players.json",
+                              "zenith.json",
+                              "item-sources.json",
+                              "item-owners.json"};
 
 std::string Document(int i) {
     if (const char* dir = std::getenv("TW_CONTENT_DIR")) {
@@ -78,10 +86,10 @@ const std::string& EconomyDoc() {
                  "\",\"rarity\":" + std::to_string(i % 5) + ",\"slot\":\"" + slots[i % 7] +
                  "\",\"price\":" + std::to_string(100 + i * 37 % 90000) +
                  ",\"trend\":" + std::to_string((i % 21 - 10) * 0.25) +
-                 ",\"icon\":\"https://cdn.tamblewick.example/icons%23relic_" + std::to_string(i % 400) +
-                 "\",\"tradable\":" + (i % 3 ? "true" : "false") +
-                 ",\"tags\":[\"drop\",\"season-" + std::to_string(i % 9) +
-                 "\"],\"history\":[" + std::to_string(i % 50) + "," + std::to_string(i % 70) + "," +
+                 ",\"icon\":\"https://cdn.tamblewick.example/icons%23relic_" +
+                 std::to_string(i % 400) + "\",\"tradable\":" + (i % 3 ? "true" : "false") +
+                 ",\"tags\":[\"drop\",\"season-" + std::to_string(i % 9) + "\"],\"history\":[" +
+                 std::to_string(i % 50) + "," + std::to_string(i % 70) + "," +
                  std::to_string(i % 90) +
                  "],\"desc\":\"A relic recovered from the Emberreach caverns. \\u00e9\\n\"}";
         }

@@ -8,6 +8,8 @@
 
 #include "core/app_state.h"
 #include "core/pending_install.h"
+#include "install/folder_rules.h"
+#include "install/verification.h"
 #include "core/window_services.h"
 #include "crash/crash_preferences.h"
 #include "crash/graphics_facts.h"
@@ -110,7 +112,7 @@ std::string StartGame(const LauncherOptions& o, bool withTicket) {
         return "Tamblewick is being installed or updated by another launcher. Try again when it "
                "finishes.";
     }
-    if (std::string problem = pending::VerifyInstallation(o.installDir, false); !problem.empty()) {
+    if (std::string problem = VerifyInstallation(o.installDir, false); !problem.empty()) {
         return problem;
     }
     const RendererChoice choice = app.renderer.load();

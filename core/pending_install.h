@@ -20,13 +20,6 @@ struct ReinstallResult {
     std::uint64_t playerEntriesKept = 0;
 };
 
-inline std::string GetInstalledBuild(const std::filesystem::path&) { return {}; }
-inline bool IsStonemarkInstalled(const std::filesystem::path&) { return false; }
-inline bool IsMosslingInstalled(const std::filesystem::path&) { return false; }
-inline void GetAddonDiskUsage(const std::filesystem::path&, std::uint64_t& s, std::uint64_t& m) {
-    s = m = 0;
-}
-inline bool IsInstallerBusy() { return false; }
 inline bool InstallerShouldRun(const std::filesystem::path&) { return false; }
 inline void InstallFromPayload(const std::filesystem::path&, const ProgressCallback&,
                                const std::atomic<bool>*, bool) {
@@ -46,10 +39,6 @@ inline void RecoverInterruptedReinstall(const std::filesystem::path&) {}
                                        const std::atomic<bool>*, AddonChoice, AddonChoice,
                                        const PlanCallback&) {
     throw std::runtime_error("Reinstalling is not available in this build.");
-}
-
-inline std::string VerifyInstallation(const std::filesystem::path&, bool /*full*/) {
-    return "Verifying an installation is not available in this build.";
 }
 
 [[noreturn]] inline int RestartInstalledLauncher() {

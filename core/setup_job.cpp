@@ -9,6 +9,8 @@
 #include "core/game_start.h"
 #include "core/launcher_copies.h"
 #include "core/pending_install.h"
+#include "install/folder_rules.h"
+#include "install/verification.h"
 #include "core/state_files.h"
 #include "core/window_services.h"
 #include "install/folder_rules.h"
@@ -48,7 +50,7 @@ void RunStartupCheck(AppState& app) {
             // An update failure never stops the start-up check: verify what is installed.
         }
     }
-    PostSetupFinished(pending::VerifyInstallation(o.installDir, false), false, false, alsoUpdated);
+    PostSetupFinished(VerifyInstallation(o.installDir, false), false, false, alsoUpdated);
 }
 
 void RunPlayerJob(AppState& app, const SetupJobParams& p) {
@@ -100,7 +102,7 @@ void RunPlayerJob(AppState& app, const SetupJobParams& p) {
         }
     }
     if (p.repair) PostSetupProgress(100, "Ready. Starting Tamblewick...");
-    std::string error = o.noLaunch ? pending::VerifyInstallation(o.installDir, false)
+    std::string error = o.noLaunch ? VerifyInstallation(o.installDir, false)
                                    : StartGame(o, true);
     if (!error.empty() && !updateError.empty()) {
         error = "The update could not be installed. " + updateError + " " + error;
@@ -176,11 +178,11 @@ void PostSetupFinished(const std::string& error, bool closeLauncher, bool restar
     record->restartLauncher = restartLauncher;
     record->alsoUpdated = alsoUpdated;
     record->installed = DetectInstallation(folder);
-    record->stonemarkInstalled = record->installed && pending::IsStonemarkInstalled(folder);
-    record->mosslingInstalled = record->installed && pending::IsMosslingInstalled(folder);
-    record->version = pending::GetInstalledBuild(folder);
+    record->stonemarkInstalled = record->installed && IsStonemarkInstalled(folder);
+    record->mosslingInstalled = record->installed && IsMosslingInstalled(folder);
+    record->version = GetInstalledBuild(folder);
     if (record->installed) {
-        pending::GetAddonDiskUsage(folder, record->stonemarkDiskBytes, record->mosslingDiskBytes);
+        GetAddonDiskUsage(folder, record->stonemarkDiskBytes, record->mosslingDiskBytes);
     }
     std::unique_ptr<WorkerMessage> message = std::move(record);
     PostToWindow(message);

@@ -10,7 +10,6 @@ namespace twlauncher {
 namespace {
 
 constexpr const char* kUserAgent = "TamblewickLodestar-Launcher/4";
-constexpr std::size_t kMaxHostLength = 255;
 constexpr std::size_t kMaxPathLength = 2047;
 constexpr int kMaxRetries = 5;  // after the first try
 constexpr std::chrono::milliseconds kFirstWait{500};
@@ -32,88 +31,6 @@ void SleepSlice(std::chrono::milliseconds slice) {
 
 bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The base address as written, split into its parts. Nothing is decoded or normalised, so
-// the host that is checked is exactly the host that is asked for.
-struct CrackedAddress {
-    std::string scheme;  // lower case
-    std::string host;    // as written; an IPv6 literal keeps its brackets
-    std::string port;    // digits as written, empty when none
-    std::string path;    // from the first "/" after the host
-};
-
-bool CrackAddress(std::string_view address, CrackedAddress& out) {
-    const std::size_t sep = address.find("://");
-    if (sep == std::string_view::npos || sep == 0) return false;
-    std::string_view scheme = address.substr(0, sep);
-    if (!IsAsciiAlpha(scheme[0])) return false;
-    for (char c : scheme) {
-        if (!IsAsciiAlpha(c) && !IsAsciiDigit(c) && c != '+' && c != '-' && c != '.') return false;
-    }
-    std::string_view rest = address.substr(sep + 3);
-    const std::size_t slash = rest.find('/');
-    if (slash == std::string_view::npos) return false;
-    std::string_view authority = rest.substr(0, slash);
-    std::string_view path = rest.substr(slash);
-
-    // User information is never sent; only the host and port after it count.
-    const std::size_t at = authority.rfind('@');
-    if (at != std::string_view::npos) authority = authority.substr(at + 1);
-
-    std::string_view host;
-    std::string_view port;
-    bool hasPort = false;
-    if (!authority.empty() && authority[0] == '[') {
-        const std::size_t close = authority.find(']');
-        if (close == std::string_view::npos || close < 2) return false;
-        host = authority.substr(0, close + 1);
-        for (char c : host.substr(1, host.size() - 2)) {
-            const bool hex = IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-            if (!hex && c != ':' && c != '.') return false;
-        }
-        std::string_view after = authority.substr(close + 1);
-        if (!after.empty()) {
-            if (after[0] != ':') return false;
-            hasPort = true;
-            port = after.substr(1);
-        }
-    } else {
-        const std::size_t colon = authority.find(':');
-        host = authority.substr(0, colon);
-        if (colon != std::string_view::npos) {
-            hasPort = true;
-            port = authority.substr(colon + 1);
-        }
-        for (char c : host) {
-            if (!IsAsciiAlpha(c) && !IsAsciiDigit(c) && c != '-' && c != '.' && c != '_') {
-                return false;
-            }
-        }
-    }
-    if (host.empty() || host.size() > kMaxHostLength) return false;
-    if (hasPort) {
-        if (port.empty() || port.size() > 5) return false;
-        unsigned value = 0;
-        for (char c : port) {
-            if (!IsAsciiDigit(c)) return false;
-            value = value * 10 + static_cast<unsigned>(c - '0');
-        }
-        if (value == 0 || value > 65535) return false;
-    }
-    if (path.size() > kMaxPathLength) return false;
-
-    out.scheme = twplatform::AsciiLower(scheme);
-    out.host = std::string(host);
-    out.port = std::string(port);
-    out.path = std::string(path);
-    return true;
-}
-
-// Plain HTTP is allowed only to these two spellings of the loopback host. Other spellings
-// that resolve to it ("127.1", "0x7f.1", "[::1]") are refused on purpose.
-bool IsLoopbackHost(std::string_view host) {
-    return host == "127.0.0.1" || twplatform::AsciiEqualsIgnoreCase(host, "localhost");
-}
 
 bool IsSafeNameByte(char c) {
     return IsAsciiAlpha(c) || IsAsciiDigit(c) || c == '.' || c == '_' || c == '/' || c == '-';
@@ -147,8 +64,6 @@ bool IsTransientWinHttpError(std::uint32_t n) {
 
 }  // namespace
 
-void ThrowRuntimeError(const std::string& text) { throw std::runtime_error(text); }
-
 void ThrowWinHttpError(std::string_view message, std::uint32_t winHttpError) {
     std::string text(message);
     text += " (WinHTTP error " + std::to_string(winHttpError) + ").";
@@ -178,10 +93,15 @@ void OpenUpdateSession(UpdateSession& session, std::string_view baseAddress,
         baseAddress.find_first_of("?#") != std::string_view::npos) {
         ThrowRuntimeError("The update address must be a folder URL ending with '/'.");
     }
-    CrackedAddress cracked;
-    if (!CrackAddress(baseAddress, cracked)) ThrowRuntimeError("The update address is invalid.");
+    // Split as written: the host that is checked is exactly the host that is asked for.
+    twplatform::HttpAddressParts cracked;
+    if (!twplatform::SplitHttpAddress(baseAddress, cracked) ||
+        cracked.path.size() > kMaxPathLength) {
+        ThrowRuntimeError("The update address is invalid.");
+    }
     const bool https = cracked.scheme == "https";
-    if (!https && !(cracked.scheme == "http" && IsLoopbackHost(cracked.host))) {
+    if (!https &&
+        !(cracked.scheme == "http" && twplatform::IsLoopbackHostAsWritten(cracked.host))) {
         ThrowRuntimeError("Updates are only downloaded over HTTPS.");
     }
 
@@ -195,8 +115,7 @@ void OpenUpdateSession(UpdateSession& session, std::string_view baseAddress,
         ThrowWinHttpError("Cannot start the update download", error);
     }
     session.transport = std::move(transport);
-    session.origin = cracked.scheme + "://" + cracked.host;
-    if (!cracked.port.empty()) session.origin += ":" + cracked.port;
+    session.origin = cracked.Origin();
     session.basePath = cracked.path;
     session.https = https;
 }

@@ -19,8 +19,10 @@ std::string HashFile(const std::filesystem::path& path) {
 
     twplatform::Sha256 sha;
     switch (sha.status()) {
-        case twplatform::Sha256::Status::Ok: break;
-        case twplatform::Sha256::Status::Unavailable: ThrowRuntimeError("SHA-256 is unavailable.");
+        case twplatform::Sha256::Status::Ok:
+            break;
+        case twplatform::Sha256::Status::Unavailable:
+            ThrowRuntimeError("SHA-256 is unavailable.");
         case twplatform::Sha256::Status::InitFailed:
             ThrowRuntimeError("SHA-256 initialization failed.");
     }

@@ -126,7 +126,8 @@ bool IsPlainDirectory(const fs::path& path) {
 
 std::uint64_t GetInstalledFileSize(const fs::path& path) {
     twplatform::PathAttributes attrs;
-    if (twplatform::GetPathAttributes(path, attrs) != 0) ThrowRuntimeError("Cannot inspect an installed file.");
+    if (twplatform::GetPathAttributes(path, attrs) != 0)
+        ThrowRuntimeError("Cannot inspect an installed file.");
     return attrs.size;
 }
 

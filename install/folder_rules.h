@@ -57,8 +57,7 @@ std::uint64_t GetInstalledFileSize(const std::filesystem::path& path);
 
 // Size and last-write time (100 ns units since 1601) of a file; false when the path is
 // missing, a folder or a link. No link test of the folders above. Never throws.
-bool GetFileFacts(const std::filesystem::path& path, std::uint64_t& size,
-                  std::uint64_t& lastWrite);
+bool GetFileFacts(const std::filesystem::path& path, std::uint64_t& size, std::uint64_t& lastWrite);
 
 // EnsureNoLinks (its error passes on), then removes the path and everything below it without
 // following links; removal failures are ignored.

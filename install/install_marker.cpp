@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <set>
 
+#include "install/folder_rules.h"
 #include "install/install_error.h"
 #include "install/path_rules.h"
+#include "install/state_file_io.h"
+#include "platform/fs.h"
 
 namespace twlauncher {
 namespace {
@@ -76,6 +79,37 @@ void ParseInstallManifest(InstallManifest& out, std::string_view text) {
     for (std::string_view required : RequiredGameFiles()) {
         if (out.files.find(std::string(required)) == out.files.end())
             ThrowRuntimeError("Installer manifest is missing a required game file.");
+    }
+}
+
+void ReadInstallMarker(InstallManifest& out, const std::filesystem::path& installFolder) {
+    std::filesystem::path path = installFolder / kInstallMarkerName;
+    EnsureNoLinks(path);
+    std::string text;
+    if (!ReadWholeStateFile(path, 1, kMarkerMaxBytes, text))
+        ThrowRuntimeError("Cannot read installation marker.");
+    ParseInstallManifest(out, text);
+}
+
+void WriteInstallMarker(const std::filesystem::path& installFolder,
+                        const std::filesystem::path& workFolder, std::string_view text) {
+    constexpr std::string_view kCannotFinish = "Cannot finish installation marker.";
+    std::filesystem::path temp = workFolder / kMarkerTempName;
+    {
+        int error = 0;
+        twplatform::FileHandle file =
+            twplatform::OpenFile(temp, twplatform::OpenMode::CreateAlways, error);
+        if (!file.valid()) ThrowRuntimeError(kCannotFinish);
+        if (twplatform::WriteAll(file, text.data(), text.size(), temp) != 0 ||
+            twplatform::SyncFile(file) != 0 || file.Close() != 0) {
+            ThrowRuntimeError(kCannotFinish);  // the handle closes on the way out
+        }
+    }
+    std::filesystem::path marker = installFolder / kInstallMarkerName;
+    EnsureNoLinks(marker);
+    if (twplatform::MovePath(
+            temp, marker, twplatform::kMoveReplaceExisting | twplatform::kMoveWriteThrough) != 0) {
+        ThrowRuntimeError(kCannotFinish);
     }
 }
 

@@ -2,10 +2,16 @@
 
 #include <stdexcept>
 
+#include "install/folder_rules.h"
+#include "install/path_classes.h"
 #include "install/path_rules.h"
+#include "install/state_file_io.h"
+#include "platform/fs.h"
 
 namespace twlauncher {
 namespace {
+
+constexpr std::uint64_t kMaxStampsBytes = 67108864;
 
 bool AllDigits(std::string_view s, size_t minLen, size_t maxLen) {
     if (s.size() < minLen || s.size() > maxLen) return false;
@@ -53,6 +59,63 @@ StampMap ParseStamps(std::string_view text) {
         stamps.insert_or_assign(std::string(line.substr(t3 + 1)), std::move(stamp));
     }
     return stamps;
+}
+
+StampMap ReadStamps(const std::filesystem::path& installFolder) {
+    try {
+        std::filesystem::path path = installFolder / kStampsName;
+        EnsureNoLinks(path);
+        std::string text;
+        if (!ReadWholeStateFile(path, 1, kMaxStampsBytes, text)) return {};
+        return ParseStamps(text);
+    } catch (...) {
+        // A damaged stamps file only costs hashing time: treat it as none.
+        return {};
+    }
+}
+
+void WriteStamps(const std::filesystem::path& installFolder,
+                 const std::vector<StampSource>& sources) {
+    std::string text;
+    text.reserve(sources.size() * 128);
+    for (const StampSource& s : sources) {
+        if (IsVolatilePath(s.path)) continue;
+        std::uint64_t size = 0, lastWrite = 0;
+        if (!GetFileFacts(s.fullPath, size, lastWrite)) continue;
+        text.append(s.sha256).append("\t").append(std::to_string(size)).append("\t");
+        text.append(std::to_string(lastWrite)).append("\t").append(s.path).append("\n");
+    }
+    std::filesystem::path stamps = installFolder / kStampsName;
+    EnsureNoLinks(stamps);
+    std::filesystem::path temp = installFolder / kStampsTempName;
+    {
+        int error = 0;
+        twplatform::FileHandle file =
+            twplatform::OpenFile(temp, twplatform::OpenMode::CreateAlways, error);
+        if (!file.valid() || twplatform::WriteAll(file, text.data(), text.size(), temp) != 0) {
+            file.Close();
+            twplatform::RemoveFile(temp);
+            return;
+        }
+    }
+    // A lost stamps file only costs time, so no flush and no write-through here.
+    if (twplatform::MovePath(temp, stamps, twplatform::kMoveReplaceExisting) != 0)
+        twplatform::RemoveFile(temp);
+}
+
+void DeleteStamps(const std::filesystem::path& installFolder) {
+    std::filesystem::path stamps = installFolder / kStampsName;
+    EnsureNoLinks(stamps);
+    twplatform::RemoveFile(stamps);
+}
+
+bool StampMatchesFile(const StampMap& stamps, std::string_view path,
+                      const std::filesystem::path& fullPath, std::string_view sha256) {
+    auto it = stamps.find(path);
+    if (it == stamps.end() || it->second.sha256 != sha256) return false;
+    std::uint64_t size = 0, lastWrite = 0;
+    if (!GetFileFacts(fullPath, size, lastWrite)) return false;
+    return size == it->second.size && lastWrite == it->second.lastWrite;
 }
 
 bool StampMatches(const StampMap& stamps, std::string_view path, std::string_view sha256,

@@ -28,9 +28,12 @@ constexpr std::string_view kGameExecutables[] = {
 twplatform::NamedLock AcquireInstallerLock() {
     twplatform::NamedLock lock;
     switch (twplatform::TryAcquireNamedLock(twplatform::kInstallerLockName, lock)) {
-        case twplatform::LockAttempt::Acquired: return lock;
-        case twplatform::LockAttempt::Failed: ThrowRuntimeError("Cannot lock the installer.");
-        case twplatform::LockAttempt::HeldByOther: break;
+        case twplatform::LockAttempt::Acquired:
+            return lock;
+        case twplatform::LockAttempt::Failed:
+            ThrowRuntimeError("Cannot lock the installer.");
+        case twplatform::LockAttempt::HeldByOther:
+            break;
     }
     ThrowRuntimeError("Another Tamblewick installation or update is running.");
 }
@@ -44,9 +47,11 @@ void EnsureGameNotRunning(const fs::path& installFolder) {
     for (std::string_view listed : kGameExecutables) {
         fs::path exe = twplatform::ResolveListedPath(installFolder, listed);
         twplatform::PathAttributes attrs;
-        if (twplatform::GetPathAttributes(exe, attrs) != 0 || attrs.directory || attrs.link) continue;
+        if (twplatform::GetPathAttributes(exe, attrs) != 0 || attrs.directory || attrs.link)
+            continue;
         int err = 0;
-        twplatform::FileHandle file = twplatform::OpenFile(exe, twplatform::OpenMode::WriteExisting, err);
+        twplatform::FileHandle file =
+            twplatform::OpenFile(exe, twplatform::OpenMode::WriteExisting, err);
         if (err == twplatform::kErrorSharingViolation || err == twplatform::kErrorLockViolation ||
             err == kErrorUserMappedFile) {
             ThrowRuntimeError(kGameRunning);
@@ -60,19 +65,23 @@ void EnsureGameFileReplaceable(const fs::path& path, std::string_view displayPat
     if (twplatform::ReadPathAttributes(path, attrs) != 0 || attrs.directory) return;
     if (attrs.readOnly) twplatform::ClearReadOnly(path);
     int err = 0;
-    twplatform::FileHandle file = twplatform::OpenFile(path, twplatform::OpenMode::WriteExisting, err);
+    twplatform::FileHandle file =
+        twplatform::OpenFile(path, twplatform::OpenMode::WriteExisting, err);
     if (!file.valid()) {
         bool inUse = err == twplatform::kErrorSharingViolation ||
-                     err == twplatform::kErrorLockViolation || err == twplatform::kErrorAccessDenied;
-        ThrowRuntimeError("Cannot replace the game file " + std::string(displayPath) + " (Windows error " +
-             std::to_string(err) + (inUse ? ", in use by another program" : "") +
-             "). Close the game, wait a moment and try again. Your installed game was not changed.");
+                     err == twplatform::kErrorLockViolation ||
+                     err == twplatform::kErrorAccessDenied;
+        ThrowRuntimeError(
+            "Cannot replace the game file " + std::string(displayPath) + " (Windows error " +
+            std::to_string(err) + (inUse ? ", in use by another program" : "") +
+            "). Close the game, wait a moment and try again. Your installed game was not changed.");
     }
 }
 
 void ThrowReplaceError(std::string_view displayPath, int windowsError) {
-    ThrowRuntimeError("Cannot replace the game file " + std::string(displayPath) + " (Windows error " +
-         std::to_string(windowsError) + "). Close the game and try again.");
+    ThrowRuntimeError("Cannot replace the game file " + std::string(displayPath) +
+                      " (Windows error " + std::to_string(windowsError) +
+                      "). Close the game and try again.");
 }
 
 }  // namespace twlauncher

@@ -2,12 +2,17 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <mutex>
 
+#include "platform/text.h"
+
 namespace twplatform {
 namespace {
+
+constexpr std::size_t kMaxHostLength = 255;
 
 struct CurlErrorMapping {
     CURLcode code;
@@ -125,7 +130,85 @@ int OnTransferInfo(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return 0;
 }
 
+bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
 }  // namespace
+
+std::string HttpAddressParts::Origin() const {
+    return scheme + "://" + host + (port.empty() ? "" : ":" + port);
+}
+
+bool SplitHttpAddress(std::string_view address, HttpAddressParts& out) {
+    const std::size_t sep = address.find("://");
+    if (sep == std::string_view::npos || sep == 0) return false;
+    std::string_view scheme = address.substr(0, sep);
+    if (!IsAsciiAlpha(scheme[0])) return false;
+    for (char c : scheme) {
+        if (!IsAsciiAlpha(c) && !IsAsciiDigit(c) && c != '+' && c != '-' && c != '.') return false;
+    }
+    std::string_view rest = address.substr(sep + 3);
+    const std::size_t slash = std::min(rest.find('/'), rest.size());
+    std::string_view authority = rest.substr(0, slash);
+    std::string_view path = rest.substr(slash);
+
+    // Parsers disagree on a "\" before the host; such an address is not accepted at all.
+    if (authority.find('\\') != std::string_view::npos) return false;
+    // User information is never sent; only the host and port after it count.
+    const std::size_t at = authority.rfind('@');
+    if (at != std::string_view::npos) authority = authority.substr(at + 1);
+
+    std::string_view host;
+    std::string_view port;
+    bool hasPort = false;
+    if (!authority.empty() && authority[0] == '[') {
+        const std::size_t close = authority.find(']');
+        if (close == std::string_view::npos || close < 2) return false;
+        host = authority.substr(0, close + 1);
+        for (char c : host.substr(1, host.size() - 2)) {
+            const bool hex = IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+            if (!hex && c != ':' && c != '.') return false;
+        }
+        std::string_view after = authority.substr(close + 1);
+        if (!after.empty()) {
+            if (after[0] != ':') return false;
+            hasPort = true;
+            port = after.substr(1);
+        }
+    } else {
+        const std::size_t colon = authority.find(':');
+        host = authority.substr(0, colon);
+        if (colon != std::string_view::npos) {
+            hasPort = true;
+            port = authority.substr(colon + 1);
+        }
+        for (char c : host) {
+            if (!IsAsciiAlpha(c) && !IsAsciiDigit(c) && c != '-' && c != '.' && c != '_') {
+                return false;
+            }
+        }
+    }
+    if (host.empty() || host.size() > kMaxHostLength) return false;
+    if (hasPort) {
+        if (port.empty() || port.size() > 5) return false;
+        unsigned value = 0;
+        for (char c : port) {
+            if (!IsAsciiDigit(c)) return false;
+            value = value * 10 + static_cast<unsigned>(c - '0');
+        }
+        if (value == 0 || value > 65535) return false;
+    }
+
+    out.scheme = AsciiLower(scheme);
+    out.host = std::string(host);
+    out.port = std::string(port);
+    out.path = std::string(path);
+    return true;
+}
+
+bool IsLoopbackHostAsWritten(std::string_view host) {
+    return host == "127.0.0.1" || AsciiEqualsIgnoreCase(host, "localhost");
+}
 
 std::uint32_t WinHttpErrorFromCurl(int curlCode) {
     if (curlCode == CURLE_OK) return 0;

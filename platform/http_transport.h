@@ -7,6 +7,9 @@
 // Index
 //   kWinHttp...           the WinHTTP error numbers that the launcher's texts show
 //   WinHttpErrorFromCurl  the one mapping from a libcurl result to a WinHTTP error number
+//   HttpAddressParts      an address split as written (scheme, host, port, path)
+//   SplitHttpAddress      splits an address without decoding or normalising anything
+//   IsLoopbackHostAsWritten  "127.0.0.1" or "localhost" (any case), nothing else
 //   HttpTransportOptions  user agent and an extra trusted CA (tests)
 //   HttpRequest           one request: method, URL, headers, body, decoding
 //   HttpHandlers          callbacks for the final status, body chunks and polling
@@ -44,6 +47,28 @@ inline constexpr std::uint32_t kWinHttpSecureFailure = 12175;
 
 // The WinHTTP error number for a libcurl result code (CURLcode as int); 0 for success.
 std::uint32_t WinHttpErrorFromCurl(int curlCode);
+
+// An address split as written. Nothing is decoded or normalised, so the host a caller
+// checks is exactly the host that is asked for.
+struct HttpAddressParts {
+    std::string scheme;  // lower case
+    std::string host;    // as written; an IPv6 literal keeps its brackets
+    std::string port;    // the digits as written, empty when none
+    std::string path;    // from the first "/" after the host (query included), may be empty
+
+    // scheme "://" host [":" port]
+    std::string Origin() const;
+};
+
+// Splits scheme "://" [user "@"] host [":" port] [path]. False when the scheme is malformed,
+// the host is empty, longer than 255 characters or holds anything but letters, digits, "-",
+// "." and "_" (or is a malformed IPv6 literal), or the port is not 1 to 65535. The user part
+// is dropped: it is never sent.
+bool SplitHttpAddress(std::string_view address, HttpAddressParts& out);
+
+// True for the host written exactly "127.0.0.1" or "localhost" in any letter case. Other
+// spellings that reach the loopback interface ("127.1", "0x7f.1", "[::1]") are not.
+bool IsLoopbackHostAsWritten(std::string_view host);
 
 struct HttpTransportOptions {
     std::string userAgent;              // sent on every request

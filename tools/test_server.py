@@ -27,6 +27,7 @@ A step is an object with any of:
   "endless": true      no length, repeat the body until the client hangs up
   "delay": 0.5         seconds to wait before the status line
   "rate": 20000        body bandwidth in bytes per second
+  "stall": 30          after "stall_after" body bytes (default 0), send nothing for 30 s
   "hangup": true       close the connection without any reply
 The plan comes from --faults (re-read whenever the file changes) or from POST /__faults
 (the body is the plan). Loading a plan restarts the per-path request counts.
@@ -63,14 +64,17 @@ class Plan:
         self.rules = {}
         self.counts = {}
 
+    def _file_stamp(self):
+        try:
+            st = os.stat(self.faults_file)
+            return (st.st_ino, st.st_mtime_ns, st.st_size)
+        except OSError:
+            return None
+
     def _reload_file(self):
         if not self.faults_file:
             return
-        try:
-            st = os.stat(self.faults_file)
-            stamp = (st.st_ino, st.st_mtime_ns, st.st_size)
-        except OSError:
-            stamp = None
+        stamp = self._file_stamp()
         if stamp == self.file_stamp:
             return
         self.file_stamp = stamp
@@ -95,6 +99,9 @@ class Plan:
 
     def set(self, rules):
         with self.lock:
+            # The plan file as it is now is superseded; only a later change of it counts.
+            if self.faults_file:
+                self.file_stamp = self._file_stamp()
             self.rules = self._clean(rules)
             self.counts = {}
 
@@ -299,6 +306,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
 
         rate = float(step.get("rate") or 0)
+        if step.get("stall"):
+            head = int(step.get("stall_after", 0))
+            self._write(body[:head], rate)
+            body = body[head:]
+            time.sleep(float(step["stall"]))
         if endless:
             block = body or b"x" * 65536
             try:

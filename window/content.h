@@ -9,7 +9,6 @@
 
 #include <QImage>
 #include <QString>
-
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -18,7 +17,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "window/json.h"
 
@@ -104,7 +102,7 @@ const QImage* LogoImage();
 
 // One session with the update server over the update address (closed by the destructor).
 class ContentServer {
-public:
+  public:
     virtual ~ContentServer() = default;
     // The body of the file below the update address; throws on a failed download, on a body
     // larger than limit and on cancellation.
@@ -126,24 +124,6 @@ constexpr uint64_t kContentDocumentLimit = 33554432;
 // new snapshot was published. Never throws.
 bool RefreshContentFrom(const ContentServerOpener& open, const std::string& updateAddress,
                         const std::filesystem::path& folder, const std::atomic<bool>* quitting);
-
-// Delivers the end of a refresh (the WM_CONTENT_REFRESHED record) with its changed flag.
-// Called on the content thread; the window forwards it to its own thread.
-using ContentRefreshedSink = std::function<void(bool changed)>;
-
-struct ContentRefreshRequest {
-    ContentServerOpener open;
-    std::string updateAddress;
-    std::filesystem::path folder;
-    bool noUpdate = false;                      // "--no-update": never refresh
-    const std::atomic<bool>* quitting = nullptr;
-    ContentRefreshedSink refreshed;
-};
-
-// Window thread: starts a refresh on `thread` unless "--no-update" was given or a refresh is
-// still running (ContentRefreshing). Joins a finished predecessor first, raises the refreshing
-// flag (SetRefreshingAndCheckStale(true)). Returns true when a refresh was started.
-bool StartContentRefresh(std::thread& thread, ContentRefreshRequest request);
 
 // Window thread, when the refresh's record arrives: lowers the refreshing flag and gives true
 // when the window should repaint (the content changed or the player data is stale).

@@ -15,7 +15,9 @@ const Json& Plans() { return GetContentDoc(ContentDoc::Zenith).Get("hero").Get("
 
 }  // namespace
 
-bool IsSalesOpen() { return GetContentDoc(ContentDoc::Zenith).Get("hero").Get("salesOpen").Truthy(); }
+bool IsSalesOpen() {
+    return GetContentDoc(ContentDoc::Zenith).Get("hero").Get("salesOpen").Truthy();
+}
 
 bool IsShopOpen() { return GetContentDoc(ContentDoc::Zenith).Get("shop").Get("open").Truthy(); }
 

@@ -7,7 +7,7 @@ namespace lodestar {
 namespace {
 
 class UpdateServer : public ContentServer {
-public:
+  public:
     explicit UpdateServer(const std::string& address) {
         twlauncher::OpenUpdateSession(session_, address);
     }
@@ -18,7 +18,7 @@ public:
         return twlauncher::DownloadToMemory(session_, name, limit, cancel);
     }
 
-private:
+  private:
     twlauncher::UpdateSession session_;
 };
 
@@ -33,6 +33,14 @@ ContentServerOpener UpdateServerOpener() {
 bool RefreshContent(const std::string& updateAddress, const std::filesystem::path& folder,
                     const std::atomic<bool>* quitting) {
     return RefreshContentFrom(UpdateServerOpener(), updateAddress, folder, quitting);
+}
+
+void RegisterContentWindowServices(twlauncher::WindowServices& services) {
+    services.setRefreshing = [](bool refreshing) { SetRefreshingAndCheckStale(refreshing); };
+    services.refreshContent = [](const std::string& updateUrl, const std::filesystem::path& folder,
+                                 const std::atomic<bool>* quitting) {
+        return RefreshContent(updateUrl, folder, quitting);
+    };
 }
 
 }  // namespace lodestar

@@ -1,7 +1,6 @@
 #include "window/launcher_services.h"
 
 #include "core/launcher_copies.h"
-#include "core/pending_install.h"
 #include "core/setup_job.h"
 #include "install/folder_rules.h"
 #include "window/content.h"
@@ -18,16 +17,11 @@ void FillDefaults(LauncherServices& s) {
     s.detectLauncherUpdated = twlauncher::DetectLauncherUpdated;
     s.recordLauncherRelease = twlauncher::RecordLauncherRelease;
     s.detectInstallation = [](const std::string& f) { return twlauncher::DetectInstallation(f); };
-    // The same installation queries as the setup job uses in this build.
-    s.getInstalledBuild = [](const std::string& f) {
-        return twlauncher::pending::GetInstalledBuild(f);
-    };
+    s.getInstalledBuild = [](const std::string& f) { return twlauncher::GetInstalledBuild(f); };
     s.isStonemarkInstalled = [](const std::string& f) {
-        return twlauncher::pending::IsStonemarkInstalled(f);
+        return twlauncher::IsStonemarkInstalled(f);
     };
-    s.isMosslingInstalled = [](const std::string& f) {
-        return twlauncher::pending::IsMosslingInstalled(f);
-    };
+    s.isMosslingInstalled = [](const std::string& f) { return twlauncher::IsMosslingInstalled(f); };
     // The crash watcher's leftover-run check and fallback notice arrive with the watcher.
     s.checkLeftoverSession = [] {};
     s.rendererFallbackNotice = [](const std::string&) { return std::string(); };

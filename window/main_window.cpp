@@ -412,11 +412,7 @@ void RegisterWindowServices() {
     twlauncher::WindowServices& w = twlauncher::Window();
     w.logStatus = [] { LogStatus(); };
     w.goToHomePage = [] { GoToPage(PageId::Home); };
-    w.setRefreshing = [](bool refreshing) { SetRefreshingAndCheckStale(refreshing); };
-    w.refreshContent = [](const std::string& updateUrl, const std::filesystem::path& folder,
-                          const std::atomic<bool>* quitting) {
-        return RefreshContent(updateUrl, folder, quitting);
-    };
+    RegisterContentWindowServices(w);
     if (checkout::WebHost().runGameLoaderWindow) {
         // The loader is a window, so it runs on the window thread while the setup thread waits;
         // with the window gone it counts as the time-out (the game keeps running).

@@ -10,6 +10,8 @@
 #include "core/game_start.h"
 #include "core/launcher_copies.h"
 #include "core/pending_install.h"
+#include "install/folder_rules.h"
+#include "install/verification.h"
 #include "core/state_files.h"
 #include "crash/watch_mode.h"
 #include "install/installer_payload.h"
@@ -74,7 +76,7 @@ int RunCommandMode() {
 
     std::string error;
     if (!app.restartAtExit) {
-        error = pending::VerifyInstallation(o.installDir, o.verify);
+        error = VerifyInstallation(o.installDir, o.verify);
         if (error.empty() && !o.noLaunch && (o.play || o.install)) {
             error = StartGame(o, false);
         }
@@ -125,7 +127,7 @@ int LauncherMain(int argc, char** argv) {
             !HasInstallerPayload()) {
             o.replaceCopy = twplatform::OwnExePath().string();
         }
-        app.installedVersion = pending::GetInstalledBuild(o.installDir);
+        app.installedVersion = GetInstalledBuild(o.installDir);
         LoadRendererChoice();
 
         if (o.watchPid != 0) {

@@ -1,13 +1,18 @@
 // The download client against a real loopback server with injected faults.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "install/download_client.h"
@@ -71,6 +76,162 @@ std::string Pattern(size_t size, unsigned seed = 1) {
     }
     return s;
 }
+
+// A CA and a server certificate for "localhost" it signed, made with the openssl command:
+// dir/ca.pem, dir/server.pem, dir/server.key.
+void MakeTestCertificates(const fs::path& dir) {
+    twtest::WriteFile(dir / "ext.cnf",
+                      "subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\n"
+                      "keyUsage=digitalSignature\nextendedKeyUsage=serverAuth\n");
+    const std::string openssl = "/usr/bin/openssl";
+    const std::vector<std::vector<std::string>> steps = {
+        {openssl,
+         "req",
+         "-x509",
+         "-newkey",
+         "ec",
+         "-pkeyopt",
+         "ec_paramgen_curve:prime256v1",
+         "-nodes",
+         "-keyout",
+         (dir / "ca.key").string(),
+         "-out",
+         (dir / "ca.pem").string(),
+         "-days",
+         "2",
+         "-subj",
+         "/CN=Tamblewick Test CA",
+         "-addext",
+         "basicConstraints=critical,CA:TRUE",
+         "-addext",
+         "keyUsage=critical,keyCertSign,cRLSign"},
+        {openssl, "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+         "-keyout", (dir / "server.key").string(), "-out", (dir / "server.csr").string(), "-subj",
+         "/CN=localhost"},
+        {openssl, "x509", "-req", "-in", (dir / "server.csr").string(), "-CA",
+         (dir / "ca.pem").string(), "-CAkey", (dir / "ca.key").string(), "-set_serial", "2",
+         "-days", "2", "-extfile", (dir / "ext.cnf").string(), "-out",
+         (dir / "server.pem").string()},
+    };
+    for (const auto& argv : steps) {
+        auto r = twtest::RunProcess(argv);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+}
+
+// A port that was free a moment ago (for servers that cannot be told to take port 0).
+int FreePort() {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        close(s);
+        return 0;
+    }
+    socklen_t len = sizeof addr;
+    getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(s);
+    return ntohs(addr.sin_port);
+}
+
+bool CanConnect(int port) {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    const bool ok = connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    close(s);
+    return ok;
+}
+
+// nginx serving a tree over HTTPS with HTTP/2 and gzip, the way a production update server
+// may answer. nginx cannot listen on port 0, so a free port is picked and tried again if taken.
+class Nginx {
+  public:
+    Nginx(const fs::path& work, const fs::path& root, const fs::path& cert, const fs::path& key)
+        : work_(work) {
+        for (int attempt = 0; attempt < 5 && pid_ < 0; ++attempt) {
+            port_ = FreePort();
+            std::ofstream(work / "nginx.conf")
+                << "daemon off; master_process off; worker_processes 1;\n"
+                << "pid " << (work / "nginx.pid").string() << ";\n"
+                << "error_log " << (work / "error.log").string() << ";\n"
+                << "events { worker_connections 64; }\n"
+                << "http {\n"
+                << "  log_format t '$request_method $uri $server_protocol $status';\n"
+                << "  access_log " << (work / "access.log").string() << " t;\n"
+                << "  client_body_temp_path " << (work / "tmp").string() << ";\n"
+                << "  proxy_temp_path " << (work / "tmp").string() << ";\n"
+                << "  fastcgi_temp_path " << (work / "tmp").string() << ";\n"
+                << "  uwsgi_temp_path " << (work / "tmp").string() << ";\n"
+                << "  scgi_temp_path " << (work / "tmp").string() << ";\n"
+                << "  types { application/json json; }\n"
+                << "  default_type application/octet-stream;\n"
+                << "  gzip on; gzip_min_length 1; gzip_types application/json;\n"
+                << "  server {\n"
+                << "    listen 127.0.0.1:" << port_ << " ssl http2;\n"
+                << "    ssl_certificate " << cert.string() << ";\n"
+                << "    ssl_certificate_key " << key.string() << ";\n"
+                << "    root " << root.string() << ";\n"
+                << "  }\n"
+                << "}\n";
+            fs::create_directories(work / "tmp");
+            std::string conf = (work / "nginx.conf").string();
+            std::string prefix = work.string() + "/";
+            std::string errorLog = (work / "error.log").string();
+            std::vector<char*> argv = {const_cast<char*>("/usr/sbin/nginx"),
+                                       const_cast<char*>("-p"),
+                                       prefix.data(),
+                                       const_cast<char*>("-e"),
+                                       errorLog.data(),
+                                       const_cast<char*>("-c"),
+                                       conf.data(),
+                                       nullptr};
+            pid_t pid = fork();
+            if (pid == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                execv(argv[0], argv.data());
+                _exit(127);
+            }
+            for (int i = 0; i < 200; ++i) {
+                int status = 0;
+                if (waitpid(pid, &status, WNOHANG) == pid) break;  // failed, maybe the port
+                if (CanConnect(port_)) {
+                    pid_ = pid;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            }
+            if (pid_ < 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    }
+    ~Nginx() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool running() const { return pid_ > 0; }
+    int port() const { return port_; }
+    std::string ErrorLog() const { return twtest::ReadFile(work_ / "error.log"); }
+    // One line per request: method, path, protocol, status.
+    std::vector<std::string> AccessLog() const {
+        std::vector<std::string> lines;
+        std::istringstream in(twtest::ReadFile(work_ / "access.log"));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+  private:
+    fs::path work_;
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
 
 class DownloadClientTest : public ::testing::Test {
   protected:
@@ -465,7 +626,8 @@ TEST_F(DownloadClientTest, ProgressNeverRepeatsAcrossRetries) {
     twtest::WriteFile(tree / "files/big", Pattern(100000));
     twtest::TestServer server(tree.path());
     UpdateSession session(server.Url());
-    server.SetFaults(R"({"/files/big": [{"cut": 40000}]})");
+    // Declared 100,000 bytes, sent 40,000, closed: a transient fault after 40,000 bytes.
+    server.SetFaults(R"({"/files/big": [{"short": 40000}]})");
     std::vector<std::uint64_t> reports;
     std::vector<size_t> triesAt;  // number of reports before each retry wait
     DownloadToFile(session, "files/big", scratch / "big", 100000, nullptr, [&](std::uint64_t n) {
@@ -502,13 +664,17 @@ TEST_F(DownloadClientTest, Cancellation) {
     EXPECT_EQ(server.CountRequests("/channel.json"), 1);
     EXPECT_TRUE(Slices().empty());
 
-    // Raised during a retry wait (real 100 ms slices): the wait ends at the next slice.
+    // Raised early in the 2 s wait after the third try (real 100 ms slices): the wait ends
+    // at the next slice, long before the wait would.
     twlauncher::SetRetrySleepForTesting(nullptr);
     cancel = false;
     server.ClearLog();
     Clock::time_point raisedAt;
     std::thread raiser([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        while (server.CountRequests("/channel.json") < 3) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         raisedAt = Clock::now();
         cancel = true;
     });
@@ -516,8 +682,8 @@ TEST_F(DownloadClientTest, Cancellation) {
     const auto endedAt = Clock::now();
     raiser.join();
     EXPECT_EQ(c.text, "Update cancelled.");
-    EXPECT_EQ(server.CountRequests("/channel.json"), 1);
-    EXPECT_LT(endedAt - raisedAt, std::chrono::milliseconds(400));
+    EXPECT_EQ(server.CountRequests("/channel.json"), 3);
+    EXPECT_LT(endedAt - raisedAt, std::chrono::milliseconds(1000));
 
     // Raised during a slow download: it ends before the rest arrives, not retried.
     cancel = false;
@@ -533,6 +699,22 @@ TEST_F(DownloadClientTest, Cancellation) {
     });
     EXPECT_EQ(c.text, "Update cancelled.");
     EXPECT_LT(got, 400000u);
+    EXPECT_EQ(server.CountRequests("/files/big"), 1);
+
+    // Raised while the body stalls: noticed without waiting for more data.
+    cancel = false;
+    server.SetFaults(R"({"/files/big": {"stall": 30, "stall_after": 1000}})");
+    server.ClearLog();
+    std::thread stallRaiser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        raisedAt = Clock::now();
+        cancel = true;
+    });
+    c = Catch([&] { DownloadToFile(session, "files/big", scratch / "big", 400000, &cancel, {}); });
+    const auto stallEndedAt = Clock::now();
+    stallRaiser.join();
+    EXPECT_EQ(c.text, "Update cancelled.");
+    EXPECT_LT(stallEndedAt - raisedAt, std::chrono::seconds(3));
     EXPECT_EQ(server.CountRequests("/files/big"), 1);
 }
 
@@ -571,15 +753,7 @@ TEST_F(DownloadClientTest, TargetFileErrors) {
 
 TEST_F(DownloadClientTest, UnreachableServerIsTransient) {
     // A port that was just free: nothing listens there.
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    socklen_t len = sizeof addr;
-    getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(s);
-    UpdateSession session("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/");
+    UpdateSession session("http://127.0.0.1:" + std::to_string(FreePort()) + "/");
     Caught c = Catch([&] { DownloadToMemory(session, "channel.json", 100, nullptr); });
     EXPECT_EQ(c.text, "Could not reach the update server (WinHTTP error 12029).");
     EXPECT_TRUE(c.transient);
@@ -589,43 +763,7 @@ TEST_F(DownloadClientTest, UnreachableServerIsTransient) {
 // HTTPS with a CA made for this test; verification of peer and host name stays on.
 TEST_F(DownloadClientTest, HttpsWithTestCa) {
     const fs::path dir = scratch.path();
-    twtest::WriteFile(dir / "ext.cnf",
-                      "subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\n"
-                      "keyUsage=digitalSignature\nextendedKeyUsage=serverAuth\n");
-    const std::string openssl = "/usr/bin/openssl";
-    const std::vector<std::vector<std::string>> steps = {
-        {openssl,
-         "req",
-         "-x509",
-         "-newkey",
-         "ec",
-         "-pkeyopt",
-         "ec_paramgen_curve:prime256v1",
-         "-nodes",
-         "-keyout",
-         (dir / "ca.key").string(),
-         "-out",
-         (dir / "ca.pem").string(),
-         "-days",
-         "2",
-         "-subj",
-         "/CN=Tamblewick Test CA",
-         "-addext",
-         "basicConstraints=critical,CA:TRUE",
-         "-addext",
-         "keyUsage=critical,keyCertSign,cRLSign"},
-        {openssl, "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-         "-keyout", (dir / "server.key").string(), "-out", (dir / "server.csr").string(), "-subj",
-         "/CN=localhost"},
-        {openssl, "x509", "-req", "-in", (dir / "server.csr").string(), "-CA",
-         (dir / "ca.pem").string(), "-CAkey", (dir / "ca.key").string(), "-set_serial", "2",
-         "-days", "2", "-extfile", (dir / "ext.cnf").string(), "-out",
-         (dir / "server.pem").string()},
-    };
-    for (const auto& argv : steps) {
-        auto r = twtest::RunProcess(argv);
-        ASSERT_EQ(r.exitCode, 0) << r.err;
-    }
+    ASSERT_NO_FATAL_FAILURE(MakeTestCertificates(dir));
     twtest::WriteFile(tree / "channel.json", "secure");
     twtest::WriteFile(tree / "files/abc", Pattern(70000));
     twtest::TestServerOptions serverOptions;
@@ -663,6 +801,38 @@ TEST_F(DownloadClientTest, HttpsWithTestCa) {
     }
     EXPECT_EQ(server.Requests().size(), 0u);
     EXPECT_TRUE(Slices().empty());
+}
+
+// Against a server that offers HTTP/2 and compresses JSON itself.
+TEST_F(DownloadClientTest, Http2WithNginx) {
+    const fs::path dir = scratch.path();
+    ASSERT_NO_FATAL_FAILURE(MakeTestCertificates(dir));
+    const std::string doc = "{\"build\":\"" + std::string(20000, 'n') + "\"}";
+    twtest::WriteFile(tree / "play/channel.json", doc);
+    twtest::WriteFile(tree / "play/files/abc", Pattern(300000));
+    twtest::TempDir work;
+    Nginx nginx(work.path(), tree.path(), dir / "server.pem", dir / "server.key");
+    ASSERT_TRUE(nginx.running()) << nginx.ErrorLog();
+
+    twlauncher::UpdateSessionOptions trustTestCa;
+    trustTestCa.extraCaFile = dir / "ca.pem";
+    UpdateSession session("https://localhost:" + std::to_string(nginx.port()) + "/play/",
+                          trustTestCa);
+    EXPECT_EQ(DownloadToMemory(session, "channel.json", doc.size(), nullptr), doc);
+    std::uint64_t reported = 0;
+    DownloadToFile(session, "files/abc", scratch / "abc", 300000, nullptr,
+                   [&](std::uint64_t n) { reported += n; });
+    EXPECT_EQ(twtest::ReadFile(scratch / "abc"), Pattern(300000));
+    EXPECT_EQ(reported, 300000u);
+    Caught c = Catch([&] { DownloadToMemory(session, "missing.json", 100, nullptr); });
+    EXPECT_EQ(c.text, "The update server returned HTTP 404 for missing.json.");
+    // nginx logs a request after it has answered it.
+    for (int i = 0; i < 250 && nginx.AccessLog().size() < 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(nginx.AccessLog(), (std::vector<std::string>{"GET /play/channel.json HTTP/2.0 200",
+                                                           "GET /play/files/abc HTTP/2.0 200",
+                                                           "GET /play/missing.json HTTP/2.0 404"}));
 }
 
 }  // namespace

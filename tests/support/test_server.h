@@ -16,7 +16,8 @@
 // served normally), or {"steps": [...], "then": step}, or one step for every request.
 // Step keys: "status", "times", "body", "headers", "encoding" ("gzip"/"deflate"),
 // "short" (declared length, fewer bytes, clean close), "cut" (bytes, then a reset),
-// "endless", "delay" (s), "rate" (bytes/s), "hangup" (close without a reply).
+// "endless", "delay" (s), "rate" (bytes/s), "stall" (s, after "stall_after" bytes),
+// "hangup" (close without a reply).
 // Setting a plan restarts the per-path counts. Files are read at request time, so a test
 // may change the tree while the server runs.
 //
@@ -39,10 +40,10 @@ class TempDir;
 
 // One request as the server saw it, before it answered.
 struct LoggedRequest {
-    int seq = 0;                                 // 1, 2, ... in arrival order
-    double time = 0;                             // arrival, seconds on a monotonic clock
-    std::string method;                          // "GET", "POST"
-    std::string path;                            // as requested, query included
+    int seq = 0;         // 1, 2, ... in arrival order
+    double time = 0;     // arrival: seconds of CLOCK_MONOTONIC, as std::chrono::steady_clock counts
+    std::string method;  // "GET", "POST"
+    std::string path;    // as requested, query included
     std::map<std::string, std::string> headers;  // lower-case names
     std::string body;                            // POST body
 

@@ -111,6 +111,9 @@ TEST_F(Dispatcher, CycleRendererResetsTheFallbackFiles) {
 }
 
 TEST_F(Dispatcher, AddonTogglesSayWhatPlayWillDo) {
+    // Neither add-on is installed in this folder.
+    Services().isStonemarkInstalled = [](const std::string&) { return false; };
+    Services().isMosslingInstalled = [](const std::string&) { return false; };
     App().setupState = SetupState::NotInstalled;
     const std::string before = App().statusText;
     HandleAction(Action::ToggleStonemark);

@@ -23,10 +23,11 @@ TEST(ContentAccessors, SalesAndShopOpen) {
     struct {
         const char* value;
         bool open;
-    } cases[] = {{"0", false},  {"\"\"", false}, {"null", false}, {"false", false},
-                 {"1", true},   {"\"no\"", true}, {"{}", true},    {"[]", true}};
+    } cases[] = {{"0", false}, {"\"\"", false},  {"null", false}, {"false", false},
+                 {"1", true},  {"\"no\"", true}, {"{}", true},    {"[]", true}};
     for (const auto& c : cases) {
-        Use(std::string("{\"hero\":{\"salesOpen\":") + c.value + "},\"shop\":{\"open\":" + c.value + "}}");
+        Use(std::string("{\"hero\":{\"salesOpen\":") + c.value + "},\"shop\":{\"open\":" + c.value +
+            "}}");
         EXPECT_EQ(IsSalesOpen(), c.open) << c.value;
         EXPECT_EQ(IsShopOpen(), c.open) << c.value;
     }

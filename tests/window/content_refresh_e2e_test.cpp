@@ -1,20 +1,21 @@
 // The content refresh against a real loopback server.
-#include "window/content_refresh.h"
-
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
-#include <thread>
+#include <vector>
 
+#include "core/app_state.h"
+#include "core/setup_job.h"
+#include "core/window_services.h"
+#include "core/worker_messages.h"
 #include "install/download_client.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
 #include "window/content.h"
+#include "window/content_refresh.h"
 #include "window/icon_pack.h"
 
 namespace lodestar {
@@ -31,7 +32,8 @@ void PublishHeld() {
     auto c = std::make_shared<Content>();
     for (int i = 0; i < kContentDocCount; ++i) {
         c->raw[static_cast<size_t>(i)] = HeldBytes(i);
-        if (i != 7) ParseContentJson(c->raw[static_cast<size_t>(i)], c->docs[static_cast<size_t>(i)]);
+        if (i != 7)
+            ParseContentJson(c->raw[static_cast<size_t>(i)], c->docs[static_cast<size_t>(i)]);
     }
     PublishContent(std::move(c));
 }
@@ -39,7 +41,7 @@ void PublishHeld() {
 std::string Name(int i) { return ContentFiles()[static_cast<size_t>(i)].fileName; }
 
 class ContentRefresh : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         twlauncher::SetRetrySleepForTesting([](std::chrono::milliseconds) {});
         PublishHeld();
@@ -51,7 +53,9 @@ protected:
     }
 
     // Serves bytes for document i (and lists sha in the index when given).
-    void Serve(int i, const std::string& bytes) { twtest::WriteFile(tree_ / ("lodestar/" + Name(i)), bytes); }
+    void Serve(int i, const std::string& bytes) {
+        twtest::WriteFile(tree_ / ("lodestar/" + Name(i)), bytes);
+    }
     void ServeAllHeld() {
         for (int i = 0; i < kContentDocCount; ++i) Serve(i, HeldBytes(i));
     }
@@ -70,7 +74,8 @@ protected:
     }
     std::array<std::string, kContentDocCount> HeldHashes() {
         std::array<std::string, kContentDocCount> h;
-        for (int i = 0; i < kContentDocCount; ++i) h[static_cast<size_t>(i)] = Sha256Hex(HeldBytes(i));
+        for (int i = 0; i < kContentDocCount; ++i)
+            h[static_cast<size_t>(i)] = Sha256Hex(HeldBytes(i));
         return h;
     }
     bool Refresh(const std::atomic<bool>* quitting = nullptr) {
@@ -79,7 +84,8 @@ protected:
     std::filesystem::path folder() const { return contentDir_ / ".tw-launcher-content"; }
     int DocumentRequests() const {
         int n = 0;
-        for (int i = 0; i < kContentDocCount; ++i) n += server_->CountRequests("/lodestar/" + Name(i));
+        for (int i = 0; i < kContentDocCount; ++i)
+            n += server_->CountRequests("/lodestar/" + Name(i));
         return n;
     }
 
@@ -228,7 +234,7 @@ TEST_F(ContentRefresh, FailedWriteNeverReplacesTheGoodFile) {
 
 // Raises the quitting flag once the first document has been fetched.
 class QuitAfterFirstDocument : public ContentServer {
-public:
+  public:
     QuitAfterFirstDocument(std::unique_ptr<ContentServer> inner, std::atomic<bool>* quitting)
         : inner_(std::move(inner)), quitting_(quitting) {}
     std::string DownloadToMemory(const std::string& name, uint64_t limit,
@@ -238,7 +244,7 @@ public:
         return body;
     }
 
-private:
+  private:
     std::unique_ptr<ContentServer> inner_;
     std::atomic<bool>* quitting_;
 };
@@ -257,45 +263,58 @@ TEST_F(ContentRefresh, QuittingStopsBeforeTheNextDocument) {
     EXPECT_EQ(CopyContentSnapshot()->raw[1], HeldBytes(1));
 }
 
-TEST_F(ContentRefresh, StartedOnAThreadUnlessNoUpdate) {
+// Records what the content job posts to the window.
+class RecordingSink : public twlauncher::WorkerMessageSink {
+  public:
+    bool Post(std::unique_ptr<twlauncher::WorkerMessage>& record) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (record->type() == twlauncher::WorkerMessageType::ContentRefreshed) {
+            changed_.push_back(static_cast<twlauncher::ContentRefreshed&>(*record).changed);
+        }
+        record.reset();
+        return true;
+    }
+    std::vector<bool> Changed() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return changed_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<bool> changed_;
+};
+
+TEST_F(ContentRefresh, TheCoreJobRunsTheRefreshUnlessNoUpdate) {
     ServeAllHeld();
     Serve(4, "{\"id\":\"emberreach\"}");
-    std::thread thread;
-    std::mutex m;
-    std::condition_variable cv;
-    int calls = 0;
-    bool lastChanged = false;
-    ContentRefreshRequest request;
-    request.open = UpdateServerOpener();
-    request.updateAddress = server_->Url();
-    request.folder = folder();
-    request.refreshed = [&](bool changed) {
-        std::lock_guard<std::mutex> lock(m);
-        ++calls;
-        lastChanged = changed;
-        cv.notify_all();
-    };
+    twlauncher::AppState& app = twlauncher::App();
+    auto sink = std::make_shared<RecordingSink>();
+    app.sink = sink;
+    app.options.installDir = contentDir_.path().string();
+    app.options.updateUrl = server_->Url();
+    RegisterContentWindowServices(twlauncher::Window());
 
-    ContentRefreshRequest noUpdate = request;
-    noUpdate.noUpdate = true;
-    EXPECT_FALSE(StartContentRefresh(thread, noUpdate));
-    EXPECT_FALSE(thread.joinable());
+    app.options.noUpdate = true;
+    twlauncher::StartContentRefreshJob();
+    EXPECT_FALSE(app.contentThread.joinable());
     EXPECT_FALSE(ContentRefreshing());
+    EXPECT_TRUE(server_->Requests().empty());
 
-    ASSERT_TRUE(StartContentRefresh(thread, request));
+    app.options.noUpdate = false;
+    twlauncher::StartContentRefreshJob();
     EXPECT_TRUE(ContentRefreshing());
-    EXPECT_FALSE(StartContentRefresh(thread, request));  // one at a time
-    {
-        std::unique_lock<std::mutex> lock(m);
-        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(60), [&] { return calls == 1; }));
-    }
-    thread.join();
-    EXPECT_TRUE(lastChanged);
-    EXPECT_TRUE(HandleContentRefreshed(lastChanged));
+    ASSERT_TRUE(app.contentThread.joinable());
+    app.contentThread.join();
+    EXPECT_EQ(sink->Changed(), std::vector<bool>{true});
+    app.contentRefreshRunning = false;  // the window does this when the record arrives
+    EXPECT_TRUE(HandleContentRefreshed(true));
     EXPECT_FALSE(ContentRefreshing());
     EXPECT_EQ(GetContentDoc(ContentDoc::Showcase).Get("id").text, "emberreach");
-    EXPECT_EQ(calls, 1);
-    EXPECT_EQ(server_->Requests().size(), 1u + kContentDocCount);  // nothing from the no-update try
+    EXPECT_EQ(twtest::ReadFile(folder() / "showcase-emberreach.json"), "{\"id\":\"emberreach\"}");
+    EXPECT_EQ(server_->Requests().size(), 1u + kContentDocCount);
+
+    app.sink.reset();
+    twlauncher::Window() = {};
 }
 
 }  // namespace

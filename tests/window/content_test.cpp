@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
-
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -16,7 +15,7 @@ namespace lodestar {
 namespace {
 
 class QtEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
@@ -29,7 +28,7 @@ public:
         app_.reset();
     }
 
-private:
+  private:
     std::unique_ptr<QGuiApplication> app_;
 };
 const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
@@ -50,10 +49,10 @@ std::string_view Builtin(int doc) {
 TEST(ContentLoad, FolderFilesWinOverBuiltinCopiesWhenUsable) {
     twtest::TempDir dir;
     twtest::WriteFile(dir / "store.json", "{\"file\":true}");
-    twtest::WriteFile(dir / "dlc.json", "[1,2]");          // not an object
-    twtest::WriteFile(dir / "mods.json", "");              // empty
+    twtest::WriteFile(dir / "dlc.json", "[1,2]");           // not an object
+    twtest::WriteFile(dir / "mods.json", "");               // empty
     twtest::WriteFile(dir / "economy.json", "{\"a\":1,}");  // damaged
-    twtest::WriteFile(dir / "icons.pack", "TWIP1");        // shorter than 10 bytes
+    twtest::WriteFile(dir / "icons.pack", "TWIP1");         // shorter than 10 bytes
     twtest::WriteFile(dir / "zenith.json", "\xEF\xBB\xBF{\"z\":1}");
     auto snapshot = LoadContentSnapshot(dir.path(), Builtin);
     EXPECT_TRUE(snapshot->docs[0].Get("file").Truthy());
@@ -85,19 +84,29 @@ TEST(ContentLoad, TheLauncherBuiltinCopiesAreUsable) {
             EXPECT_TRUE(IsIconPack(snapshot->raw[static_cast<size_t>(i)]));
         } else {
             Json value;
-            EXPECT_TRUE(ParseContentJson(snapshot->raw[static_cast<size_t>(i)], value)) << row.fileName;
+            EXPECT_TRUE(ParseContentJson(snapshot->raw[static_cast<size_t>(i)], value))
+                << row.fileName;
         }
     }
 }
 
 TEST(ContentLoad, DocumentTable) {
-    const char* names[] = {"store.json",      "battle-pass.json", "dlc.json",
-                           "calendar.json",   "showcase-emberreach.json", "mods.json",
-                           "economy.json",    "icons.pack",       "players.json",
-                           "zenith.json",     "item-sources.json", "item-owners.json"};
+    const char* names[] = {"store.json",
+                           "battle-pass.json",
+                           "dlc.json",
+                           "calendar.json",
+                           "showcase-emberreach.json",
+                           "mods.json",
+                           "economy.json",
+                           "icons.pack",
+                           "players.json",
+                           "zenith.json",
+                           "item-sources.json",
+                           "item-owners.json"};
     for (int i = 0; i < kContentDocCount; ++i) {
         EXPECT_STREQ(ContentFiles()[static_cast<size_t>(i)].fileName, names[i]);
-        EXPECT_EQ(ContentFiles()[static_cast<size_t>(i)].resourceId, 301u + static_cast<unsigned>(i));
+        EXPECT_EQ(ContentFiles()[static_cast<size_t>(i)].resourceId,
+                  301u + static_cast<unsigned>(i));
         EXPECT_EQ(ContentFiles()[static_cast<size_t>(i)].isPack, i == 7);
     }
 }
@@ -106,7 +115,8 @@ TEST(ContentLoad, LoadContentPublishesAndLoadsTheDisplayFont) {
     twtest::TempDir dir;
     int fontLoads = 0;
     QImage artwork(4, 4, QImage::Format_ARGB32_Premultiplied);
-    LoadContent(&artwork, nullptr, dir.path(), [&] { ++fontLoads; }, Builtin);
+    LoadContent(
+        &artwork, nullptr, dir.path(), [&] { ++fontLoads; }, Builtin);
     EXPECT_EQ(fontLoads, 1);
     EXPECT_EQ(ArtworkImage(), &artwork);
     EXPECT_EQ(LogoImage(), nullptr);
@@ -156,7 +166,8 @@ TEST(ContentSnapshots, ReplacedSnapshotIsFreedOutsideTheLock) {
 TEST(ContentSnapshots, OnlyTheReferenceIsTouchedUnderTheLock) {
     const std::string source = twtest::ReadFile(twtest::SourcePath("window/content.cpp"));
     ASSERT_FALSE(source.empty());
-    const std::regex lockSite(R"(std::lock_guard<std::mutex>\s+lock\(ContentMutex\);\s*([^;]*;)\s*\})");
+    const std::regex lockSite(
+        R"(std::lock_guard<std::mutex>\s+lock\(ContentMutex\);\s*([^;]*;)\s*\})");
     std::vector<std::string> guarded;
     for (std::sregex_iterator it(source.begin(), source.end(), lockSite), end; it != end; ++it) {
         guarded.push_back((*it)[1]);
@@ -174,7 +185,7 @@ TEST(ContentSnapshots, OnlyTheReferenceIsTouchedUnderTheLock) {
 constexpr int64_t kToday = 20744;
 
 class Staleness : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SetFormatClock({[] { return kToday * 86400 + 43200; }, [](int64_t) { return int64_t{0}; }});
     }
