@@ -4,14 +4,17 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QTimerEvent>
 #include <QWheelEvent>
 #include <QWindow>
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +35,7 @@
 #include "window/launcher_services.h"
 #include "window/page_frame.h"
 #include "window/page_state.h"
+#include "window/program_resources.h"
 #include "window/web_host.h"
 #include "window/window_pages.h"
 #include "window/worker_events.h"
@@ -103,6 +107,8 @@ LauncherWindow::LauncherWindow(QSize clientSize) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::ArrowCursor);
+    QPixmap icon;
+    if (icon.loadFromData(ProgramResource(QStringLiteral("ICON")))) setWindowIcon(QIcon(icon));
     if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance()) {
         QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, this,
                          [this] { OnAboutToBlock(); });
@@ -529,6 +535,8 @@ int RunLauncherWindow() {
         static char name[] = "TamblewickLauncher";
         static char* argv[] = {name, nullptr};
         new QApplication(argc, argv);
+        // Numbers in files and texts are read and written the "C" way, whatever Qt set.
+        std::setlocale(LC_NUMERIC, "C");
     }
     QApplication::setQuitOnLastWindowClosed(false);
     LoadLauncherArtwork();

@@ -36,7 +36,11 @@ class RunEvent final : public QEvent {
     }
     void Run() {
         ran_ = true;
-        fn_();
+        // Nothing may escape into the event loop, and the waiter must always be answered.
+        try {
+            fn_();
+        } catch (...) {
+        }
         done_->set_value(true);
     }
 
@@ -277,7 +281,9 @@ bool RunOnWindowThread(std::function<void()> fn) {
         std::lock_guard<std::mutex> lock(g_gateMutex);
         if (!g_gate) return false;
         onWindowThread = g_gate->thread() == QThread::currentThread();
-        if (!onWindowThread) QCoreApplication::postEvent(g_gate, new RunEvent(std::move(fn), done));
+        if (!onWindowThread) {
+            QCoreApplication::postEvent(g_gate, new RunEvent(std::move(fn), std::move(done)));
+        }
     }
     if (onWindowThread) {
         // Waiting for our own queue would never end: run it here.
