@@ -69,6 +69,9 @@ class LauncherWindow final : public QWidget, public PresentTarget {
 
     // The event loop is about to block (no event waiting): the idle pre-paint may run.
     void OnAboutToBlock();
+    // Timer 1's step: the animation frame, the play panel's progress, the idle pre-paint and
+    // the next period (16 ms, 33 ms when idle, or stopped).
+    void AnimationTick();
 
   protected:
     bool event(QEvent* e) override;
@@ -86,7 +89,6 @@ class LauncherWindow final : public QWidget, public PresentTarget {
     bool focusNextPrevChild(bool next) override;
 
   private:
-    void AnimationTick();
     void UpdateCursorShape(float x, float y);
     void MaybeIdlePrepaint();
 

@@ -191,3 +191,45 @@ TEST_F(MainWindow, PaintsAndPresentsAFrame) {
 
 }  // namespace
 }  // namespace lodestar
+
+namespace lodestar {
+namespace {
+
+TEST_F(MainWindow, TimerSlowsWhenIdleAndStopsWhenNothingIsLeft) {
+    LauncherWindow* w = CreateLauncherWindow();
+    QCoreApplication::processEvents();
+    w->repaint();
+    WindowState& s = Win();
+    ASSERT_TRUE(s.animationTimerOn);
+    App().setupState = twlauncher::SetupState::Ready;
+
+    s.lastInputTick = TickCount();
+    s.idlePrepaintDone = false;
+    w->AnimationTick();
+    EXPECT_EQ(s.timerPeriod, 16) << "the player is active";
+
+    s.lastInputTick = TickCount() - 1000;
+    s.idlePrepaintDone = false;
+    w->AnimationTick();
+    EXPECT_FALSE(s.idlePrepaintDone) << "no pre-paint before the event loop went idle";
+    EXPECT_EQ(s.timerPeriod, 33) << "idle: the slower period";
+
+    // Once the pre-paint has nothing left and nothing animates, the timer stops.
+    w->OnAboutToBlock();
+    for (int i = 0; i < 5 && s.animationTimerOn; ++i) w->AnimationTick();
+    EXPECT_TRUE(s.idlePrepaintDone);
+    EXPECT_FALSE(s.animationTimerOn);
+    EXPECT_FALSE(w->AnimationTimerActive());
+    EnsureAnimationTimer();
+    EXPECT_TRUE(w->AnimationTimerActive());
+    EXPECT_EQ(s.timerPeriod, 16);
+
+    // A running job on the Home page keeps it going and repaints the play panel.
+    App().setupState = twlauncher::SetupState::Busy;
+    s.idlePrepaintDone = true;
+    for (int i = 0; i < 3; ++i) w->AnimationTick();
+    EXPECT_TRUE(s.animationTimerOn);
+}
+
+}  // namespace
+}  // namespace lodestar
