@@ -114,8 +114,8 @@ void DrawStringInRect(QPainter& p, const QString& text, const QFont& font, const
         const bool last = i == visible - 1;
         QString line;
         if (last && bounded && layout.trimming != Trimming::None) {
-            const QString rest = layout.noWrap ? text.mid(span.start, span.length)
-                                               : text.mid(span.start);
+            const QString rest =
+                layout.noWrap ? text.mid(span.start, span.length) : text.mid(span.start);
             line = TrimToWidth(rest, fm, width, layout.trimming);
         } else {
             line = StripLineEnd(text.mid(span.start, span.length));
@@ -242,7 +242,8 @@ QPainterPath DisplayTextPath(const QString& text, float em, const QRectF& layout
     const float ascent = face->Ascent(em);
     const float blockHeight = float(lines.size()) * lineSpacing;
     float top = float(layout.top());
-    if (layout.height() > 0 && vAlign == AlignCenter) top += (float(layout.height()) - blockHeight) / 2;
+    if (layout.height() > 0 && vAlign == AlignCenter)
+        top += (float(layout.height()) - blockHeight) / 2;
     if (layout.height() > 0 && vAlign == AlignFar) top += float(layout.height()) - blockHeight;
     for (size_t i = 0; i < lines.size(); ++i) {
         const float advance = face->Advance(StripLineEnd(lines[i]), em);
@@ -273,7 +274,8 @@ void RecordDisplay(const QString& name, const QString& text, const QRectF& bound
 QRectF DrawDisplayText(QPainter& p, const QString& text, float emSize, float x, float y,
                        bool stamped, bool draw, float layoutWidth, int alignment) {
     const QString up = UpperCaseUnits(text);
-    const QRectF layout = layoutWidth > 0 ? QRectF(x, y, layoutWidth, 2 * emSize) : QRectF(x, y, 0, 0);
+    const QRectF layout =
+        layoutWidth > 0 ? QRectF(x, y, layoutWidth, 2 * emSize) : QRectF(x, y, 0, 0);
     const QPainterPath path = DisplayTextPath(up, emSize, layout, alignment, AlignNear, false);
     const QRectF bounds = PathBounds(path);
     if (draw && bounds.width() > 0) {
@@ -286,9 +288,9 @@ QRectF DrawDisplayText(QPainter& p, const QString& text, float emSize, float x, 
             p.strokePath(path, MakeRoundJoinPen(0x38FFD54A, 0.42f * emSize));
             p.strokePath(path, MakeRoundJoinPen(Palette.Umber, std::max(0.17f * emSize, 2.5f)));
             const QRectF g(bounds.x(), bounds.y() - 1, bounds.width() + 1, bounds.height() + 2);
-            p.fillPath(path, LinearGradientBrush(g, GradientDirection::TopToBottom,
-                                                 {{0, 0xFFFFFAD6}, {0.5f, 0xFFFFDC6E},
-                                                  {1, 0xFFE8A024}}));
+            p.fillPath(path,
+                       LinearGradientBrush(g, GradientDirection::TopToBottom,
+                                           {{0, 0xFFFFFAD6}, {0.5f, 0xFFFFDC6E}, {1, 0xFFE8A024}}));
         }
         RecordDisplay(stamped ? QStringLiteral("Stamped") : QStringLiteral("Gold"), up, bounds,
                       stamped ? Palette.Umber : 0xFFFFDC6E, emSize);
@@ -329,7 +331,8 @@ float DrawHeadline(QPainter& p, const QString& text, float emSize, float x, floa
 QRectF PlaceDisplayText(QPainter& p, const QString& text, float emSize, float x, float y,
                         bool gold) {
     const QRectF m = DrawDisplayText(p, text, emSize, 0, 0, false, false, 0, AlignNear);
-    if (gold) return DrawDisplayText(p, text, emSize, x, y - float(m.y()), false, true, 0, AlignNear);
+    if (gold)
+        return DrawDisplayText(p, text, emSize, x, y - float(m.y()), false, true, 0, AlignNear);
     DrawHeadline(p, text, emSize, x, y - float(m.y()), 2000, true);
     return QRectF(m.x() + x, y, m.width(), m.height());
 }

@@ -1,10 +1,10 @@
 // The caches are released before the application object goes away, even without an explicit
 // ReleaseUiCaches (own program: it makes and destroys its own application).
+#include <gtest/gtest.h>
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <gtest/gtest.h>
-
 #include <memory>
 
 #include "window/fonts.h"

@@ -122,8 +122,9 @@ TEST(DisplayText, FitShrinksInWholeStepsAndStopsAtEleven) {
     EXPECT_FLOAT_EQ(FitDisplayFontSize(c.painter, "Go", 30, 10000), 30);
     const float fitted = FitDisplayFontSize(c.painter, "Claim your rewards", 40, 200);
     EXPECT_LT(fitted, 40);
-    EXPECT_LE(DrawDisplayText(c.painter, "Claim your rewards", fitted, 0, 0, false, false, 0, 0).width(),
-              200);
+    EXPECT_LE(
+        DrawDisplayText(c.painter, "Claim your rewards", fitted, 0, 0, false, false, 0, 0).width(),
+        200);
     EXPECT_GT(DrawDisplayText(c.painter, "Claim your rewards", fitted + 1, 0, 0, false, false, 0, 0)
                   .width(),
               200);
@@ -132,14 +133,16 @@ TEST(DisplayText, FitShrinksInWholeStepsAndStopsAtEleven) {
 TEST(DisplayText, MeasuringModeDrawsNothingAndMatchesDrawing) {
     Canvas c(300, 100);
     ScopedPaintRecording rec;
-    const QRectF measured = DrawDisplayText(c.painter, "Battle pass", 30, 10, 10, false, false, 0, 0);
+    const QRectF measured =
+        DrawDisplayText(c.painter, "Battle pass", 30, 10, 10, false, false, 0, 0);
     EXPECT_TRUE(rec.recording().records().empty());
     const QRectF drawn = DrawDisplayText(c.painter, "Battle pass", 30, 10, 10, false, true, 0, 0);
     EXPECT_EQ(measured, drawn);
     ASSERT_NE(rec.recording().FindText("BATTLE PASS"), nullptr);
     const QRectF stamped = DrawDisplayText(c.painter, "Battle pass", 30, 10, 10, true, true, 0, 0);
     EXPECT_EQ(stamped, drawn);
-    const QRectF centred = DrawDisplayText(c.painter, "Go", 30, 0, 10, false, false, 300, AlignCenter);
+    const QRectF centred =
+        DrawDisplayText(c.painter, "Go", 30, 0, 10, false, false, 300, AlignCenter);
     EXPECT_NEAR(centred.center().x(), 150, 3);
 }
 
@@ -152,7 +155,8 @@ TEST(DisplayText, HeadlineReturnsInkBottomPlusLeadAndZeroForEmpty) {
     const QRectF ink = DrawDisplayText(c.painter, "Tamblewick", 30, 10, 20, false, false, 0, 0);
     EXPECT_NEAR(h, ink.bottom() - 20 + 0.18 * 30, 0.01);
     EXPECT_NEAR(width, ink.width(), 0.01);
-    const float wrapped = DrawHeadline(c.painter, "Tamblewick Lodestar Season", 30, 10, 20, 120, false);
+    const float wrapped =
+        DrawHeadline(c.painter, "Tamblewick Lodestar Season", 30, 10, 20, 120, false);
     EXPECT_GT(wrapped, h + 20) << "long text wraps within the width";
 }
 

@@ -19,7 +19,7 @@ using namespace lodestar;
 using twtest::Canvas;
 
 class WidgetsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         icon = QImage(8, 8, QImage::Format_ARGB32_Premultiplied);
         icon.fill(Qt::yellow);
@@ -50,7 +50,9 @@ TEST_F(WidgetsTest, EmptyPillButtonsAreTheirMarginWide) {
         float margin;
         float em;
         float height;
-    } cases[] = {{PillSmall, 22, 12, 24}, {PillMedium, 30, 13.5f, 30}, {PillLarge, 64, 24, 52},
+    } cases[] = {{PillSmall, 22, 12, 24},
+                 {PillMedium, 30, 13.5f, 30},
+                 {PillLarge, 64, 24, 52},
                  {7, 30, 13.5f, 30}};
     for (const auto& c : cases) {
         for (int style : {int(PillBlue), int(PillGreen), int(PillRed), int(PillFlat), 9}) {
@@ -62,7 +64,8 @@ TEST_F(WidgetsTest, EmptyPillButtonsAreTheirMarginWide) {
             EXPECT_FLOAT_EQ(widget->rect.height(), c.height);
         }
     }
-    EXPECT_FLOAT_EQ(DrawPillButton(canvas.painter, 0, 0, "Go", PillBlue, PillSmall, true, 300), 300);
+    EXPECT_FLOAT_EQ(DrawPillButton(canvas.painter, 0, 0, "Go", PillBlue, PillSmall, true, 300),
+                    300);
 }
 
 TEST_F(WidgetsTest, DisabledPillHasNoGlowAndGreyFaces) {
@@ -82,20 +85,24 @@ TEST_F(WidgetsTest, DisabledPillHasNoGlowAndGreyFaces) {
 }
 
 TEST_F(WidgetsTest, ToggleAndTabStripSizes) {
-    EXPECT_FLOAT_EQ(DrawToggleButton(canvas.painter, QRectF(0, 0, 123, 30), "a very long label", true), 123);
+    EXPECT_FLOAT_EQ(
+        DrawToggleButton(canvas.painter, QRectF(0, 0, 123, 30), "a very long label", true), 123);
     EXPECT_FLOAT_EQ(DrawToggleButton(canvas.painter, QRectF(0, 0, 77, 30), "", false), 77);
     EXPECT_FLOAT_EQ(DrawTabStrip(canvas.painter, 0, 0, 800, {}, nullptr), 52);
     EXPECT_TRUE(regions.empty());
     const std::vector<TabStripItem> tabs = {{"Overview", "Season 4"}, {"Rewards", "40 tiers"}};
     EXPECT_FLOAT_EQ(DrawTabStrip(canvas.painter, 0, 100, 800, tabs, nullptr), 52);
     EXPECT_TRUE(regions.empty()) << "no factory, no regions";
-    EXPECT_FLOAT_EQ(DrawTabStrip(canvas.painter, 0, 100, 800, tabs, [](unsigned i) {
-                        return ReturnCapturedAction(i == 0 ? Action::Repaint : Action::Play);
-                    }),
-                    52);
+    EXPECT_FLOAT_EQ(
+        DrawTabStrip(canvas.painter, 0, 100, 800, tabs,
+                     [](unsigned i) {
+                         return ReturnCapturedAction(i == 0 ? Action::Repaint : Action::Play);
+                     }),
+        52);
     ASSERT_EQ(regions.size(), 2u);
     const float w0 = std::max(MeasureTextWidth("Season 4", *TrebuchetFont(11.5f, true)),
-                              MeasureTextWidth("Overview", *TrebuchetFont(13, true))) + 22;
+                              MeasureTextWidth("Overview", *TrebuchetFont(13, true))) +
+                     22;
     EXPECT_EQ(regions[0], QRectF(14, 108, w0, 36));
     EXPECT_FLOAT_EQ(regions[1].x(), 14 + w0 + 6);
     EXPECT_EQ(handlers[1](), Action::Play);
@@ -107,7 +114,8 @@ TEST_F(WidgetsTest, ChipsTilesAndPillsSizeThemselves) {
         ScopedPaintRecording rec;
         const float w = DrawChip(canvas.painter, 5, 5, "Rare", true, 0xFF86E83F, false);
         EXPECT_FLOAT_EQ(w, MeasureTextWidth("Rare", chipFont) + 22);
-        EXPECT_EQ(rec.recording().Find(PaintOp::Glow)[0].color, WithAlpha(0x7F86E83F, 0x7F * 2 / 10));
+        EXPECT_EQ(rec.recording().Find(PaintOp::Glow)[0].color,
+                  WithAlpha(0x7F86E83F, 0x7F * 2 / 10));
         EXPECT_EQ(rec.recording().Find(PaintOp::Fill)[0].color, 0x3D86E83Fu);
         EXPECT_EQ(rec.recording().Find(PaintOp::Stroke)[0].color, 0xFF86E83Fu);
         EXPECT_FLOAT_EQ(rec.recording().FindWidget("Chip")->rect.height(), 25);
@@ -119,10 +127,11 @@ TEST_F(WidgetsTest, ChipsTilesAndPillsSizeThemselves) {
         EXPECT_EQ(rec.recording().Find(PaintOp::Text)[0].color, 0x8CA9CDE6u);
     }
     EXPECT_FLOAT_EQ(DrawStatTiles(canvas.painter, 0, 0, {}, 100), 56);
-    const std::vector<StatTile> one = {{"1,234,567,890", "Total worth of everything", Palette.Gold}};
+    const std::vector<StatTile> one = {
+        {"1,234,567,890", "Total worth of everything", Palette.Gold}};
     EXPECT_FLOAT_EQ(DrawStatTiles(canvas.painter, 0, 0, one, 10), 56) << "a first tile never wraps";
-    const std::vector<StatTile> three = {{"1", "a", Palette.Gold}, {"2", "b", Palette.Gold},
-                                         {"3", "c", Palette.Gold}};
+    const std::vector<StatTile> three = {
+        {"1", "a", Palette.Gold}, {"2", "b", Palette.Gold}, {"3", "c", Palette.Gold}};
     EXPECT_FLOAT_EQ(DrawStatTiles(canvas.painter, 0, 0, three, 160), 56 + 64 * 2)
         << "80-wide tiles, one per row under a 160 limit";
     EXPECT_FLOAT_EQ(DrawStatTiles(canvas.painter, 0, 0, three, 170), 56 + 64);
@@ -144,8 +153,11 @@ TEST_F(WidgetsTest, RarityPillRules) {
         std::int64_t rarity;
         const char* name;
         Argb face;
-    } cases[] = {{1, "COMMON", 0xFFE8F0F6}, {2, "UNCOMMON", 0xFF9DF06A}, {3, "RARE", 0xFF6FD3FF},
-                 {4, "ZENITH RARE", 0xFFE6B3FF}, {7, "ZENITH RARE", 0xFFE6B3FF}};
+    } cases[] = {{1, "COMMON", 0xFFE8F0F6},
+                 {2, "UNCOMMON", 0xFF9DF06A},
+                 {3, "RARE", 0xFF6FD3FF},
+                 {4, "ZENITH RARE", 0xFFE6B3FF},
+                 {7, "ZENITH RARE", 0xFFE6B3FF}};
     for (const auto& c : cases) {
         ScopedPaintRecording rec;
         const float w = DrawRarityPill(canvas.painter, 3, 4, c.rarity);
@@ -163,14 +175,24 @@ TEST_F(WidgetsTest, AmountsFormatWithOneSign) {
     struct Price {
         std::int64_t cents;
         const char* text;
-    } prices[] = {{1999, "$19.99"}, {500, "$5.00"}, {7, "$0.07"}, {0, "$0.00"},
-                  {-150, "-$1.50"}, {-7, "-$0.07"}, {INT64_MIN, "-$92233720368547758.08"}};
+    } prices[] = {{1999, "$19.99"},
+                  {500, "$5.00"},
+                  {7, "$0.07"},
+                  {0, "$0.00"},
+                  {-150, "-$1.50"},
+                  {-7, "-$0.07"},
+                  {INT64_MIN, "-$92233720368547758.08"}};
     for (const auto& p : prices) EXPECT_EQ(FormatDollarPrice(p.cents), p.text) << p.cents;
     struct Number {
         std::int64_t value;
         const char* text;
-    } numbers[] = {{0, "0"}, {999, "999"}, {1000, "1,000"}, {1234567, "1,234,567"},
-                   {-1234, "-1,234"}, {-100, "-100"}, {INT64_MIN, "-9,223,372,036,854,775,808"}};
+    } numbers[] = {{0, "0"},
+                   {999, "999"},
+                   {1000, "1,000"},
+                   {1234567, "1,234,567"},
+                   {-1234, "-1,234"},
+                   {-100, "-100"},
+                   {INT64_MIN, "-9,223,372,036,854,775,808"}};
     for (const auto& n : numbers) EXPECT_EQ(FormatThousandsText(n.value), n.text) << n.value;
 
     ScopedPaintRecording rec;
@@ -190,10 +212,12 @@ TEST_F(WidgetsTest, RewardChipsFlowAndCountTheRest) {
     const QFont& nameFont = *TrebuchetFont(12.5f, true);
     const float plain = DrawRewardChip(canvas.painter, 0, 0, "Cape", 1, "", false);
     EXPECT_FLOAT_EQ(plain, MeasureTextWidth("Cape", nameFont) + 18);
-    EXPECT_FLOAT_EQ(DrawRewardChip(canvas.painter, 0, 0, "Cape", 1, "pack#coin", false), plain + 20);
+    EXPECT_FLOAT_EQ(DrawRewardChip(canvas.painter, 0, 0, "Cape", 1, "pack#coin", false),
+                    plain + 20);
     ScopedPaintRecording rec;
     const float counted = DrawRewardChip(canvas.painter, 0, 0, "Cape", 12, "", true);
-    EXPECT_FLOAT_EQ(counted, plain + MeasureTextWidth(QString::fromUtf8(" \u00D712"), *TrebuchetFont(11, false)));
+    EXPECT_FLOAT_EQ(counted, plain + MeasureTextWidth(QString::fromUtf8(" \u00D712"),
+                                                      *TrebuchetFont(11, false)));
     ASSERT_NE(rec.recording().FindText(QString::fromUtf8(" \u00D712")), nullptr);
 
     ScopedPaintRecording flow;
@@ -204,11 +228,13 @@ TEST_F(WidgetsTest, RewardChipsFlowAndCountTheRest) {
     EXPECT_FLOAT_EQ(DrawRewardChipFlow(canvas.painter, 10, 20, 300, {}, 0, true), 24);
     const std::vector<RewardChipItem> rewards(4, RewardChipItem{"", 1, "Lantern of the deep"});
     const float chip = DrawRewardChip(canvas.painter, 0, 0, "Lantern of the deep", 1, "", false);
-    const float oneLine = DrawRewardChipFlow(canvas.painter, 0, 0, 4 * chip + 15, rewards, 0, false);
+    const float oneLine =
+        DrawRewardChipFlow(canvas.painter, 0, 0, 4 * chip + 15, rewards, 0, false);
     EXPECT_FLOAT_EQ(oneLine, 24);
     EXPECT_FLOAT_EQ(DrawRewardChipFlow(canvas.painter, 0, 0, chip, rewards, 0, false), 24 + 3 * 29);
     EXPECT_FLOAT_EQ(DrawRewardChipFlow(canvas.painter, 0, 0, 4 * chip + 15, rewards, 5, false),
-                    24 + 29) << "the tail wraps to its own line";
+                    24 + 29)
+        << "the tail wraps to its own line";
 }
 
 TEST_F(WidgetsTest, IconsDrawThroughTheRenderCacheByName) {
@@ -237,7 +263,8 @@ TEST_F(WidgetsTest, PanelsAndBanners) {
     DrawCardHeadline(canvas.painter, QRectF(100, 50, 300, 200), "Perks", "", Palette.TextMuted);
     EXPECT_EQ(rec.recording().Texts(), QStringList{"PERKS"});
     EXPECT_EQ(rec.recording().Find(PaintOp::Text)[0].rect.topLeft(), QPointF(118, 64));
-    DrawCardHeadline(canvas.painter, QRectF(100, 50, 300, 200), "Perks", "3 of 9", Palette.TextMuted);
+    DrawCardHeadline(canvas.painter, QRectF(100, 50, 300, 200), "Perks", "3 of 9",
+                     Palette.TextMuted);
     EXPECT_EQ(rec.recording().FindText("3 of 9")->rect, QRectF(100, 62, 282, 18));
     const QRectF inner = DrawHeroBanner(canvas.painter, QRectF(10, 20, 600, 0), 280, nullptr, 0.5f);
     EXPECT_EQ(inner, QRectF(12, 22, 596, 278));
