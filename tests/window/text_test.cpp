@@ -172,3 +172,26 @@ TEST(DisplayText, PlacePutsTheTopOfTheInkAtY) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Text, DrawingIsTheSameOnDevicesOfAnyResolution) {
+    // The window's back buffer may keep QImage's default resolution; text must not change size.
+    auto draw = [](int dotsPerMeter) {
+        QImage image(200, 40, QImage::Format_ARGB32_Premultiplied);
+        image.setDotsPerMeterX(dotsPerMeter);
+        image.setDotsPerMeterY(dotsPerMeter);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        lodestar::DrawStringAt(p, "Tamblewick 123", *lodestar::TrebuchetFont(17.5f, true),
+                               QPointF(4, 4), 0xFFFFFFFF);
+        p.end();
+        image.setDotsPerMeterX(2835);
+        image.setDotsPerMeterY(2835);
+        return image;
+    };
+    EXPECT_EQ(draw(2835), draw(3780));
+    EXPECT_EQ(draw(2835), draw(5669));
+}
+
+}  // namespace

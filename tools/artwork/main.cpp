@@ -226,14 +226,16 @@ QImage PaintArtwork() {
         p.fillPath(band, g);
     }
 
-    // Last light of the sunset behind the far mountains.
+    // Last light of the sunset low behind the far mountains.
     {
-        QRadialGradient dusk(QPointF(W * 0.22, 700), 620);
-        dusk.setStops(
-            {{0, CA(0xFFFFA23A, 120)}, {0.35, CA(0xFFFF82D8, 50)}, {1, CA(0xFFFF82D8, 0)}});
+        QRadialGradient dusk(QPointF(W * 0.2, 640), 700);
+        dusk.setStops({{0, CA(0xFFFFA23A, 170)},
+                       {0.3, CA(0xFFFF82D8, 80)},
+                       {0.6, CA(0xFFB98CFF, 30)},
+                       {1, CA(0xFFB98CFF, 0)}});
         p.setPen(Qt::NoPen);
         p.setBrush(dusk);
-        p.drawEllipse(QPointF(W * 0.22, 700), 620, 620);
+        p.drawEllipse(QPointF(W * 0.2, 640), 700, 700);
     }
 
     // The Lodestar itself: a great glow, light rays and the star.
@@ -264,20 +266,50 @@ QImage PaintArtwork() {
         PaintStar(p, star, 58, C(0xFFFFFFFF), 0.3);
     }
 
-    // Far mountains with haze, then nearer ridges, darker in front.
+    // Far peaks with snow lit by the Lodestar, then rounded ridges, darker in front.
+    {
+        QPainterPath peaks;
+        peaks.moveTo(0, H);
+        std::vector<QPointF> tops;
+        double x = 0;
+        while (x < W + 200) {
+            tops.emplace_back(x, 470 + u(rng) * 150);
+            tops.emplace_back(x + 60 + u(rng) * 80, 600 + u(rng) * 80);
+            x += 170 + u(rng) * 140;
+        }
+        for (const QPointF& t : tops) peaks.lineTo(t);
+        peaks.lineTo(W, H);
+        peaks.closeSubpath();
+        QLinearGradient g(0, 460, 0, 760);
+        g.setColorAt(0, C(0xFF5C80AE));
+        g.setColorAt(1, C(0xFF2A4E7A));
+        p.fillPath(peaks, g);
+        // Snow caps: the upper part of each peak, lit from the right.
+        for (size_t i = 0; i + 1 < tops.size(); i += 2) {
+            const QPointF top = tops[i], valley = tops[i + 1];
+            const QPointF prev = i >= 1 ? tops[i - 1] : QPointF(top.x() - 120, valley.y());
+            QPainterPath cap;
+            cap.moveTo(top);
+            cap.lineTo(top + (valley - top) * 0.3);
+            cap.lineTo(top + (valley - top) * 0.18 + QPointF(-6, 10));
+            cap.lineTo(top + (prev - top) * 0.22);
+            cap.closeSubpath();
+            p.fillPath(cap, CA(0xFFEAF8FF, 150));
+        }
+        p.strokePath(peaks, QPen(CA(0xFFAEEFFF, 60), 2));
+    }
     struct Layer {
         double y0, amp;
         int peaks;
         Argb top, bottom;
-    } layers[] = {{690, 230, 9, 0xFF3F6E9E, 0xFF7A8FB0},
-                  {735, 170, 12, 0xFF22507F, 0xFF3A5E86},
-                  {800, 120, 15, 0xFF0F3258, 0xFF123A62}};
+    } layers[] = {{735, 150, 12, 0xFF22507F, 0xFF2E5A86}, {800, 110, 15, 0xFF0F3258, 0xFF123A62}};
     for (const auto& l : layers) {
         const QPainterPath ridge = Ridge(rng, W, H, l.y0, l.amp, l.peaks);
         QLinearGradient g(0, l.y0 - l.amp, 0, H);
         g.setColorAt(0, C(l.top));
         g.setColorAt(1, C(l.bottom));
         p.fillPath(ridge, g);
+        p.strokePath(ridge, QPen(CA(0xFF8FDCF5, 40), 2));
     }
     // Mist over the valley.
     {
