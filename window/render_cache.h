@@ -81,6 +81,8 @@ enum class UiCacheStage : int {
     PinnedContent = 12,    // release PinnedContent
 };
 // Adds a function that frees one cache at its stage (several per stage run in order added).
+// A release function must be safe to run more than once: an explicit ReleaseUiCaches is followed
+// by the application's post routine, which runs the stages again.
 void RegisterUiCacheRelease(UiCacheStage stage, std::function<void()> release);
 // Frees every cached render, image, font and texture, in stage order; called once at exit,
 // before the application object goes away (it also runs as the application's post routine).

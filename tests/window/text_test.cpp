@@ -195,3 +195,23 @@ TEST(Text, DrawingIsTheSameOnDevicesOfAnyResolution) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DisplayText, WithoutADisplayFaceNothingIsDrawnUntilTheFallbackLoads) {
+    lodestar::ReleaseDisplayFamily();
+    Canvas c(200, 100);
+    EXPECT_EQ(lodestar::DrawHeadline(c.painter, "Tamblewick", 30, 0, 0, 200, true), 0);
+    EXPECT_TRUE(
+        lodestar::DrawDisplayText(c.painter, "Tamblewick", 30, 0, 0, false, true, 0, 0).isEmpty());
+    EXPECT_FLOAT_EQ(lodestar::FitDisplayFontSize(c.painter, "Tamblewick", 30, 1), 30)
+        << "empty outlines fit any width";
+    lodestar::EnsureDisplayFamily();  // the page frame's fallback: the "Arial Black" face
+    ASSERT_NE(lodestar::DisplayFamily(), nullptr);
+    EXPECT_EQ(lodestar::DisplayFamily()->FamilyName(), "Open Sans");
+    EXPECT_GT(lodestar::DrawHeadline(c.painter, "Tamblewick", 30, 0, 0, 200, false), 0);
+    lodestar::LoadDisplayFontFromResources();
+    EXPECT_EQ(lodestar::DisplayFamily()->FamilyName(), "League Spartan");
+}
+
+}  // namespace
