@@ -11,3 +11,9 @@ set(TW_BUILD_TAG "B312" CACHE STRING "Build tag of the launcher")
 file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/generated)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/tw_build_settings.h.in
                ${PROJECT_BINARY_DIR}/generated/tw_build_settings.h @ONLY)
+
+# Test hooks (fault injection, fake probes) exist only in builds that are never given to
+# players.
+if(NOT CMAKE_BUILD_TYPE STREQUAL "Release")
+  add_compile_definitions(TW_TEST_HOOKS=1)
+endif()

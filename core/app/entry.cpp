@@ -1,7 +1,153 @@
 #include "core/app/entry.h"
 
-namespace twlauncher {
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <vector>
 
-int LauncherMain(int, char**) { return 0; }
+#include "core/app_state.h"
+#include "core/game_start.h"
+#include "core/launcher_copies.h"
+#include "core/pending_install.h"
+#include "install/folder_rules.h"
+#include "install/verification.h"
+#include "core/state_files.h"
+#include "crash/watch_mode.h"
+#include "install/installer_payload.h"
+#include "platform/error_box.h"
+#include "platform/game_spawn.h"
+#include "platform/gui/message_box.h"
+#include "platform/paths.h"
+#include "web/web_window.h"
+#include "window/main_window.h"
+#include "window/render_cache.h"
+
+namespace twlauncher {
+namespace {
+
+// A command-mode run reports only through its exit code; on this system it has a console, so
+// the sentence that ended it goes to stderr as well (stdout stays quiet).
+void ReportCommandError(const std::string& text) {
+    if (!text.empty()) std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+// No window, no progress, no ticket, no watcher.
+int RunCommandMode() {
+    AppState& app = App();
+    const LauncherOptions& o = app.options;
+    pending::RecoverInterruptedReinstall(o.installDir);
+
+    // A reinstall always goes through the update server, as in the window: extracting the
+    // payload alone would report success without reinstalling anything.
+    bool download = false;
+    if (o.install) {
+        if (HasInstallerPayload() && !o.reinstall) {
+            try {
+                pending::InstallFromPayload(o.installDir, {}, &app.cancelRequested, !o.noShortcut);
+            } catch (const std::exception& e) {
+                ReportCommandError(e.what());
+                return 1;
+            }
+        } else {
+            download = true;
+        }
+    }
+    if (o.update || download) {
+        try {
+            UpdateResult result;
+            if (o.reinstall) {
+                pending::ReinstallResult reinstall;
+                pending::ReinstallGame(reinstall, o.installDir, o.updateUrl, {},
+                                       &app.cancelRequested, o.stonemarkWanted, o.mosslingWanted,
+                                       {});
+                result = reinstall.update;
+            } else {
+                pending::RunUpdate(result, o.installDir, o.updateUrl, {}, &app.cancelRequested,
+                                   download, o.stonemarkWanted, o.mosslingWanted, {});
+            }
+            app.restartAtExit = result.launcherUpdated;
+            if (!app.restartAtExit) ReplaceOtherLauncherCopy();
+        } catch (const std::exception& e) {
+            ReportCommandError(e.what());
+            return 1;
+        }
+    }
+
+    std::string error;
+    if (!app.restartAtExit) {
+        error = VerifyInstallation(o.installDir, o.verify);
+        if (error.empty() && !o.noLaunch && (o.play || o.install)) {
+            error = StartGame(o, false);
+        }
+    }
+    ReportCommandError(error);
+    return error.empty() ? 0 : 1;
+}
+
+void Shutdown() {
+    AppState& app = App();
+    app.cancelRequested.store(true);
+    app.quitting.store(true);
+    if (app.setupThread.joinable()) app.setupThread.join();
+    if (app.contentThread.joinable()) app.contentThread.join();
+    if (app.folderSizeThread.joinable()) app.folderSizeThread.join();
+    lodestar::ReleaseUiCaches();
+    checkout::ShutdownWebView();
+}
+
+}  // namespace
+
+CrashReportConfig MakeCrashReportConfig() {
+    const AppState& app = App();
+    return CrashReportConfig{app.options.installDir, app.options.crashReportUrl, BuildTag()};
+}
+
+int LauncherMain(int argc, char** argv) {
+    // A copy started only to start the game and then become its watcher.
+    if (const char* fd = std::getenv(twplatform::kGameSpawnFdVariable); fd && *fd) {
+        twplatform::RunGameSpawnHelper(std::atoi(fd));
+    }
+    twplatform::InstallQtErrorBox();
+    AppState& app = App();
+    int exitCode = 0;
+
+    // Options errors are always shown: "--quiet" is not in effect before the options are stored.
+    try {
+        app.options = ParseLauncherOptions(std::vector<std::string>(argv, argv + argc));
+    } catch (const std::exception& e) {
+        twplatform::ShowErrorBox(e.what());
+        Shutdown();
+        return 1;
+    }
+
+    try {
+        LauncherOptions& o = app.options;
+        if (o.replaceCopy.empty() && o.watchPid == 0 && !IsRunningInstalledCopy() &&
+            !HasInstallerPayload()) {
+            o.replaceCopy = twplatform::OwnExePath().string();
+        }
+        app.installedVersion = GetInstalledBuild(o.installDir);
+        LoadRendererChoice();
+
+        if (o.watchPid != 0) {
+            exitCode = WatchGame(MakeCrashReportConfig(), o.watchPid, o.watchDx9);
+        } else if (o.quiet) {
+            exitCode = RunCommandMode();
+        } else {
+            exitCode = lodestar::RunLauncherWindow();
+        }
+        if (app.restartAtExit) exitCode = pending::RestartInstalledLauncher();
+    } catch (const std::exception& e) {
+        if (app.options.quiet) {
+            ReportCommandError(e.what());
+        } else {
+            twplatform::ShowErrorBox(e.what());
+        }
+        exitCode = 1;
+    }
+    Shutdown();
+    return exitCode;
+}
 
 }  // namespace twlauncher

@@ -1,0 +1,48 @@
+// Stand-ins for the parts of the installation that are not in this build yet. Each keeps the
+// behaviour a launcher without that part has, and goes away when the part lands.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "core/options.h"
+#include "install/update_result.h"
+
+namespace twlauncher::pending {
+
+struct ReinstallResult {
+    UpdateResult update;
+    bool refreshedInPlace = false;
+    std::uint64_t filesBroughtBack = 0;
+    std::uint64_t playerEntriesKept = 0;
+};
+
+inline bool InstallerShouldRun(const std::filesystem::path&) { return false; }
+inline void InstallFromPayload(const std::filesystem::path&, const ProgressCallback&,
+                               const std::atomic<bool>*, bool) {
+    throw std::runtime_error("Installer payload is missing.");
+}
+
+inline void RecoverInterruptedReinstall(const std::filesystem::path&) {}
+
+[[noreturn]] inline void RunUpdate(UpdateResult&, const std::filesystem::path&, const std::string&,
+                                   const ProgressCallback&, const std::atomic<bool>*, bool,
+                                   AddonChoice, AddonChoice, const PlanCallback&) {
+    throw std::runtime_error("Installing and updating from the update server is not available in this build.");
+}
+
+[[noreturn]] inline void ReinstallGame(ReinstallResult&, const std::filesystem::path&,
+                                       const std::string&, const ProgressCallback&,
+                                       const std::atomic<bool>*, AddonChoice, AddonChoice,
+                                       const PlanCallback&) {
+    throw std::runtime_error("Reinstalling is not available in this build.");
+}
+
+[[noreturn]] inline int RestartInstalledLauncher() {
+    throw std::runtime_error("The updated launcher could not start. Open Play Tamblewick again.");
+}
+
+}  // namespace twlauncher::pending

@@ -1,0 +1,16 @@
+// SHA-256 of an installed file.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace twlauncher {
+
+// EnsureNoLinks, then the SHA-256 of the file's bytes as 64 lower-case hex digits, read in
+// 1 MiB blocks. Throws "Cannot read an installed file." (not openable, or not a regular file:
+// a FIFO or device never blocks the call), "SHA-256 is unavailable.", "SHA-256 initialization
+// failed." or "Cannot hash an installed file." (a read or digest step failed). Safe to call
+// from several threads at once.
+std::string HashFile(const std::filesystem::path& path);
+
+}  // namespace twlauncher

@@ -1,0 +1,81 @@
+// The install marker ".tw-install-manifest": proof that an installation is complete. It names
+// the build, its serial and the launcher's SHA-256 and lists every installed game file. The
+// installer manifest carried with a cabinet payload has the same format and the same reader.
+//
+// Format: LF-ended lines (one CR before an LF is dropped; a last line without LF counts).
+//   #build<TAB><build id>          header lines, anywhere, later ones win; other names ignored
+//   #serial<TAB><1 to 15 digits>
+//   #launcher<TAB><sha256>
+//   <sha256><TAB><cabinet name><TAB><path>   one row per installed file
+// The crash watcher finds "#build" and "#serial" on lines of their own, so writers keep each
+// header on its own line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "install/update_manifest.h"
+
+namespace twlauncher {
+
+inline constexpr std::string_view kInstallMarkerName = ".tw-install-manifest";
+// The marker being written, inside the caller's work folder.
+inline constexpr std::string_view kMarkerTempName = "marker.tmp";
+inline constexpr std::uint64_t kMarkerMaxBytes = 67108864;
+
+// One row.
+struct InstallEntry {
+    std::string path;  // as listed, letter case kept, WidenAscii of the listed bytes
+    std::string sha256;
+    std::string cabinetName;
+};
+
+// The parsed marker or installer manifest. files is keyed by the folded path, in byte order.
+struct InstallManifest {
+    std::map<std::string, InstallEntry> files;
+    std::string build;           // empty when there is no "#build" line
+    std::string launcherSha256;  // empty when there is no "#launcher" line
+    std::uint64_t serial = 0;    // 0 when there is no "#serial" line
+};
+
+// Parses marker text into out (which starts over empty). Throws, per line in order:
+// "Installer manifest has an invalid header.", "Installer manifest has an invalid path or
+// row.", "Installer manifest has an invalid SHA-256 hash.", "Installer manifest has an invalid
+// or duplicate cabinet name.", "Installer manifest uses a reserved path.", "Installer manifest
+// contains duplicate paths.", then "Installer manifest is empty." or "Installer manifest is
+// missing a required game file.".
+void ParseInstallManifest(InstallManifest& out, std::string_view text);
+
+// Reads and parses installFolder/.tw-install-manifest. Throws the link-check texts, "Cannot
+// read installation marker." (missing, not a file, empty, over 64 MiB, short read) or a parse
+// text.
+void ReadInstallMarker(InstallManifest& out, const std::filesystem::path& installFolder);
+
+// Writes text to workFolder/marker.tmp, flushes it and moves it over the marker with
+// write-through, so the marker on disk is always the old one or the whole new one. Throws
+// "Cannot finish installation marker." (the temporary may stay behind in the work folder) or a
+// link-check text. The work folder must be inside the install folder.
+void WriteInstallMarker(const std::filesystem::path& installFolder,
+                        const std::filesystem::path& workFolder, std::string_view text);
+
+// The cabinet name of the k-th row (from 0) of a marker written by the update engine:
+// k padded with zeros to at least six digits, then ".bin".
+std::string MarkerCabinetName(std::size_t k);
+
+// The update engine's complete marker: "#build", "#serial", "#launcher" lines, then one row
+// per file in the given order (pass them in folded-path order), numbered by MarkerCabinetName.
+std::string ComposeInstallMarker(std::string_view build, std::uint64_t serial,
+                                 std::string_view launcherSha256,
+                                 const std::vector<const ManifestFile*>& files);
+
+// The marker of a launcher-first update: the old build (left out when empty), the old serial,
+// the new launcher's SHA-256 and every old row unchanged, in folded-path order.
+std::string ComposeLauncherFirstMarker(const InstallManifest& old,
+                                       std::string_view newLauncherSha256);
+
+}  // namespace twlauncher

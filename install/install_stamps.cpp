@@ -1,0 +1,129 @@
+#include "install/install_stamps.h"
+
+#include <stdexcept>
+
+#include "install/folder_rules.h"
+#include "install/path_classes.h"
+#include "install/path_rules.h"
+#include "install/state_file_io.h"
+#include "platform/fs.h"
+
+namespace twlauncher {
+namespace {
+
+constexpr std::uint64_t kMaxStampsBytes = 67108864;
+
+bool AllDigits(std::string_view s, size_t minLen, size_t maxLen) {
+    if (s.size() < minLen || s.size() > maxLen) return false;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+// Decimal digits to a 64-bit number; throws std::out_of_range beyond 64 bits.
+std::uint64_t ToUint64(std::string_view digits) {
+    std::uint64_t v = 0;
+    for (char c : digits) {
+        auto d = static_cast<std::uint64_t>(c - '0');
+        if (v > (UINT64_MAX - d) / 10) throw std::out_of_range("stamp value beyond 64 bits");
+        v = v * 10 + d;
+    }
+    return v;
+}
+
+}  // namespace
+
+StampMap ParseStamps(std::string_view text) {
+    StampMap stamps;
+    size_t pos = 0;
+    while (true) {
+        size_t lf = text.find('\n', pos);
+        // Text after the last LF is an unfinished line and is skipped like any bad line.
+        if (lf == std::string_view::npos) break;
+        std::string_view line = text.substr(pos, lf - pos);
+        pos = lf + 1;
+
+        size_t t1 = line.find('\t');
+        if (t1 != 64) continue;
+        size_t t2 = line.find('\t', t1 + 1);
+        if (t2 == std::string_view::npos) continue;
+        size_t t3 = line.find('\t', t2 + 1);
+        if (t3 == std::string_view::npos) continue;
+        std::string_view sha256 = line.substr(0, 64);
+        std::string_view size = line.substr(t1 + 1, t2 - t1 - 1);
+        std::string_view lastWrite = line.substr(t2 + 1, t3 - t2 - 1);
+        if (!IsLowerHexSha256(sha256) || !AllDigits(size, 1, 15) || !AllDigits(lastWrite, 1, 20))
+            continue;
+        Stamp stamp{ToUint64(size), ToUint64(lastWrite), std::string(sha256)};
+        stamps.insert_or_assign(std::string(line.substr(t3 + 1)), std::move(stamp));
+    }
+    return stamps;
+}
+
+StampMap ReadStamps(const std::filesystem::path& installFolder) {
+    try {
+        std::filesystem::path path = installFolder / kStampsName;
+        EnsureNoLinks(path);
+        std::string text;
+        if (!ReadWholeStateFile(path, 1, kMaxStampsBytes, text)) return {};
+        return ParseStamps(text);
+    } catch (...) {
+        // A damaged stamps file only costs hashing time: treat it as none.
+        return {};
+    }
+}
+
+void WriteStamps(const std::filesystem::path& installFolder,
+                 const std::vector<StampSource>& sources) {
+    std::string text;
+    text.reserve(sources.size() * 128);
+    for (const StampSource& s : sources) {
+        if (IsVolatilePath(s.path)) continue;
+        std::uint64_t size = 0, lastWrite = 0;
+        if (!GetFileFacts(s.fullPath, size, lastWrite)) continue;
+        text.append(s.sha256).append("\t").append(std::to_string(size)).append("\t");
+        text.append(std::to_string(lastWrite)).append("\t").append(s.path).append("\n");
+    }
+    std::filesystem::path stamps = installFolder / kStampsName;
+    EnsureNoLinks(stamps);
+    std::filesystem::path temp = installFolder / kStampsTempName;
+    {
+        int error = 0;
+        twplatform::FileHandle file =
+            twplatform::OpenFile(temp, twplatform::OpenMode::CreateAlways, error);
+        if (!file.valid() || twplatform::WriteAll(file, text.data(), text.size(), temp) != 0) {
+            file.Close();
+            twplatform::RemoveFile(temp);
+            return;
+        }
+    }
+    // A lost stamps file only costs time, so no flush and no write-through here.
+    if (twplatform::MovePath(temp, stamps, twplatform::kMoveReplaceExisting) != 0)
+        twplatform::RemoveFile(temp);
+}
+
+void DeleteStamps(const std::filesystem::path& installFolder) {
+    std::filesystem::path stamps = installFolder / kStampsName;
+    EnsureNoLinks(stamps);
+    twplatform::RemoveFile(stamps);
+}
+
+bool StampMatchesFile(const StampMap& stamps, std::string_view path,
+                      const std::filesystem::path& fullPath, std::string_view sha256) {
+    auto it = stamps.find(path);
+    if (it == stamps.end() || it->second.sha256 != sha256) return false;
+    std::uint64_t size = 0, lastWrite = 0;
+    if (!GetFileFacts(fullPath, size, lastWrite)) return false;
+    return size == it->second.size && lastWrite == it->second.lastWrite;
+}
+
+bool StampMatches(const StampMap& stamps, std::string_view path, std::string_view sha256,
+                  std::uint64_t size, std::uint64_t lastWrite) {
+    auto it = stamps.find(path);
+    if (it == stamps.end()) return false;
+    const Stamp& s = it->second;
+    return s.sha256 == sha256 && s.size == size && s.lastWrite == lastWrite;
+}
+
+}  // namespace twlauncher

@@ -1,0 +1,64 @@
+// The stamps file ".tw-install-stamps": for each installed file the size and last-write time
+// it had when its hash was known, so an unchanged file is trusted without hashing it again.
+// Only a speed aid: any trouble reading it counts as no stamps at all.
+//
+// Format: one LF-ended line per file:
+//   <sha256><TAB><size><TAB><last-write count><TAB><folded path>
+// The path is the rest of the line, unchanged (a CR or a further TAB belongs to it).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace twlauncher {
+
+inline constexpr std::string_view kStampsName = ".tw-install-stamps";
+inline constexpr std::string_view kStampsTempName = ".tw-install-stamps.tmp";
+
+struct Stamp {
+    std::uint64_t size = 0;
+    std::uint64_t lastWrite = 0;  // last-write time as a 100 ns count (GetFileFacts' form)
+    std::string sha256;
+};
+
+// Keyed by folded path.
+using StampMap = std::map<std::string, Stamp, std::less<>>;
+
+// One file to stamp.
+struct StampSource {
+    std::string path;                // folded relative path
+    std::filesystem::path fullPath;  // the installed file
+    std::string sha256;              // the hash it is known to have
+};
+
+// Parses stamps text: bad lines are skipped, a later line for the same path wins. Throws
+// std::out_of_range when a last-write count does not fit 64 bits (the whole file then counts
+// as damaged).
+StampMap ParseStamps(std::string_view text);
+
+// The stamps of installFolder; an empty map on any trouble. Never throws.
+StampMap ReadStamps(const std::filesystem::path& installFolder);
+
+// Stamps each source that is not volatile and is a plain file now, with its current size and
+// last-write time, and replaces the stamps file (no flush). Write trouble is silent; a
+// link-check text passes on.
+void WriteStamps(const std::filesystem::path& installFolder,
+                 const std::vector<StampSource>& sources);
+
+// Deletes the stamps file; a failed deletion is ignored, a link-check text passes on.
+void DeleteStamps(const std::filesystem::path& installFolder);
+
+// True when path has a stamp with this exact SHA-256 and fullPath is a plain file whose
+// current size and last-write time equal the stamp's.
+bool StampMatchesFile(const StampMap& stamps, std::string_view path,
+                      const std::filesystem::path& fullPath, std::string_view sha256);
+
+// The same test with a size and last-write count the caller already holds.
+bool StampMatches(const StampMap& stamps, std::string_view path, std::string_view sha256,
+                  std::uint64_t size, std::uint64_t lastWrite);
+
+}  // namespace twlauncher

@@ -1,0 +1,40 @@
+// The installer lock that every install, update and reinstall run holds, and the checks that
+// the game is not running and its files can be replaced.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "platform/locks.h"
+
+namespace twlauncher {
+
+// Takes the installer lock without waiting; a lock left by a holder that died is simply
+// taken. Throws "Cannot lock the installer." when the lock cannot be made, "Another Tamblewick
+// installation or update is running." when someone else holds it. Hold the result for the
+// whole run; it is released when it dies.
+twplatform::NamedLock AcquireInstallerLock();
+
+// Gives the lock up now.
+void ReleaseInstallerLock(twplatform::NamedLock& lock);
+
+// True when another holder has the installer lock right now. Never keeps it.
+bool IsInstallerBusy();
+
+// Throws "Close the running game before repair." when the game holds its running lock, or when
+// one of the three game executables cannot be opened for writing because it is running
+// (in use or locked). Other open failures are ignored.
+void EnsureGameNotRunning(const std::filesystem::path& installFolder);
+
+// Run before a listed game file is overwritten: EnsureNoLinks; nothing more for a missing file
+// or a folder; a read-only file is made writable; then it must open for writing, else throws
+// "Cannot replace the game file " + displayPath + " (Windows error N[, in use by another
+// program]). Close the game, wait a moment and try again. Your installed game was not
+// changed.".
+void EnsureGameFileReplaceable(const std::filesystem::path& path, std::string_view displayPath);
+
+// Throws "Cannot replace the game file " + displayPath + " (Windows error N). Close the game
+// and try again.".
+[[noreturn]] void ThrowReplaceError(std::string_view displayPath, int windowsError);
+
+}  // namespace twlauncher

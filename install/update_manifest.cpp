@@ -1,0 +1,110 @@
+#include "install/update_manifest.h"
+
+#include "install/install_error.h"
+#include "install/path_rules.h"
+#include "platform/crypto.h"
+#include "resources/update_certificate.h"
+
+namespace twlauncher {
+namespace {
+
+constexpr std::string_view kInvalidRow = "The update manifest has an invalid row.";
+
+// True for 1 to 15 ASCII digits; value set.
+bool ParseSize(std::string_view text, std::uint64_t& value) { return ParseSerial(text, value); }
+
+}  // namespace
+
+std::vector<std::string> SplitTabs(std::string_view line) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    while (true) {
+        size_t tab = line.find('\t', start);
+        if (tab == std::string_view::npos) {
+            fields.emplace_back(line.substr(start));
+            return fields;
+        }
+        fields.emplace_back(line.substr(start, tab - start));
+        start = tab + 1;
+    }
+}
+
+UpdateManifest ParseUpdateManifest(std::string_view text) {
+    if (text.empty()) ThrowRuntimeError("The update manifest is empty.");
+    UpdateManifest manifest;
+    size_t pos = 0;
+    size_t lineNumber = 0;
+    while (pos < text.size()) {
+        size_t lf = text.find('\n', pos);
+        if (lf == std::string_view::npos) ThrowRuntimeError("The update manifest is truncated.");
+        std::string_view line = text.substr(pos, lf - pos);
+        pos = lf + 1;
+        ++lineNumber;
+
+        if (lineNumber == 1) {
+            if (line != kManifestHeader) ThrowRuntimeError(kInvalidRow);
+            continue;
+        }
+        std::vector<std::string> f = SplitTabs(line);
+        if (lineNumber == 2) {
+            if (f.size() != 2 || f[0] != "build" || !IsValidBuildId(f[1]))
+                ThrowRuntimeError(kInvalidRow);
+            manifest.build = f[1];
+        } else if (lineNumber == 3) {
+            if (f.size() != 2 || f[0] != "serial" || !ParseSerial(f[1], manifest.serial))
+                ThrowRuntimeError(kInvalidRow);
+        } else if (lineNumber == 4) {
+            if (f.size() != 3 || f[0] != "launcher" || !IsLowerHexSha256(f[1]) ||
+                !ParseSize(f[2], manifest.launcherSize)) {
+                ThrowRuntimeError(kInvalidRow);
+            }
+            manifest.launcherSha256 = f[1];
+        } else {
+            if (f.size() != 4 || f[0] != "file" || !IsLowerHexSha256(f[1]) ||
+                !IsSafeRelativePath(f[3])) {
+                ThrowRuntimeError(kInvalidRow);
+            }
+            ManifestFile file;
+            if (!ParseSize(f[2], file.size)) ThrowRuntimeError(kInvalidRow);
+            file.sha256 = f[1];
+            file.path = f[3];
+            std::string key = FoldAscii(file.path);
+            if (IsReservedPath(key)) ThrowRuntimeError("The update manifest uses a reserved path.");
+            if (!manifest.files.emplace(std::move(key), std::move(file)).second)
+                ThrowRuntimeError("The update manifest contains duplicate paths.");
+        }
+    }
+    if (manifest.files.empty()) ThrowRuntimeError("The update manifest is empty.");
+    for (std::string_view required : RequiredGameFiles()) {
+        if (manifest.files.find(std::string(required)) == manifest.files.end())
+            ThrowRuntimeError("The update manifest is missing a required game file.");
+    }
+    return manifest;
+}
+
+bool VerifyManifestSignature(std::string_view manifest, std::string_view signature) {
+    return VerifyManifestSignature(manifest, signature, twresources::UpdateCertificateDer());
+}
+
+bool VerifyManifestSignature(std::string_view manifest, std::string_view signature,
+                             std::string_view certificateDer) {
+    if (certificateDer.empty()) ThrowRuntimeError("The launcher's update certificate is missing.");
+    switch (twplatform::VerifyRsaSha256Certificate(certificateDer, manifest, signature)) {
+        case twplatform::SignatureCheck::Valid:
+            return true;
+        case twplatform::SignatureCheck::CertificateInvalid:
+            ThrowRuntimeError("The launcher's update certificate is invalid.");
+        case twplatform::SignatureCheck::HashUnavailable:
+            ThrowRuntimeError("SHA-256 is unavailable.");
+        case twplatform::SignatureCheck::Invalid:
+            break;
+    }
+    return false;
+}
+
+void EnsureManifestMatchesChannel(const UpdateManifest& manifest, const UpdateChannel& channel) {
+    if (manifest.build != channel.build || manifest.serial != channel.serial)
+        ThrowRuntimeError("The update manifest does not match the update channel.");
+}
+
+}  // namespace twlauncher

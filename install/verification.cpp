@@ -1,0 +1,139 @@
+#include "install/verification.h"
+
+#include <exception>
+
+#include "install/file_hash.h"
+#include "install/folder_rules.h"
+#include "install/install_marker.h"
+#include "install/install_stamps.h"
+#include "install/path_classes.h"
+#include "install/path_rules.h"
+#include "platform/fs.h"
+
+namespace twlauncher {
+namespace fs = std::filesystem;
+namespace {
+
+// Quick mode looks only at the game's executable folder, where a swapped file does harm.
+constexpr std::string_view kQuickPrefix = "tamblewickdemo\\bin\\x64\\";
+constexpr std::string_view kExecutableFolder = "TamblewickDemo\\Bin\\x64";
+constexpr std::string_view kOldFilesFolder = ".tw-old-files";
+
+bool IsForeignExtension(const std::string& name) {
+    size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos) return false;
+    std::string ext = FoldAscii(name.substr(dot));
+    return ext == ".dll" || ext == ".exe" || ext == ".asi";
+}
+
+// Readable, and neither a folder nor a link.
+bool IsPresentFile(const fs::path& path) {
+    twplatform::PathAttributes attrs;
+    return twplatform::GetPathAttributes(path, attrs) == 0 && !attrs.directory;
+}
+
+std::string VerifyOrThrow(const fs::path& installFolder, bool full) {
+    fs::path folder = NormalizeInstallFolder(installFolder);
+
+    fs::path launcher = folder / kLauncherFileName;
+    EnsureNoLinks(launcher);
+    if (!IsPresentFile(launcher)) return "Installed launcher is missing.";
+
+    fs::path markerPath = folder / kInstallMarkerName;
+    EnsureNoLinks(markerPath);
+    if (!IsPresentFile(markerPath)) return "Installation is incomplete.";
+
+    InstallManifest marker;
+    try {
+        ReadInstallMarker(marker, folder);
+    } catch (const std::exception&) {
+        return "Installation needs repair.";
+    }
+
+    if (!marker.launcherSha256.empty() && HashFile(launcher) != marker.launcherSha256) {
+        return "Installed launcher needs repair.";
+    }
+
+    StampMap stamps = full ? StampMap{} : ReadStamps(folder);
+    for (const auto& [key, entry] : marker.files) {
+        if (!full && key.compare(0, kQuickPrefix.size(), kQuickPrefix) != 0) continue;
+        if (IsVolatilePath(key)) continue;
+        fs::path file = twplatform::ResolveListedPath(folder, entry.path);
+        EnsureNoLinks(file);
+        if (!IsPresentFile(file)) return "Missing game file: " + entry.path;
+        if (!StampMatchesFile(stamps, key, file, entry.sha256) && HashFile(file) != entry.sha256) {
+            return "Damaged game file: " + entry.path;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string VerifyInstallation(const fs::path& installFolder, bool full) {
+    try {
+        return VerifyOrThrow(installFolder, full);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Installation needs repair.";
+    }
+}
+
+std::vector<fs::path> ListForeignBinaries(const fs::path& installFolder,
+                                          const ListedPathPredicate& isListed) {
+    std::vector<fs::path> result;
+    const std::string root = installFolder.native() + "/";
+    fs::path bin = twplatform::ResolveListedPath(installFolder, kExecutableFolder);
+    std::vector<std::string> names;
+    twplatform::ListDirectory(bin, names);  // a listing that stops early keeps what it read
+    for (const auto& name : names) {
+        fs::path full = bin / name;
+        twplatform::PathAttributes attrs;
+        if (twplatform::ReadPathAttributes(full, attrs) != 0 || attrs.link || attrs.directory) {
+            continue;
+        }
+        if (!IsForeignExtension(name)) continue;
+        if (full.native().compare(0, root.size(), root) != 0) continue;
+        std::string rel = FoldPathKeyWide(NarrowPathAscii(full.native().substr(root.size())));
+        if (!isListed(rel)) result.push_back(full);
+    }
+    return result;
+}
+
+void MoveForeignBinariesAside(const fs::path& installFolder, const ListedPathPredicate& isListed) {
+    try {
+        const std::string root = installFolder.native() + "/";
+        for (const auto& path : ListForeignBinaries(installFolder, isListed)) {
+            try {
+                fs::path target = installFolder / kOldFilesFolder / path.native().substr(root.size());
+                EnsureNoLinks(target);
+                twplatform::CreateDirectories(target.parent_path());
+                twplatform::MovePath(path, target,
+                                     twplatform::kMoveReplaceExisting | twplatform::kMoveWriteThrough);
+            } catch (const std::exception&) {
+                // A binary that cannot be moved stays where it is.
+            }
+        }
+    } catch (...) {
+    }
+}
+
+std::vector<std::string> FindForeignGameModules(const fs::path& installFolder) {
+    try {
+        fs::path folder = NormalizeInstallFolder(installFolder);
+        InstallManifest marker;
+        ReadInstallMarker(marker, folder);
+        std::vector<std::string> names;
+        for (const auto& path : ListForeignBinaries(folder, [&](std::string_view key) {
+                 return marker.files.find(std::string(key)) != marker.files.end();
+             })) {
+            names.push_back(path.filename().string());
+        }
+        return names;
+    } catch (...) {
+        return {};
+    }
+}
+
+}  // namespace twlauncher

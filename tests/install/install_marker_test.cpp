@@ -1,0 +1,267 @@
+#include "install/install_marker.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+
+#include "install/path_rules.h"
+#include "platform/fs.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace twlauncher;
+
+const std::string kHashA(64, 'a');
+const std::string kHashB(64, 'b');
+const char* const kRequired[] = {
+    "TamblewickDemo\\Bin\\x64\\TamblewickLodestar.exe",
+    "TamblewickDemo\\Bin\\x64\\d3dx9_42.dll",
+    "TamblewickDemo\\Bin\\x64\\D3DCompiler_42.dll",
+    "TamblewickDemo\\Bin\\x64\\D3DCompiler_47.dll",
+};
+
+std::string Row(const std::string& cabinet, const std::string& path,
+                const std::string& hash = kHashB) {
+    return hash + "\t" + cabinet + "\t" + path + "\n";
+}
+
+std::string RequiredRows() {
+    std::string rows;
+    int i = 0;
+    for (const char* p : kRequired) rows += Row("r" + std::to_string(i++) + ".cab", p);
+    return rows;
+}
+
+std::string ErrorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(ParseInstallManifestTest, HeadersAndRows) {
+    InstallManifest m;
+    m.build = "stale";
+    ParseInstallManifest(m, "#serial\t9\n#other\tanything at all\n" + RequiredRows() +
+                                "#build\told\n#launcher\t" + kHashA + "\n#build\t2.0-b\n" +
+                                Row("x.cab", "Data\\Mixed Case.TXT"));
+    EXPECT_EQ(m.build, "2.0-b");  // the later header wins
+    EXPECT_EQ(m.serial, 9u);
+    EXPECT_EQ(m.launcherSha256, kHashA);
+    ASSERT_EQ(m.files.size(), 5u);
+    const InstallEntry& e = m.files.at("data\\mixed case.txt");
+    EXPECT_EQ(e.path, "Data\\Mixed Case.TXT");
+    EXPECT_EQ(e.sha256, kHashB);
+    EXPECT_EQ(e.cabinetName, "x.cab");
+}
+
+TEST(ParseInstallManifestTest, NoHeadersGiveDefaults) {
+    InstallManifest m;
+    ParseInstallManifest(m, RequiredRows());
+    EXPECT_EQ(m.build, "");
+    EXPECT_EQ(m.serial, 0u);
+    EXPECT_EQ(m.launcherSha256, "");
+    EXPECT_EQ(m.files.size(), 4u);
+}
+
+TEST(ParseInstallManifestTest, LineEnds) {
+    std::string lf = "#build\tb\n" + RequiredRows();
+    std::string crlf;
+    for (char c : lf) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    for (const std::string& text :
+         {lf, crlf, lf.substr(0, lf.size() - 1), crlf.substr(0, crlf.size() - 2),
+          crlf.substr(0, crlf.size() - 1)}) {
+        InstallManifest m;
+        ParseInstallManifest(m, text);
+        EXPECT_EQ(m.build, "b");
+        EXPECT_EQ(m.files.size(), 4u);
+        EXPECT_EQ(m.files.at("tamblewickdemo\\bin\\x64\\d3dcompiler_47.dll").path, kRequired[3]);
+    }
+}
+
+TEST(ParseInstallManifestTest, Refusals) {
+    const std::string header = "Installer manifest has an invalid header.";
+    const std::string row = "Installer manifest has an invalid path or row.";
+    const std::string hash = "Installer manifest has an invalid SHA-256 hash.";
+    const std::string cabinet = "Installer manifest has an invalid or duplicate cabinet name.";
+    const std::string reserved = "Installer manifest uses a reserved path.";
+    const std::string duplicate = "Installer manifest contains duplicate paths.";
+    const std::string empty = "Installer manifest is empty.";
+    const std::string missing = "Installer manifest is missing a required game file.";
+    const std::string good = RequiredRows();
+    struct Case {
+        std::string name, text, error;
+    } cases[] = {
+        {"good", good, ""},
+        {"empty text", "", empty},
+        {"headers only", "#build\tb\n#serial\t1\n", empty},
+        {"final LF only", "\n", row},
+        {"build without TAB", "#build\n" + good, header},
+        {"build empty", "#build\t\n" + good, header},
+        {"build underscore", "#build\tb_1\n" + good, header},
+        {"serial 16 digits", "#serial\t1234567890123456\n" + good, header},
+        {"serial negative", "#serial\t-1\n" + good, header},
+        {"launcher upper", "#launcher\t" + std::string(64, 'A') + "\n" + good, header},
+        {"launcher short", "#launcher\t" + std::string(63, 'a') + "\n" + good, header},
+        {"header after rows", good + "#serial\tx\n", header},
+        {"empty line between rows", Row("a", "A.txt") + "\n" + good, row},
+        {"empty line CRLF", good + "\r\n" + Row("a", "A.txt"), row},
+        {"first TAB early", std::string(63, 'b') + "\tc\tA.txt\n" + good, row},
+        {"first TAB late", std::string(65, 'b') + "\tc\tA.txt\n" + good, row},
+        {"one TAB", kHashB + "\tA.txt\n" + good, row},
+        {"third TAB", kHashB + "\tc\tA\t.txt\n" + good, row},
+        {"unsafe path", Row("c", "A/b.txt") + good, row},
+        {"device path", Row("c", "Data\\COM1") + good, row},
+        {"empty path", Row("c", "") + good, row},
+        {"path checked before hash", Row("c", "A/b", std::string(64, 'X')) + good, row},
+        {"upper hash", Row("c", "A.txt", std::string(64, 'B')) + good, hash},
+        {"hash checked before cabinet", Row("", "A.txt", std::string(64, 'g')) + good, hash},
+        {"cabinet empty", Row("", "A.txt") + good, cabinet},
+        {"cabinet backslash", Row("d\\c.cab", "A.txt") + good, cabinet},
+        {"cabinet unsafe", Row("c:ab", "A.txt") + good, cabinet},
+        {"cabinet case twin", Row("R0.CAB", "A.txt") + good, cabinet},
+        {"cabinet checked before path reuse", Row("r0.cab", kRequired[0]) + good, cabinet},
+        {"reserved launcher", Row("c", "Play Tamblewick.EXE") + good, reserved},
+        {"reserved state", Row("c", ".TW-install-stamps") + good, reserved},
+        {"duplicate by case", Row("c1", "a.TXT") + Row("c2", "A.txt") + good, duplicate},
+        {"missing required", RequiredRows().substr(0, RequiredRows().rfind(kHashB)), missing},
+    };
+    for (const auto& c : cases) {
+        InstallManifest m;
+        EXPECT_EQ(ErrorOf([&] { ParseInstallManifest(m, c.text); }), c.error) << c.name;
+    }
+}
+
+TEST(ComposeInstallMarkerTest, EngineMarkerReadsBack) {
+    twtest::TempDir dir;
+    fs::create_directories(dir / ".tw-update");
+    UpdateManifest um;
+    for (const char* p : kRequired) um.files.emplace(FoldAscii(p), ManifestFile{p, kHashB, 1});
+    um.files.emplace("appsettings.ini", ManifestFile{"AppSettings.ini", kHashA, 2});
+    std::vector<const ManifestFile*> rows;
+    for (const auto& [key, f] : um.files) rows.push_back(&f);
+    std::string text = ComposeInstallMarker("1.0-b", 12, kHashA, rows);
+    EXPECT_EQ(text.substr(0, 10), "#build\t1.0");
+    EXPECT_NE(text.find("\n#serial\t12\n#launcher\t" + kHashA + "\n"), std::string::npos);
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    EXPECT_EQ(text.back(), '\n');
+
+    WriteInstallMarker(dir.path(), dir / ".tw-update", text);
+    EXPECT_EQ(twtest::ReadFile(dir / ".tw-install-manifest"), text);
+    EXPECT_FALSE(fs::exists(dir / ".tw-update/marker.tmp"));
+
+    InstallManifest m;
+    ReadInstallMarker(m, dir.path());
+    EXPECT_EQ(m.build, "1.0-b");
+    EXPECT_EQ(m.serial, 12u);
+    EXPECT_EQ(m.launcherSha256, kHashA);
+    ASSERT_EQ(m.files.size(), 5u);
+    size_t k = 0;
+    for (const auto& [key, e] : m.files) {
+        EXPECT_EQ(e.cabinetName, MarkerCabinetName(k++));
+        EXPECT_EQ(e.path, um.files.at(key).path);
+    }
+    EXPECT_EQ(m.files.begin()->second.cabinetName, "000000.bin");
+    EXPECT_EQ(MarkerCabinetName(1234567), "1234567.bin");
+}
+
+TEST(ComposeInstallMarkerTest, LauncherFirstKeepsOldBuildSerialAndRows) {
+    InstallManifest old;
+    ParseInstallManifest(old,
+                         "#build\tb7\n#serial\t7\n#launcher\t" + kHashA + "\n" + RequiredRows());
+    InstallManifest m;
+    ParseInstallManifest(m, ComposeLauncherFirstMarker(old, kHashB));
+    EXPECT_EQ(m.build, "b7");
+    EXPECT_EQ(m.serial, 7u);
+    EXPECT_EQ(m.launcherSha256, kHashB);
+    ASSERT_EQ(m.files.size(), old.files.size());
+    for (const auto& [key, e] : old.files) {
+        EXPECT_EQ(m.files.at(key).path, e.path);
+        EXPECT_EQ(m.files.at(key).cabinetName, e.cabinetName);
+    }
+    // An old marker without a build writes none.
+    ParseInstallManifest(old, RequiredRows());
+    std::string text = ComposeLauncherFirstMarker(old, kHashB);
+    EXPECT_EQ(text.substr(0, 10), "#serial\t0\n");
+}
+
+TEST(ReadInstallMarkerTest, UnreadableMarkers) {
+    const std::string cannot = "Cannot read installation marker.";
+    twtest::TempDir dir;
+    InstallManifest m;
+    EXPECT_EQ(ErrorOf([&] { ReadInstallMarker(m, dir.path()); }), cannot);  // missing
+    twtest::WriteFile(dir / ".tw-install-manifest", "");
+    EXPECT_EQ(ErrorOf([&] { ReadInstallMarker(m, dir.path()); }), cannot);  // empty
+    fs::remove(dir / ".tw-install-manifest");
+    fs::create_directory(dir / ".tw-install-manifest");
+    EXPECT_EQ(ErrorOf([&] { ReadInstallMarker(m, dir.path()); }), cannot);  // a folder
+    fs::remove(dir / ".tw-install-manifest");
+    {
+        // One byte over 64 MiB (sparse, so the test stays cheap).
+        twtest::WriteFile(dir / ".tw-install-manifest", "");
+        fs::resize_file(dir / ".tw-install-manifest", 67108865);
+        EXPECT_EQ(ErrorOf([&] { ReadInstallMarker(m, dir.path()); }), cannot);
+    }
+    twplatform::ScopedFsFaultHook hook([&](twplatform::FsOp op, const fs::path& p) {
+        return op == twplatform::FsOp::Read && p.filename() == ".tw-install-manifest" ? EIO : 0;
+    });
+    twtest::WriteFile(dir / ".tw-install-manifest", RequiredRows());
+    EXPECT_EQ(ErrorOf([&] { ReadInstallMarker(m, dir.path()); }), cannot);  // read fails
+}
+
+TEST(ReadInstallMarkerTest, ParseTextAndLinksPassOn) {
+    twtest::TempDir dir;
+    InstallManifest m;
+    twtest::WriteFile(dir / "real/.tw-install-manifest", RequiredRows());
+    EXPECT_EQ(ErrorOf([&] { ReadInstallMarker(m, dir / "real"); }), "");
+    twtest::WriteFile(dir / "real/.tw-install-manifest", "#build\n" + RequiredRows());
+    EXPECT_EQ(ErrorOf([&] { ReadInstallMarker(m, dir / "real"); }),
+              "Installer manifest has an invalid header.");
+    fs::create_directory_symlink(dir / "real", dir / "linked");
+    EXPECT_EQ(ErrorOf([&] { ReadInstallMarker(m, dir / "linked"); }),
+              "Install path contains a link or junction.");
+    fs::create_directory(dir / "other");
+    fs::create_symlink(dir / "real/.tw-install-manifest", dir / "other/.tw-install-manifest");
+    EXPECT_EQ(ErrorOf([&] { ReadInstallMarker(m, dir / "other"); }),
+              "Install path contains a link or junction.");
+}
+
+TEST(WriteInstallMarkerTest, ReplacesWholeOrLeavesTheOldOne) {
+    const std::string cannot = "Cannot finish installation marker.";
+    twtest::TempDir dir;
+    fs::create_directories(dir / "work");
+    twtest::WriteFile(dir / ".tw-install-manifest", "old");
+    WriteInstallMarker(dir.path(), dir / "work", "new marker\n");
+    EXPECT_EQ(twtest::ReadFile(dir / ".tw-install-manifest"), "new marker\n");
+
+    // No work folder: the temporary cannot be created.
+    EXPECT_EQ(ErrorOf([&] { WriteInstallMarker(dir.path(), dir / "missing", "x"); }), cannot);
+    EXPECT_EQ(twtest::ReadFile(dir / ".tw-install-manifest"), "new marker\n");
+
+    // Failed write and failed move: the old marker stays, the temporary may stay behind.
+    for (twplatform::FsOp failing : {twplatform::FsOp::Write, twplatform::FsOp::Move}) {
+        twplatform::ScopedFsFaultHook hook(
+            [&](twplatform::FsOp op, const fs::path&) { return op == failing ? ENOSPC : 0; });
+        EXPECT_EQ(ErrorOf([&] { WriteInstallMarker(dir.path(), dir / "work", "newer"); }), cannot);
+        EXPECT_EQ(twtest::ReadFile(dir / ".tw-install-manifest"), "new marker\n");
+    }
+    EXPECT_TRUE(fs::exists(dir / "work/marker.tmp"));
+
+    // A link where the marker goes is refused before anything moves.
+    fs::remove(dir / ".tw-install-manifest");
+    fs::create_symlink(dir / "elsewhere", dir / ".tw-install-manifest");
+    EXPECT_EQ(ErrorOf([&] { WriteInstallMarker(dir.path(), dir / "work", "x"); }),
+              "Install path contains a link or junction.");
+    EXPECT_FALSE(fs::exists(dir / "elsewhere"));
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+#include "install/update_manifest.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+using namespace twlauncher;
+
+const std::string kHashA(64, 'a');
+const std::string kHashB(64, 'b');
+
+std::string Header(const std::string& build = "b1", const std::string& serial = "5") {
+    return "Tamblewick Lodestar update 1\nbuild\t" + build + "\nserial\t" + serial +
+           "\nlauncher\t" + kHashA + "\t1234\n";
+}
+
+std::string Row(const std::string& path, const std::string& hash = kHashB,
+                const std::string& size = "10") {
+    return "file\t" + hash + "\t" + size + "\t" + path + "\n";
+}
+
+std::string RequiredRows() {
+    return Row("TamblewickDemo\\Bin\\x64\\TamblewickLodestar.exe") +
+           Row("TamblewickDemo\\Bin\\x64\\d3dx9_42.dll") +
+           Row("TamblewickDemo\\Bin\\x64\\D3DCompiler_42.dll") +
+           Row("TamblewickDemo\\Bin\\x64\\D3DCompiler_47.dll");
+}
+
+std::string ErrorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(SplitTabsTest, KeepsEmptyFields) {
+    EXPECT_EQ(SplitTabs(""), std::vector<std::string>{""});
+    EXPECT_EQ(SplitTabs("a"), std::vector<std::string>{"a"});
+    EXPECT_EQ(SplitTabs("a\t\tb\t"), (std::vector<std::string>{"a", "", "b", ""}));
+}
+
+TEST(ParseUpdateManifestTest, ValidManifest) {
+    std::string text = Header("1.0-b", "0042") + RequiredRows() +
+                       Row("TamblewickDemo\\Data\\Empty.dat", kHashA, "0") + Row("A.txt");
+    UpdateManifest m = ParseUpdateManifest(text);
+    EXPECT_EQ(m.build, "1.0-b");
+    EXPECT_EQ(m.serial, 42u);
+    EXPECT_EQ(m.launcherSha256, kHashA);
+    EXPECT_EQ(m.launcherSize, 1234u);
+    ASSERT_EQ(m.files.size(), 6u);
+    // Keyed by folded path in byte order; the listed path keeps its case.
+    EXPECT_EQ(m.files.begin()->first, "a.txt");
+    const ManifestFile& f = m.files.at("tamblewickdemo\\bin\\x64\\d3dcompiler_42.dll");
+    EXPECT_EQ(f.path, "TamblewickDemo\\Bin\\x64\\D3DCompiler_42.dll");
+    EXPECT_EQ(f.sha256, kHashB);
+    EXPECT_EQ(f.size, 10u);
+    EXPECT_EQ(m.files.at("tamblewickdemo\\data\\empty.dat").size, 0u);
+}
+
+TEST(ParseUpdateManifestTest, Refusals) {
+    const std::string empty = "The update manifest is empty.";
+    const std::string truncated = "The update manifest is truncated.";
+    const std::string invalid = "The update manifest has an invalid row.";
+    const std::string reserved = "The update manifest uses a reserved path.";
+    const std::string duplicate = "The update manifest contains duplicate paths.";
+    const std::string missing = "The update manifest is missing a required game file.";
+    std::string good = Header() + RequiredRows();
+    auto crlf = [](std::string s) {
+        std::string out;
+        for (char c : s) {
+            if (c == '\n') out += '\r';
+            out += c;
+        }
+        return out;
+    };
+    struct Case {
+        std::string name, text, error;
+    } cases[] = {
+        {"good", good, ""},
+        {"empty text", "", empty},
+        {"headers only", Header(), empty},
+        {"first lines only", "Tamblewick Lodestar update 1\nbuild\tb1\n", empty},
+        {"no LF at all", "Tamblewick Lodestar update 1", truncated},
+        {"last row without LF", good.substr(0, good.size() - 1), truncated},
+        {"bad row before missing LF", Header() + Row("a/b") + "file", invalid},
+        {"CRLF", crlf(good), invalid},
+        {"wrong title", "Tamblewick Lodestar update 2\n" + good.substr(good.find('\n') + 1),
+         invalid},
+        {"build bad id", Header("b_1") + RequiredRows(), invalid},
+        {"build 33 chars", Header(std::string(33, 'b')) + RequiredRows(), invalid},
+        {"serial 16 digits", Header("b", "1234567890123456") + RequiredRows(), invalid},
+        {"serial missing line",
+         "Tamblewick Lodestar update 1\nbuild\tb\nlauncher\t" + kHashA + "\t1\n" + RequiredRows(),
+         invalid},
+        {"repeated build line",
+         "Tamblewick Lodestar update 1\nbuild\tb\nbuild\tb\nserial\t1\n" + RequiredRows(), invalid},
+        {"launcher upper hash",
+         "Tamblewick Lodestar update 1\nbuild\tb\nserial\t1\nlauncher\t" + std::string(64, 'A') +
+             "\t1\n" + RequiredRows(),
+         invalid},
+        {"launcher extra field",
+         "Tamblewick Lodestar update 1\nbuild\tb\nserial\t1\nlauncher\t" + kHashA + "\t1\tx\n" +
+             RequiredRows(),
+         invalid},
+        {"launcher size 16 digits",
+         "Tamblewick Lodestar update 1\nbuild\tb\nserial\t1\nlauncher\t" + kHashA +
+             "\t1234567890123456\n" + RequiredRows(),
+         invalid},
+        {"file fifth field", good + "file\t" + kHashB + "\t1\ta.txt\tx\n", invalid},
+        {"file three fields", good + "file\t" + kHashB + "\t1\n", invalid},
+        {"file wrong word", good + "File\t" + kHashB + "\t1\ta.txt\n", invalid},
+        {"file upper hash", good + Row("a.txt", std::string(64, 'B')), invalid},
+        {"file short hash", good + Row("a.txt", std::string(63, 'b')), invalid},
+        {"file size 16 digits", good + Row("a.txt", kHashB, "1234567890123456"), invalid},
+        {"file empty size", good + Row("a.txt", kHashB, ""), invalid},
+        {"file negative size", good + Row("a.txt", kHashB, "-1"), invalid},
+        {"file slash path", good + Row("TamblewickDemo/a.txt"), invalid},
+        {"file device path", good + Row("TamblewickDemo\\AUX.bin"), invalid},
+        {"file empty line", good + "\n", invalid},
+        {"reserved launcher", good + Row("PLAY Tamblewick.EXE"), reserved},
+        {"reserved state file", good + Row(".tw-install-manifest"), reserved},
+        {"reserved state folder", good + Row(".TW-update\\x"), reserved},
+        {"duplicate by case", good + Row("Data\\A.txt") + Row("data\\a.TXT"), duplicate},
+        {"missing required",
+         Header() + Row("TamblewickDemo\\Bin\\x64\\TamblewickLodestar.exe") +
+             Row("TamblewickDemo\\Bin\\x64\\d3dx9_42.dll") +
+             Row("TamblewickDemo\\Bin\\x64\\D3DCompiler_47.dll"),
+         missing},
+        // The hash, path and field rules are tested before the size.
+        {"bad path beats bad size", good + Row("a/b", kHashB, "x"), invalid},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ErrorOf([&] { ParseUpdateManifest(c.text); }), c.error) << c.name;
+    }
+}
+
+TEST(EnsureManifestMatchesChannelTest, BuildAndSerial) {
+    const std::string mismatch = "The update manifest does not match the update channel.";
+    UpdateManifest m;
+    m.build = "b1";
+    m.serial = 5;
+    EXPECT_EQ(ErrorOf([&] { EnsureManifestMatchesChannel(m, {"b1", 5, 2}); }), "");
+    EXPECT_EQ(ErrorOf([&] { EnsureManifestMatchesChannel(m, {"B1", 5, 2}); }), mismatch);
+    EXPECT_EQ(ErrorOf([&] { EnsureManifestMatchesChannel(m, {"b1", 6, 2}); }), mismatch);
+    EXPECT_EQ(ErrorOf([&] { EnsureManifestMatchesChannel(m, {"b1", 4, 2}); }), mismatch);
+}
+
+}  // namespace
