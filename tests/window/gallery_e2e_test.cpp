@@ -19,7 +19,7 @@ TEST(Gallery, PaintsTheSheetIntoAPng) {
         {twtest::BuildPath("bin/tw-gallery").string(), "--out", out, "--scale", "1.5"}, opts);
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const QImage sheet(QString::fromStdString(out));
-    EXPECT_EQ(sheet.size(), QSize(1920, 3450));
+    EXPECT_EQ(sheet.size(), QSize(1920, 3750));
     const auto bad =
         twtest::RunProcess({twtest::BuildPath("bin/tw-gallery").string(), "--bogus"}, opts);
     EXPECT_EQ(bad.exitCode, 2);

@@ -32,7 +32,7 @@ using namespace lodestar;
 namespace {
 
 constexpr float kWidth = 1280;
-constexpr float kHeight = 2300;
+constexpr float kHeight = 2500;
 
 // A small coin icon standing in for the icon pack.
 QImage MakeCoinIcon() {
@@ -254,6 +254,50 @@ void PaintSheet(QPainter& p, float time, const QImage& artwork) {
                         {"gallery#coin", 12, "Spark shards"}},
                        4, true);
     y += tiles + 24;
+
+    // Images and caches.
+    SectionTitle(p, y, "Images and render caches");
+    y += 34;
+    {
+        const QImage hover = QImage::fromData(ProgramResource("HOME_NAV_MYACCT_ON"));
+        const QImage play = QImage::fromData(ProgramResource("HOME_PLAYNOW_ON"));
+        auto card = [](QPainter& g, const QRectF& r) {
+            DrawCardPanel(g, r, 14);
+            DrawCardHeadline(g, r, "Cached glow", "", Palette.TextMuted);
+            DrawGoldBar(g, QRectF(r.x() + 18, r.y() + 44, r.width() - 36, 14), 4, 7, 23);
+        };
+        DrawCachedGlow(p, "gallery-card", QRectF(38, y + 14, 220, 96), card, 14);
+        DrawCachedRender(
+            p, "gallery-grey", QRectF(276, y, 248, 124),
+            [&card](QPainter& g, const QRectF& r) { card(g, GrowRect(r, -14)); },
+            ColorMatrix::Greyscale(0.55f));
+        DrawStringAt(p, "Grey through a colour matrix", *TrebuchetFont(12, false),
+                     QPointF(290, y + 130), Palette.TextMuted);
+        for (int i = 0; i < 3; ++i) {
+            const float alpha = 0.25f + 0.375f * float(i);
+            DrawImageAlpha(p, &hover, QRectF(540, y + 14 + 36 * i, 266, 28), QRectF(0, 0, 266, 28),
+                           alpha, 1.0f);
+        }
+        DrawImageAlpha(p, &hover, QRectF(830, y + 14, 266, 28), QRectF(0, 0, 266, 28), 1, 1.45f);
+        DrawStringAt(p, "Brightness 1.45", *TrebuchetFont(12, false), QPointF(830, y + 46),
+                     Palette.TextMuted);
+        const QImage* cached = GetCachedRender(p, "gallery-play", QRectF(830, y + 70, 307, 62),
+                                               DrawImageIntoRect(&play));
+        DrawImagePixelAlignedAlpha(p, cached, QPointF(830, y + 70), 0.5f);
+        DrawStringAt(p, "Pixel-aligned at half opacity", *TrebuchetFont(12, false),
+                     QPointF(830, y + 134), Palette.TextMuted);
+        RowCachePaintNumber = 1;
+        for (int row = 0; row < 2; ++row) {
+            const QRectF r(1145, y + 14 + 30 * row, 110, 26);
+            DrawCachedRow(
+                p, row % 2 ? "gallery-row|odd" : "gallery-row|even", r, [r, row](QPainter& g) {
+                    FillRoundRect(g, r, 6, row % 2 ? 0x663DE9FF : 0x3386E83F);
+                    DrawStringInRect(g, row % 2 ? "Cached row" : "Row cache",
+                                     *TrebuchetFont(12, true), r, Palette.Text, kCentredLine);
+                });
+        }
+    }
+    y += 164;
 
     // Artwork.
     SectionTitle(p, y, "Artwork");
