@@ -124,8 +124,12 @@ void DrawStringInRect(QPainter& p, const QString& text, const QFont& font, const
     }
     const float blockHeight = float(shown.size()) * lineHeight;
     float top = float(rect.top());
-    if (layout.vAlign == AlignCenter) top += (float(rect.height()) - blockHeight) / 2;
-    if (layout.vAlign == AlignFar) top += float(rect.height()) - blockHeight;
+    // A box without width or height aligns on its edge as on a point: centred text is centred
+    // on it, far text ends at it.
+    const float boxWidth = std::max(width, 0.0f);
+    const float boxHeight = std::max(float(rect.height()), 0.0f);
+    if (layout.vAlign == AlignCenter) top += (boxHeight - blockHeight) / 2;
+    if (layout.vAlign == AlignFar) top += boxHeight - blockHeight;
     {
         StateGuard guard(p);
         p.setFont(DeviceFont(p, font));
@@ -133,8 +137,8 @@ void DrawStringInRect(QPainter& p, const QString& text, const QFont& font, const
         for (size_t i = 0; i < shown.size(); ++i) {
             const float advance = float(fm.horizontalAdvance(shown[i]));
             float x = float(rect.left());
-            if (bounded && layout.hAlign == AlignCenter) x += (width - advance) / 2;
-            if (bounded && layout.hAlign == AlignFar) x += width - advance;
+            if (layout.hAlign == AlignCenter) x += (boxWidth - advance) / 2;
+            if (layout.hAlign == AlignFar) x += boxWidth - advance;
             p.drawText(QPointF(x, top + float(i) * lineHeight + fm.ascent()), shown[i]);
         }
     }
@@ -242,14 +246,16 @@ QPainterPath DisplayTextPath(const QString& text, float em, const QRectF& layout
     const float ascent = face->Ascent(em);
     const float blockHeight = float(lines.size()) * lineSpacing;
     float top = float(layout.top());
-    if (layout.height() > 0 && vAlign == AlignCenter)
-        top += (float(layout.height()) - blockHeight) / 2;
-    if (layout.height() > 0 && vAlign == AlignFar) top += float(layout.height()) - blockHeight;
+    // A layout without width or height aligns on its edge as on a point.
+    const float boxWidth = std::max(width, 0.0f);
+    const float boxHeight = std::max(float(layout.height()), 0.0f);
+    if (vAlign == AlignCenter) top += (boxHeight - blockHeight) / 2;
+    if (vAlign == AlignFar) top += boxHeight - blockHeight;
     for (size_t i = 0; i < lines.size(); ++i) {
         const float advance = face->Advance(StripLineEnd(lines[i]), em);
         float x = float(layout.left());
-        if (width > 0 && hAlign == AlignCenter) x += (width - advance) / 2;
-        if (width > 0 && hAlign == AlignFar) x += width - advance;
+        if (hAlign == AlignCenter) x += (boxWidth - advance) / 2;
+        if (hAlign == AlignFar) x += boxWidth - advance;
         face->AddText(path, lines[i], em, QPointF(x, top + float(i) * lineSpacing + ascent));
     }
     return path;

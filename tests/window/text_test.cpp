@@ -215,3 +215,36 @@ TEST(DisplayText, WithoutADisplayFaceNothingIsDrawnUntilTheFallbackLoads) {
 }
 
 }  // namespace
+
+namespace {
+
+// Leftmost and rightmost columns with ink.
+std::pair<int, int> InkColumns(const QImage& image) {
+    int left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 60) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    return {left, right};
+}
+
+TEST(Text, APointLayoutCentresOnThePoint) {
+    Canvas plain(200, 60), display(200, 80);
+    lodestar::DrawTextInRect(plain.painter, "HOH", *lodestar::TrebuchetFont(20, true),
+                             QRectF(100, 10, 0, 0), 0xFFFFFFFF, lodestar::AlignCenter,
+                             lodestar::AlignNear, false);
+    lodestar::DrawDisplayText(display.painter, "HOH", 30, 100, 10, false, true, 0,
+                              lodestar::AlignCenter);
+    for (Canvas* c : {&plain, &display}) {
+        c->Pixel(0, 0);  // ends the painting
+        const auto [left, right] = InkColumns(c->image);
+        ASSERT_LT(left, right);
+        EXPECT_NEAR((left + right) / 2.0, 100, 3);
+    }
+}
+
+}  // namespace
