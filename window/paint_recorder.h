@@ -6,6 +6,16 @@
 // regions it registers. Painting still happens as usual. Window thread only; recordings nest
 // (the innermost one receives the records).
 //
+// Names the toolkit reports:
+//   Widget: PillButton, BannerButton, SlantedButton, ToggleButton, Checkbox, RoundArrowButton,
+//           TabStrip, Tab, PagePanel, CardPanel, HeroBanner, Icon, Portrait, Chip, StatTile,
+//           RewardChip, TagPill, Pill, RarityPill, KindTag, ZorinsAmount
+//   Text: String (plain strings), SpacedCaps;  DisplayText: Gold, Stamped, Headline, Banner,
+//           SlantedBlue, Toggle, DollarPrice
+//   Fill: RoundRect, HRule, Scanlines, ProgressStripes, SpinnerDot, Star;  Gradient: RoundRect,
+//           RadialGlow;  Stroke: RoundRect, GoldRing;  Glow: Glow
+//   Image: PixelAligned, Alpha, HeroPicture;  Region: the tab's title (DrawTabStrip)
+//
 // Index:
 //   PaintOp, PaintRecord      one recorded operation
 //   PaintRecording            the records of one recording, with finders
