@@ -116,7 +116,7 @@ void DrawBannerButton(QPainter& p, const QRectF& rect, float radius, const QStri
         p.fillPath(path, QBrush(ToQColor(0xFFBEF4FF)));
         if (IsRecording()) {
             RecordPaint({PaintOp::DisplayText, QStringLiteral("Banner"), up, path.boundingRect(),
-                         0xFFBEF4FF, labelEmSize, QStringLiteral("Display"), false});
+                         0xFFBEF4FF, labelEmSize, QStringLiteral("Display"), false, up});
         }
     }
     RecordWidget("BannerButton", rect, label, 0xFF1E76BE);
@@ -162,7 +162,7 @@ void DrawSlantedButton(QPainter& p, const QRectF& rect, const QString& label, bo
         p.fillPath(path, QBrush(Qt::white));
         if (IsRecording() && !path.isEmpty()) {
             RecordPaint({PaintOp::DisplayText, QStringLiteral("SlantedBlue"), up,
-                         path.boundingRect(), 0xFFFFFFFF, e, QStringLiteral("Display"), false});
+                         path.boundingRect(), 0xFFFFFFFF, e, QStringLiteral("Display"), false, up});
         }
     }
     RecordWidget("SlantedButton", rect, label, gold ? 0xFFF6C33A : 0xFF0F86CF);
@@ -195,7 +195,8 @@ float DrawToggleButton(QPainter& p, const QRectF& rect, const QString& label, bo
     p.fillPath(path, QBrush(ToQColor(on ? 0xFF162E00 : 0xFF283222)));
     if (IsRecording() && !path.isEmpty()) {
         RecordPaint({PaintOp::DisplayText, QStringLiteral("Toggle"), up, path.boundingRect(),
-                     on ? 0xFF162E00u : 0xFF283222u, 0.48f * h, QStringLiteral("Display"), false});
+                     on ? 0xFF162E00u : 0xFF283222u, 0.48f * h, QStringLiteral("Display"), false,
+                     up});
     }
     RecordWidget("ToggleButton", rect, label, on ? 0xFFAAEC22 : 0xFF607646);
     return w;

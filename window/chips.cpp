@@ -222,7 +222,7 @@ void DrawDollarPrice(QPainter& p, std::int64_t cents, float emSize, float x, flo
     if (IsRecording()) {
         RecordPaint({PaintOp::DisplayText, QStringLiteral("DollarPrice"), text,
                      path.isEmpty() ? QRectF(x, y, 0, 0) : path.boundingRect(), 0xFFFFF6C4, emSize,
-                     QStringLiteral("Display"), false});
+                     QStringLiteral("Display"), false, text});
     }
 }
 

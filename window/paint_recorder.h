@@ -55,6 +55,7 @@ struct PaintRecord {
     float size = 0;  // font em size, pen width or glow spread
     QString font;    // the family asked for (e.g. "Trebuchet MS") for texts
     bool bold = false;
+    QString shown;  // Text: the lines as drawn after trimming, joined by "\n"
 };
 
 // The records of one recording.

@@ -67,7 +67,7 @@ QRectF DrawHeroBanner(QPainter& p, const QRectF& rect, float height, const QImag
             }
             if (IsRecording())
                 RecordPaint(
-                    {PaintOp::Image, QStringLiteral("HeroPicture"), {}, dest, 0, 0, {}, false});
+                    {PaintOp::Image, QStringLiteral("HeroPicture"), {}, dest, 0, 0, {}, false, {}});
             const QRectF fade(px - 1, ry, 0.35f * W, H);
             p.fillRect(fade, LinearGradientBrush(QRectF(px - 2, ry, 0.35f * W + 2, H),
                                                  GradientDirection::LeftToRight,

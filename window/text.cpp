@@ -143,8 +143,10 @@ void DrawStringInRect(QPainter& p, const QString& text, const QFont& font, const
         }
     }
     if (IsRecording()) {
+        QStringList lines;
+        for (const QString& line : shown) lines << line;
         RecordPaint({PaintOp::Text, QStringLiteral("String"), text, rect, color, FontEmSize(font),
-                     FontRequestedFamily(font), font.weight() >= QFont::Bold});
+                     FontRequestedFamily(font), font.weight() >= QFont::Bold, lines.join(u'\n')});
     }
 }
 
@@ -160,7 +162,8 @@ void DrawStringAt(QPainter& p, const QString& text, const QFont& font, QPointF p
     if (IsRecording()) {
         RecordPaint({PaintOp::Text, QStringLiteral("String"), text,
                      QRectF(point, QSizeF(fm.horizontalAdvance(text), fm.lineSpacing())), color,
-                     FontEmSize(font), FontRequestedFamily(font), font.weight() >= QFont::Bold});
+                     FontEmSize(font), FontRequestedFamily(font), font.weight() >= QFont::Bold,
+                     text});
     }
 }
 
@@ -204,7 +207,7 @@ float DrawSpacedCaps(QPainter& p, const QString& text, const QFont& font, float 
     if (IsRecording() && !up.isEmpty()) {
         RecordPaint({PaintOp::Text, QStringLiteral("SpacedCaps"), up,
                      QRectF(x, y, width, fm.lineSpacing()), color, em, FontRequestedFamily(font),
-                     font.weight() >= QFont::Bold});
+                     font.weight() >= QFont::Bold, up});
     }
     return width;
 }
@@ -271,7 +274,7 @@ void RecordDisplay(const QString& name, const QString& text, const QRectF& bound
                    float em) {
     if (IsRecording()) {
         RecordPaint({PaintOp::DisplayText, name, text, bounds, color, em, QStringLiteral("Display"),
-                     false});
+                     false, text});
     }
 }
 

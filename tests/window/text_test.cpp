@@ -96,6 +96,14 @@ TEST(Text, WrappedTextHonoursTheLineLimitWithAWordEllipsis) {
     const auto texts = rec.recording().Find(PaintOp::Text);
     ASSERT_EQ(texts.size(), 2u) << "the empty text draws nothing";
     EXPECT_EQ(texts[0].rect, QRectF(10, 10, 120, h + 2));
+    // One line, cut after a whole word.
+    EXPECT_FALSE(texts[0].shown.contains(u'\n'));
+    EXPECT_TRUE(texts[0].shown.endsWith(QChar(0x2026))) << texts[0].shown.toStdString();
+    const QString kept = texts[0].shown.chopped(1);
+    EXPECT_TRUE(text.startsWith(kept));
+    EXPECT_EQ(text[kept.size()], u' ') << "the cut falls at a word boundary";
+    EXPECT_EQ(texts[1].shown.count(u'\n') + 1, qsizetype(all / FontLineHeight(font) + 0.5));
+    EXPECT_FALSE(texts[1].shown.contains(QChar(0x2026)));
 }
 
 TEST(Text, SpacedCapsAdvanceBySpacesAndSpacing) {
