@@ -105,6 +105,10 @@ const QFont* GetFont(const QString& family, float emSize, int style) {
     font.setFamilies({face.family, kGenericSans});
     font.setStyleHint(QFont::SansSerif);
     font.setWeight(face.weight);
+    // The other style bits as the classic FontStyle has them: 2 italic, 4 underline, 8 strikeout.
+    font.setItalic((style & 2) != 0);
+    font.setUnderline((style & 4) != 0);
+    font.setStrikeOut((style & 8) != 0);
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(true);
     font.setPointSizeF(emSize > 0 ? emSize : 0.01);

@@ -32,7 +32,7 @@ class QPaintDevice;
 
 namespace lodestar {
 
-// Style bits of a cached font.
+// Style bits of a cached font (also 2 italic, 4 underline, 8 strikeout).
 enum FontStyle : int { FontRegular = 0, FontBold = 1 };
 
 // Key of the font cache, ordered by family (UTF-16 units, case matters), em size, style.
