@@ -40,11 +40,14 @@ struct PillColors {
 PillColors ColorsOf(int style) {
     switch (style) {
         case PillGreen:
-            return {0xFFB6F56A, 0xFF6FCF2C, 0xFF3F9A12, 0xFF57B61D, 0xB286E83F, 0xFFD1FF8A, 0xFF1F4A06};
+            return {0xFFB6F56A, 0xFF6FCF2C, 0xFF3F9A12, 0xFF57B61D,
+                    0xB286E83F, 0xFFD1FF8A, 0xFF1F4A06};
         case PillRed:
-            return {0xFFFF7564, 0xFFD8322A, 0xFF9C1414, 0xFFBC2020, 0x8CFF5A46, 0xFFFFB0A4, 0xFF460606};
+            return {0xFFFF7564, 0xFFD8322A, 0xFF9C1414, 0xFFBC2020,
+                    0x8CFF5A46, 0xFFFFB0A4, 0xFF460606};
         default:
-            return {0xFF33C2F5, 0xFF0F86CF, 0xFF075596, 0xFF0A6BB3, 0x8C3DE9FF, 0xFF96ECFF, 0xFF032544};
+            return {0xFF33C2F5, 0xFF0F86CF, 0xFF075596, 0xFF0A6BB3,
+                    0x8C3DE9FF, 0xFF96ECFF, 0xFF032544};
     }
 }
 
@@ -57,8 +60,8 @@ QPainterPath PolygonPath(const QPolygonF& polygon) {
 
 QPolygonF SlantedFace(const QRectF& r) {
     const double x = r.x(), y = r.y(), w = r.width(), h = r.height();
-    return QPolygonF({QPointF(x + 12, y), QPointF(x + w, y), QPointF(x + w - 12, y + h),
-                      QPointF(x, y + h)});
+    return QPolygonF(
+        {QPointF(x + 12, y), QPointF(x + w, y), QPointF(x + w - 12, y + h), QPointF(x, y + h)});
 }
 
 }  // namespace
@@ -70,8 +73,8 @@ float DrawPillButton(QPainter& p, float x, float y, const QString& label, int st
     const QRectF r(x, y, width, c.height);
     const float radius = c.height / 2;
     if (style == PillFlat) {
-        FillRoundRectBordered(p, r, radius, 0xD8031834, enabled ? Palette.Accent : Palette.AccentFaint,
-                              1.5f);
+        FillRoundRectBordered(p, r, radius, 0xD8031834,
+                              enabled ? Palette.Accent : Palette.AccentFaint, 1.5f);
         DrawStringInRect(p, label, *c.font, r, enabled ? Palette.AccentLight : Palette.TextMuted,
                          kCentredLine);
         RecordWidget("PillButton", r, label, enabled ? Palette.Accent : Palette.AccentFaint);
@@ -83,10 +86,10 @@ float DrawPillButton(QPainter& p, float x, float y, const QString& label, int st
     } else {
         DrawGlow(p, r, radius, colors.glow, c.glowSpread);
     }
-    FillRoundRectGradient(p, r, radius,
-                          {{0, colors.top}, {0.48f, colors.upper}, {0.52f, colors.lower},
-                           {1, colors.bottom}},
-                          int(GradientDirection::TopToBottom));
+    FillRoundRectGradient(
+        p, r, radius,
+        {{0, colors.top}, {0.48f, colors.upper}, {0.52f, colors.lower}, {1, colors.bottom}},
+        int(GradientDirection::TopToBottom));
     FillRoundRect(p, QRectF(x + 0.7f * radius, y + 2, width - 1.4f * radius, 0.18f * c.height),
                   0.09f * c.height, 0x59FFFFFF);
     StrokeRoundedRect(p, r, radius, colors.border, c.borderWidth);
@@ -108,11 +111,12 @@ void DrawBannerButton(QPainter& p, const QRectF& rect, float radius, const QStri
         const QPainterPath path = DisplayTextPath(up, labelEmSize, QRectF(x + 8, y, w - 16, h),
                                                   AlignCenter, AlignCenter, true);
         StateGuard guard(p);
-        for (float penWidth : {16.0f, 9.0f, 4.0f}) p.strokePath(path, MakeRoundJoinPen(0x213DE9FF, penWidth));
+        for (float penWidth : {16.0f, 9.0f, 4.0f})
+            p.strokePath(path, MakeRoundJoinPen(0x213DE9FF, penWidth));
         p.fillPath(path, QBrush(ToQColor(0xFFBEF4FF)));
         if (IsRecording()) {
             RecordPaint({PaintOp::DisplayText, QStringLiteral("Banner"), up, path.boundingRect(),
-                         0xFFBEF4FF, labelEmSize, QStringLiteral("Display"), false});
+                         0xFFBEF4FF, labelEmSize, QStringLiteral("Display"), false, up});
         }
     }
     RecordWidget("BannerButton", rect, label, 0xFF1E76BE);
@@ -124,21 +128,24 @@ void DrawSlantedButton(QPainter& p, const QRectF& rect, const QString& label, bo
                 h = float(rect.height());
     const QPainterPath face = PolygonPath(SlantedFace(rect));
     const float X = x - 4, Y = y - 4;
-    const QPainterPath halo = PolygonPath(QPolygonF({QPointF(X + 13, Y), QPointF(X + w + 8, Y),
-                                                     QPointF(X + w + 8 - 13, Y + h + 8),
-                                                     QPointF(X, Y + h + 8)}));
+    const QPainterPath halo =
+        PolygonPath(QPolygonF({QPointF(X + 13, Y), QPointF(X + w + 8, Y),
+                               QPointF(X + w + 8 - 13, Y + h + 8), QPointF(X, Y + h + 8)}));
     p.fillPath(halo, QBrush(ToQColor(gold ? 0x38FFD54A : 0x333DE9FF)));
     const std::vector<ColorStop> stops =
-        gold ? std::vector<ColorStop>{{0, 0xFFFFF0A0}, {0.48f, 0xFFF6C33A}, {0.52f, 0xFFE2A424},
+        gold ? std::vector<ColorStop>{{0, 0xFFFFF0A0},
+                                      {0.48f, 0xFFF6C33A},
+                                      {0.52f, 0xFFE2A424},
                                       {1, 0xFFB0740E}}
-             : std::vector<ColorStop>{{0, 0xFF33C2F5}, {0.48f, 0xFF0F86CF}, {0.52f, 0xFF075596},
-                                      {1, 0xFF0A6BB3}};
+             : std::vector<ColorStop>{
+                   {0, 0xFF33C2F5}, {0.48f, 0xFF0F86CF}, {0.52f, 0xFF075596}, {1, 0xFF0A6BB3}};
     p.fillPath(face, LinearGradientBrush(QRectF(x, y - 1, w, h + 2), GradientDirection::TopToBottom,
                                          stops));
     {
         StateGuard guard(p);
         p.setClipPath(face, Qt::IntersectClip);
-        FillRoundRect(p, QRectF(x + 14, y + 3, w - 30, 0.14f * h), 2, gold ? 0x8CFFFFFF : 0x59FFFFFF);
+        FillRoundRect(p, QRectF(x + 14, y + 3, w - 30, 0.14f * h), 2,
+                      gold ? 0x8CFFFFFF : 0x59FFFFFF);
         if (gold) DrawSparkles(p, rect, 4, sparkleSeed, 0.16f * h);
     }
     p.strokePath(face, MakeRoundJoinPen(gold ? 0xFF7A4C06 : 0xFF96ECFF, 1.6f));
@@ -155,7 +162,7 @@ void DrawSlantedButton(QPainter& p, const QRectF& rect, const QString& label, bo
         p.fillPath(path, QBrush(Qt::white));
         if (IsRecording() && !path.isEmpty()) {
             RecordPaint({PaintOp::DisplayText, QStringLiteral("SlantedBlue"), up,
-                         path.boundingRect(), 0xFFFFFFFF, e, QStringLiteral("Display"), false});
+                         path.boundingRect(), 0xFFFFFFFF, e, QStringLiteral("Display"), false, up});
         }
     }
     RecordWidget("SlantedButton", rect, label, gold ? 0xFFF6C33A : 0xFF0F86CF);
@@ -170,11 +177,11 @@ float DrawToggleButton(QPainter& p, const QRectF& rect, const QString& label, bo
     const float x = float(rect.x()), y = float(rect.y()), w = float(rect.width()),
                 h = float(rect.height());
     if (on) DrawGlow(p, rect, 6, 0x8CAAFF28, 8);
-    FillRoundRectGradient(p, rect, 6,
-                          on ? std::vector<ColorStop>{{0, 0xFFE2FF78}, {0.5f, 0xFFAAEC22},
-                                                      {1, 0xFF70C400}}
-                             : std::vector<ColorStop>{{0, 0xFF96AA78}, {1, 0xFF607646}},
-                          int(GradientDirection::TopToBottom));
+    FillRoundRectGradient(
+        p, rect, 6,
+        on ? std::vector<ColorStop>{{0, 0xFFE2FF78}, {0.5f, 0xFFAAEC22}, {1, 0xFF70C400}}
+           : std::vector<ColorStop>{{0, 0xFF96AA78}, {1, 0xFF607646}},
+        int(GradientDirection::TopToBottom));
     FillRoundRect(p, QRectF(x + 6, y + 2, w - 12, 2), 1, 0x99FFFFFF);
     if (on) {
         StateGuard guard(p);
@@ -188,7 +195,8 @@ float DrawToggleButton(QPainter& p, const QRectF& rect, const QString& label, bo
     p.fillPath(path, QBrush(ToQColor(on ? 0xFF162E00 : 0xFF283222)));
     if (IsRecording() && !path.isEmpty()) {
         RecordPaint({PaintOp::DisplayText, QStringLiteral("Toggle"), up, path.boundingRect(),
-                     on ? 0xFF162E00u : 0xFF283222u, 0.48f * h, QStringLiteral("Display"), false});
+                     on ? 0xFF162E00u : 0xFF283222u, 0.48f * h, QStringLiteral("Display"), false,
+                     up});
     }
     RecordWidget("ToggleButton", rect, label, on ? 0xFFAAEC22 : 0xFF607646);
     return w;
@@ -224,12 +232,12 @@ void DrawRoundArrowButton(QPainter& p, const QRectF& rect, bool pointsRight) {
     const QPointF points[3] = {QPointF(m + 5 * s, cy - 8), QPointF(m - 4 * s, cy),
                                QPointF(m + 5 * s, cy + 8)};
     p.drawPolyline(points, 3);
-    RecordWidget("RoundArrowButton", rect, pointsRight ? QStringLiteral("right") : QStringLiteral("left"),
-                 GoldDeep);
+    RecordWidget("RoundArrowButton", rect,
+                 pointsRight ? QStringLiteral("right") : QStringLiteral("left"), GoldDeep);
 }
 
-float DrawTabStrip(QPainter& p, float x, float y, float width, const std::vector<TabStripItem>& tabs,
-                   const TabHandlerFactory& factory) {
+float DrawTabStrip(QPainter& p, float x, float y, float width,
+                   const std::vector<TabStripItem>& tabs, const TabHandlerFactory& factory) {
     p.fillRect(QRectF(x, y, width, 52), ToQColor(0xEA031026));
     DrawHRule(p, x, y + 51, width, 0x4C3DE9FF);
     RecordWidget("TabStrip", QRectF(x, y, width, 52));

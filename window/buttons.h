@@ -53,7 +53,7 @@ struct TabStripItem {
 // Makes the click handler of the tab at index; may be empty (display-only strip).
 using TabHandlerFactory = std::function<ClickHandler(unsigned index)>;
 // The tab strip bar with its tabs; registers a Page region per tab when factory is set; returns 52.
-float DrawTabStrip(QPainter& p, float x, float y, float width, const std::vector<TabStripItem>& tabs,
-                   const TabHandlerFactory& factory);
+float DrawTabStrip(QPainter& p, float x, float y, float width,
+                   const std::vector<TabStripItem>& tabs, const TabHandlerFactory& factory);
 
 }  // namespace lodestar

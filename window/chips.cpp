@@ -45,10 +45,10 @@ float DrawStatTiles(QPainter& p, float x, float y, const std::vector<StatTile>& 
     const QFont& labelFont = *TrebuchetFont(12, false);
     float cx = x, cy = y;
     for (const auto& tile : tiles) {
-        const float w = std::max(
-            std::max(MeasureTextWidth(tile.label, labelFont), MeasureTextWidth(tile.value, valueFont)) +
-                24,
-            80.0f);
+        const float w = std::max(std::max(MeasureTextWidth(tile.label, labelFont),
+                                          MeasureTextWidth(tile.value, valueFont)) +
+                                     24,
+                                 80.0f);
         if (cx > x && cx + w > rightLimit) {
             cx = x;
             cy += 64;
@@ -165,10 +165,17 @@ float DrawRarityPill(QPainter& p, float x, float y, std::int64_t rarity) {
     const QRectF r(x, y, w, 17.5);
     Argb face = 0;
     switch (r4) {
-        case 1: face = 0xFFE8F0F6; break;
-        case 2: face = 0xFF9DF06A; break;
-        case 3: face = 0xFF6FD3FF; break;
-        default: break;
+        case 1:
+            face = 0xFFE8F0F6;
+            break;
+        case 2:
+            face = 0xFF9DF06A;
+            break;
+        case 3:
+            face = 0xFF6FD3FF;
+            break;
+        default:
+            break;
     }
     if (r4 >= 4) {
         FillRoundRectGradient(p, r, 8.75f, {{0, 0xFFE6B3FF}, {1, 0xFFFFD6F3}},
@@ -205,8 +212,8 @@ QString FormatDollarPrice(std::int64_t cents) {
 
 void DrawDollarPrice(QPainter& p, std::int64_t cents, float emSize, float x, float y) {
     const QString text = FormatDollarPrice(cents);
-    const QPainterPath path = DisplayTextPath(text, emSize, QRectF(x, y, 0, 0), AlignNear, AlignNear,
-                                              false);
+    const QPainterPath path =
+        DisplayTextPath(text, emSize, QRectF(x, y, 0, 0), AlignNear, AlignNear, false);
     StateGuard guard(p);
     p.strokePath(path, MakeRoundJoinPen(Palette.Umber, 0.12f * emSize));
     p.fillPath(path, LinearGradientBrush(QRectF(x, y, 5 * emSize, 1.2f * emSize),
@@ -214,8 +221,8 @@ void DrawDollarPrice(QPainter& p, std::int64_t cents, float emSize, float x, flo
                                          {{0, 0xFFFFF6C4}, {1, 0xFFFFC43C}}));
     if (IsRecording()) {
         RecordPaint({PaintOp::DisplayText, QStringLiteral("DollarPrice"), text,
-                     path.isEmpty() ? QRectF(x, y, 0, 0) : path.boundingRect(), 0xFFFFF6C4,
-                     emSize, QStringLiteral("Display"), false});
+                     path.isEmpty() ? QRectF(x, y, 0, 0) : path.boundingRect(), 0xFFFFF6C4, emSize,
+                     QStringLiteral("Display"), false, text});
     }
 }
 
@@ -235,9 +242,9 @@ float DrawZorinsAmount(QPainter& p, float x, float y, std::int64_t amount, float
     const QRectF coin(x, y + 0.15f * s, s, s);
     QPainterPath circle;
     circle.addEllipse(coin);
-    p.fillPath(circle, PathGradientBrush(coin.center(), s / 2, s / 2,
-                                         QPointF(x + 0.35f * s, y + 0.45f * s),
-                                         {{0, 0xFFB98300}, {0.55f, 0xFFFFD23A}, {1, 0xFFFFF7C2}}));
+    p.fillPath(circle,
+               PathGradientBrush(coin.center(), s / 2, s / 2, QPointF(x + 0.35f * s, y + 0.45f * s),
+                                 {{0, 0xFFB98300}, {0.55f, 0xFFFFD23A}, {1, 0xFFFFF7C2}}));
     const QString number = FormatThousandsText(amount);
     const QFont& numberFont = *TrebuchetFont(s, true);
     const QFont& wordFont = *TrebuchetFont(0.92f * s, false);

@@ -16,10 +16,10 @@ namespace {
 
 // The faces built into the program (copied from the Debian font packages at build time).
 const char* const kEmbeddedFaces[] = {
-    ":/lodestar/fonts/OpenSans-Regular.ttf", ":/lodestar/fonts/OpenSans-Bold.ttf",
+    ":/lodestar/fonts/OpenSans-Regular.ttf",   ":/lodestar/fonts/OpenSans-Bold.ttf",
     ":/lodestar/fonts/OpenSans-ExtraBold.ttf", ":/lodestar/fonts/Inconsolata.otf",
-    ":/lodestar/fonts/NotoSans-Regular.ttf", ":/lodestar/fonts/NotoSans-Bold.ttf",
-    ":/lodestar/fonts/DejaVuSans.ttf",       ":/lodestar/fonts/DejaVuSans-Bold.ttf",
+    ":/lodestar/fonts/NotoSans-Regular.ttf",   ":/lodestar/fonts/NotoSans-Bold.ttf",
+    ":/lodestar/fonts/DejaVuSans.ttf",         ":/lodestar/fonts/DejaVuSans-Bold.ttf",
 };
 
 const QString kGenericSans = QStringLiteral("DejaVu Sans");
@@ -60,7 +60,8 @@ void EnsureToolkitFonts() {
     static bool done = false;
     if (done || !QGuiApplication::instance()) return;
     done = true;
-    for (const char* path : kEmbeddedFaces) QFontDatabase::addApplicationFont(QString::fromLatin1(path));
+    for (const char* path : kEmbeddedFaces)
+        QFontDatabase::addApplicationFont(QString::fromLatin1(path));
 }
 
 MappedFace MapFontFamily(const QString& family, int style) {
@@ -83,8 +84,13 @@ MappedFace MapFontFamily(const QString& family, int style) {
 }
 
 QPaintDevice* TextReferenceDevice() {
-    // QImage's default resolution is 72 dpi, so point sizes equal pixel sizes on it.
-    static QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
+    // At 72 dpi a point is a pixel, so a font's point size is its em size in logical units.
+    static QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        image.setDotsPerMeterX(2835);
+        image.setDotsPerMeterY(2835);
+        return image;
+    }();
     return &device;
 }
 
@@ -99,6 +105,10 @@ const QFont* GetFont(const QString& family, float emSize, int style) {
     font.setFamilies({face.family, kGenericSans});
     font.setStyleHint(QFont::SansSerif);
     font.setWeight(face.weight);
+    // The other style bits as the classic FontStyle has them: 2 italic, 4 underline, 8 strikeout.
+    font.setItalic((style & 2) != 0);
+    font.setUnderline((style & 4) != 0);
+    font.setStrikeOut((style & 8) != 0);
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(true);
     font.setPointSizeF(emSize > 0 ? emSize : 0.01);

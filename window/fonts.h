@@ -4,7 +4,7 @@
 // "Segoe UI"); MapFontFamily is the one place that maps them to the free faces built into the
 // program (Open Sans, Open Sans ExtraBold, Inconsolata, Noto Sans; DejaVu Sans for anything
 // else). Em sizes are in logical units and may be fractional: a cached font's pointSizeF is its
-// em size, which on the toolkit's 72-dpi back buffers is its pixel size.
+// em size; text is measured against a 72-dpi reference, where a point is a pixel.
 //
 // Display text (headlines, big labels, prices) is never drawn as a string: it is turned into an
 // outline path with DisplayFamily, the launcher's own display face (League Spartan Black) read
@@ -32,7 +32,7 @@ class QPaintDevice;
 
 namespace lodestar {
 
-// Style bits of a cached font.
+// Style bits of a cached font (also 2 italic, 4 underline, 8 strikeout).
 enum FontStyle : int { FontRegular = 0, FontBold = 1 };
 
 // Key of the font cache, ordered by family (UTF-16 units, case matters), em size, style.
@@ -79,7 +79,7 @@ QFont DeviceFont(const QPainter& p, const QFont& font);
 
 // The display face: a private font read from bytes, never registered with the font database.
 class DisplayFace {
-public:
+  public:
     explicit DisplayFace(QRawFont raw);
     bool IsValid() const { return raw_.isValid(); }
     QString FamilyName() const { return raw_.familyName(); }
@@ -92,7 +92,7 @@ public:
     // Adds the outlines of text with its baseline starting at origin.
     void AddText(QPainterPath& path, QStringView text, float em, QPointF origin) const;
 
-private:
+  private:
     QRawFont raw_;
     float unitsPixelSize_;
 };

@@ -6,6 +6,16 @@
 // regions it registers. Painting still happens as usual. Window thread only; recordings nest
 // (the innermost one receives the records).
 //
+// Names the toolkit reports:
+//   Widget: PillButton, BannerButton, SlantedButton, ToggleButton, Checkbox, RoundArrowButton,
+//           TabStrip, Tab, PagePanel, CardPanel, HeroBanner, Icon, Portrait, Chip, StatTile,
+//           RewardChip, TagPill, Pill, RarityPill, KindTag, ZorinsAmount
+//   Text: String (plain strings), SpacedCaps;  DisplayText: Gold, Stamped, Headline, Banner,
+//           SlantedBlue, Toggle, DollarPrice
+//   Fill: RoundRect, HRule, Scanlines, ProgressStripes, SpinnerDot, Star;  Gradient: RoundRect,
+//           RadialGlow;  Stroke: RoundRect, GoldRing;  Glow: Glow
+//   Image: PixelAligned, Alpha, HeroPicture;  Region: the tab's title (DrawTabStrip)
+//
 // Index:
 //   PaintOp, PaintRecord      one recorded operation
 //   PaintRecording            the records of one recording, with finders
@@ -24,32 +34,33 @@ namespace lodestar {
 
 // What kind of operation a record describes.
 enum class PaintOp {
-    Text,        // a plain string drawn (DrawString-like); rect is its layout box
-    DisplayText, // display-font outline text; rect is the ink bounds
-    Fill,        // a solid fill of a shape; rect is the shape's bounds
-    Gradient,    // a gradient fill; color is the first stop
-    Stroke,      // an outline; size is the pen width
-    Glow,        // a four-outline glow; size is the spread
-    Image,       // an image blit; rect is the device-independent target
-    Widget,      // a whole widget (button, chip, pill...); name says which, text its label
-    Region,      // a click region registered on the page layer
+    Text,         // a plain string drawn (DrawString-like); rect is its layout box
+    DisplayText,  // display-font outline text; rect is the ink bounds
+    Fill,         // a solid fill of a shape; rect is the shape's bounds
+    Gradient,     // a gradient fill; color is the first stop
+    Stroke,       // an outline; size is the pen width
+    Glow,         // a four-outline glow; size is the spread
+    Image,        // an image blit; rect is the device-independent target
+    Widget,       // a whole widget (button, chip, pill...); name says which, text its label
+    Region,       // a click region registered on the page layer
 };
 
 // One recorded operation.
 struct PaintRecord {
     PaintOp op = PaintOp::Fill;
-    QString name;   // widget or shape name ("PillButton", "RoundRect", "Star", ...)
-    QString text;   // text as drawn (already upper-cased where the toolkit upper-cases)
-    QRectF rect;    // logical units
-    Argb color = 0; // main colour
-    float size = 0; // font em size, pen width or glow spread
-    QString font;   // the family asked for (e.g. "Trebuchet MS") for texts
+    QString name;    // widget or shape name ("PillButton", "RoundRect", "Star", ...)
+    QString text;    // text as drawn (already upper-cased where the toolkit upper-cases)
+    QRectF rect;     // logical units
+    Argb color = 0;  // main colour
+    float size = 0;  // font em size, pen width or glow spread
+    QString font;    // the family asked for (e.g. "Trebuchet MS") for texts
     bool bold = false;
+    QString shown;  // Text: the lines as drawn after trimming, joined by "\n"
 };
 
 // The records of one recording.
 class PaintRecording {
-public:
+  public:
     const std::vector<PaintRecord>& records() const { return records_; }
     void Add(PaintRecord r) { records_.push_back(std::move(r)); }
     void Clear() { records_.clear(); }
@@ -62,13 +73,13 @@ public:
     // The first Widget record of that name; nullptr when none.
     const PaintRecord* FindWidget(const QString& name) const;
 
-private:
+  private:
     std::vector<PaintRecord> records_;
 };
 
 // Starts a recording for its lifetime.
 class ScopedPaintRecording {
-public:
+  public:
     ScopedPaintRecording();
     ~ScopedPaintRecording();
     ScopedPaintRecording(const ScopedPaintRecording&) = delete;
@@ -76,7 +87,7 @@ public:
     const PaintRecording& recording() const { return recording_; }
     PaintRecording& recording() { return recording_; }
 
-private:
+  private:
     PaintRecording recording_;
     PaintRecording* previous_;
 };

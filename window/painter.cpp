@@ -15,9 +15,9 @@ Argb MakeArgb(std::uint8_t red, std::uint8_t green, std::uint8_t blue, float alp
 
 Argb PaletteEntry(int index) {
     const Argb table[16] = {
-        Palette.Accent, Palette.AccentLight, Palette.Sky,      Palette.Green,
-        Palette.Gold,   Palette.Orange,      Palette.Purple,   Palette.Pink,
-        Palette.Text,   Palette.TextMuted,   Palette.Navy,     Palette.Red,
+        Palette.Accent,  Palette.AccentLight, Palette.Sky,       Palette.Green,
+        Palette.Gold,    Palette.Orange,      Palette.Purple,    Palette.Pink,
+        Palette.Text,    Palette.TextMuted,   Palette.Navy,      Palette.Red,
         Palette.Divider, Palette.AccentFaint, Palette.PanelDark, Palette.Umber,
     };
     return index >= 0 && index < 16 ? table[index] : 0;
@@ -26,6 +26,9 @@ Argb PaletteEntry(int index) {
 QImage NewBackBuffer(int width, int height) {
     QImage image(std::max(width, 1), std::max(height, 1), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(1.0);
+    // 72 dpi: font point sizes are pixel sizes on toolkit surfaces.
+    image.setDotsPerMeterX(2835);
+    image.setDotsPerMeterY(2835);
     image.fill(Qt::transparent);
     return image;
 }
@@ -61,7 +64,8 @@ QBrush LinearGradientBrush(const QRectF& rect, GradientDirection direction,
     }
     g.setSpread(QGradient::RepeatSpread);
     QGradientStops qs;
-    for (const auto& s : stops) qs.push_back({std::clamp<double>(s.position, 0, 1), ToQColor(s.color)});
+    for (const auto& s : stops)
+        qs.push_back({std::clamp<double>(s.position, 0, 1), ToQColor(s.color)});
     if (qs.empty()) qs.push_back({0, Qt::transparent});
     g.setStops(qs);
     return QBrush(g);
@@ -130,8 +134,8 @@ QImage ApplyColorMatrix(const QImage& image, const ColorMatrix& matrix) {
         const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(y));
         auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < src.width(); ++x) {
-            const float v[5] = {qRed(in[x]) / 255.0f, qGreen(in[x]) / 255.0f,
-                                qBlue(in[x]) / 255.0f, qAlpha(in[x]) / 255.0f, 1.0f};
+            const float v[5] = {qRed(in[x]) / 255.0f, qGreen(in[x]) / 255.0f, qBlue(in[x]) / 255.0f,
+                                qAlpha(in[x]) / 255.0f, 1.0f};
             int c[4];
             for (int col = 0; col < 4; ++col) {
                 float s = 0;

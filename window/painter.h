@@ -2,14 +2,15 @@
 //
 // Every toolkit function draws with a QPainter whose world transform maps the window's logical
 // units to device pixels. Back buffers are QImage in premultiplied ARGB, filled transparent, with
-// device pixel ratio 1 and QImage's default 72 dpi, so a font's point size is its pixel size.
+// device pixel ratio 1 and 72 dpi (NewBackBuffer), so a font's point size is its pixel size;
+// text drawn on a device of another resolution is compensated (DeviceFont).
 //
 // Index:
 //   StateGuard                     save/restore pair of a painter
 //   NewBackBuffer                  an empty premultiplied image
 //   SetRenderQuality               anti-aliasing and smooth image transforms
-//   MakePen                        pens with the classic defaults (flat caps, mitre joins, limit 10)
-//   ColorStop, LinearGradientBrush linear gradients over a rectangle with preset blends
+//   MakePen                        pens with the classic defaults (flat caps, mitre joins, limit
+//   10) ColorStop, LinearGradientBrush linear gradients over a rectangle with preset blends
 //   PathGradientBrush              an elliptical gradient from a focal centre to the rim
 //   ColorMatrix, ApplyColorMatrix  5x5 colour matrices applied per pixel
 #pragma once
@@ -28,13 +29,13 @@ namespace lodestar {
 
 // Saves the painter's state on construction and restores it on destruction.
 class StateGuard {
-public:
+  public:
     explicit StateGuard(QPainter& p) : p_(p) { p_.save(); }
     ~StateGuard() { p_.restore(); }
     StateGuard(const StateGuard&) = delete;
     StateGuard& operator=(const StateGuard&) = delete;
 
-private:
+  private:
     QPainter& p_;
 };
 

@@ -28,8 +28,8 @@ void DrawCardPanel(QPainter& p, const QRectF& rect, float radius) {
     RecordWidget("CardPanel", rect);
 }
 
-void DrawCardHeadline(QPainter& p, const QRectF& rect, const QString& title,
-                      const QString& subline, Argb sublineColor) {
+void DrawCardHeadline(QPainter& p, const QRectF& rect, const QString& title, const QString& subline,
+                      Argb sublineColor) {
     const float x = float(rect.x()), y = float(rect.y());
     DrawKicker(p, title, x + 18, y + 14, Palette.Gold);
     if (!subline.isEmpty()) {
@@ -65,15 +65,21 @@ QRectF DrawHeroBanner(QPainter& p, const QRectF& rect, float height, const QImag
                 p.setRenderHint(QPainter::SmoothPixmapTransform, true);
                 p.drawImage(dest, *picture, src);
             }
-            if (IsRecording()) RecordPaint({PaintOp::Image, QStringLiteral("HeroPicture"), {}, dest, 0, 0, {}, false});
+            if (IsRecording())
+                RecordPaint(
+                    {PaintOp::Image, QStringLiteral("HeroPicture"), {}, dest, 0, 0, {}, false, {}});
             const QRectF fade(px - 1, ry, 0.35f * W, H);
             p.fillRect(fade, LinearGradientBrush(QRectF(px - 2, ry, 0.35f * W + 2, H),
                                                  GradientDirection::LeftToRight,
                                                  {{0, 0xFF061E3E}, {1, 0x00061E3E}}));
         }
         FillRoundRectGradient(p, R, 0,
-                              {{0, 0x8C030E20}, {0.42f, 0x9E030E20}, {0.425f, 0xF4030E20},
-                               {0.6f, 0x33030E20}, {0.75f, 0x00030E20}, {1, 0x00030E20}},
+                              {{0, 0x8C030E20},
+                               {0.42f, 0x9E030E20},
+                               {0.425f, 0xF4030E20},
+                               {0.6f, 0x33030E20},
+                               {0.75f, 0x00030E20},
+                               {1, 0x00030E20}},
                               int(GradientDirection::LeftToRight));
         FillRoundRectGradient(p, R, 0, {{0, 0x00030E20}, {0.7f, 0x00030E20}, {1, 0x99030E20}},
                               int(GradientDirection::TopToBottom));

@@ -26,8 +26,8 @@ void DrawPagePanel(QPainter& p, const QRectF& rect, float radius, bool glow);
 // The card: warm gold glow, opaque blue gradient, gold ring.
 void DrawCardPanel(QPainter& p, const QRectF& rect, float radius);
 // Kicker title at (x + 18, y + 14) in Gold; the subline right-aligned ending 18 inside the edge.
-void DrawCardHeadline(QPainter& p, const QRectF& rect, const QString& title,
-                      const QString& subline, Argb sublineColor);
+void DrawCardHeadline(QPainter& p, const QRectF& rect, const QString& title, const QString& subline,
+                      Argb sublineColor);
 // The hero banner of height at rect's x, y and width; picture may be null; focusX 0..1 chooses
 // the part of the picture shown. Returns the inner rect {x + 2, y + 2, width - 4, height - 2}.
 QRectF DrawHeroBanner(QPainter& p, const QRectF& rect, float height, const QImage* picture,

@@ -102,8 +102,9 @@ void DrawCachedGlow(QPainter& p, const std::string& key, const QRectF& rect,
                                 std::to_string(long(std::trunc(rect.width()))) + "x" +
                                 std::to_string(long(std::trunc(rect.height())));
     const QRectF inner(margin, margin, rect.width(), rect.height());
-    const QImage* image = GetCachedRender(
-        p, fullKey, grown, [&](QPainter& g, const QRectF&) { if (painter) painter(g, inner); });
+    const QImage* image = GetCachedRender(p, fullKey, grown, [&](QPainter& g, const QRectF&) {
+        if (painter) painter(g, inner);
+    });
     DrawImagePixelAligned(p, image, grown.topLeft());
 }
 

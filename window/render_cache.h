@@ -67,20 +67,22 @@ float MemoFloatByKey(const std::string& key, const std::function<float()>& compu
 // The steps of ReleaseUiCaches, run in this order. Engineers of the other caches register the
 // function that frees theirs; the toolkit's own stages are built in.
 enum class UiCacheStage : int {
-    HotWidgets = 1,       // destroy all hot widgets
-    HomeArt = 2,          // the cache of GetHomeArt
-    Fonts = 3,            // built in: the font cache
-    RenderCache = 4,      // built in
-    RowCache = 5,         // built in
-    IconBitmaps = 6,      // the cache of GetIconBitmap
-    ScaledImages = 7,     // the cache of DrawImageScaledCached
-    ScanlineTextures = 8, // built in (and the brightened images of DrawImageAlpha)
-    Backdrop = 9,         // BackdropBitmap
-    DisplayFamily = 10,   // built in: the display face; register IconIndexSnapshot here
-    PrivateFonts = 11,    // built in: the private font bytes
-    PinnedContent = 12,   // release PinnedContent
+    HotWidgets = 1,        // destroy all hot widgets
+    HomeArt = 2,           // the cache of GetHomeArt
+    Fonts = 3,             // built in: the font cache
+    RenderCache = 4,       // built in
+    RowCache = 5,          // built in
+    IconBitmaps = 6,       // the cache of GetIconBitmap
+    ScaledImages = 7,      // the cache of DrawImageScaledCached
+    ScanlineTextures = 8,  // built in (and the brightened images of DrawImageAlpha)
+    Backdrop = 9,          // BackdropBitmap
+    DisplayFamily = 10,    // built in: the display face; register IconIndexSnapshot here
+    PrivateFonts = 11,     // built in: the private font bytes
+    PinnedContent = 12,    // release PinnedContent
 };
 // Adds a function that frees one cache at its stage (several per stage run in order added).
+// A release function must be safe to run more than once: an explicit ReleaseUiCaches is followed
+// by the application's post routine, which runs the stages again.
 void RegisterUiCacheRelease(UiCacheStage stage, std::function<void()> release);
 // Frees every cached render, image, font and texture, in stage order; called once at exit,
 // before the application object goes away (it also runs as the application's post routine).

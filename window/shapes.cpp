@@ -115,11 +115,11 @@ void FillRoundRectGradient(QPainter& p, const QRectF& rect, float radius,
     const QRectF brushRect = across
                                  ? QRectF(rect.x() - 1, rect.y(), rect.width() + 2, rect.height())
                                  : QRectF(rect.x(), rect.y() - 1, rect.width(), rect.height() + 2);
-    p.fillPath(RoundedRectPath(rect, radius),
-               LinearGradientBrush(brushRect,
-                                   across ? GradientDirection::LeftToRight
-                                          : GradientDirection::TopToBottom,
-                                   stops));
+    p.fillPath(
+        RoundedRectPath(rect, radius),
+        LinearGradientBrush(
+            brushRect, across ? GradientDirection::LeftToRight : GradientDirection::TopToBottom,
+            stops));
     Record(PaintOp::Gradient, "RoundRect", rect, stops.front().color, radius);
 }
 
@@ -174,9 +174,10 @@ void DrawHoverHighlight(QPainter& p, const QRectF& rect, float radius, Argb glow
         DrawGlow(p, rect, radius, WithAlpha(glowColor, std::uint8_t(std::trunc(a * 255))), 9);
     }
     const Argb fill =
-        pressed ? 0x28000000
-                : WithAlpha(0x00FFFFFF,
-                            std::uint8_t(std::trunc(std::clamp(hover * fillFactor, 0.0f, 1.0f) * 255)));
+        pressed
+            ? 0x28000000
+            : WithAlpha(0x00FFFFFF,
+                        std::uint8_t(std::trunc(std::clamp(hover * fillFactor, 0.0f, 1.0f) * 255)));
     FillRoundRect(p, rect, radius, fill);
 }
 
@@ -210,8 +211,8 @@ void DrawProgressStripes(QPainter& p, const QRectF& rect, unsigned percent, floa
         const float phase = std::fmod(time * 20.0f, 16.0f);
         for (float s = phase + x - 16 - h; s < x + w; s += 16) {
             FillPolygon(p,
-                        QPolygonF({QPointF(s, y + h), QPointF(s + 7, y + h),
-                                   QPointF(s + 7 + h, y), QPointF(s + h, y)}),
+                        QPolygonF({QPointF(s, y + h), QPointF(s + 7, y + h), QPointF(s + 7 + h, y),
+                                   QPointF(s + h, y)}),
                         0x28FFFFFF, Qt::OddEvenFill);
         }
     }
@@ -275,8 +276,8 @@ void DrawSparkles(QPainter& p, const QRectF& rect, int count, float seed, float 
 }
 
 void SetGoldBlend(QLinearGradient& gradient) {
-    gradient.setStops({{0.0, ToQColor(0xFFFFF0A0)}, {0.5, ToQColor(0xFFF6C33A)},
-                       {1.0, ToQColor(0xFFB0740E)}});
+    gradient.setStops(
+        {{0.0, ToQColor(0xFFFFF0A0)}, {0.5, ToQColor(0xFFF6C33A)}, {1.0, ToQColor(0xFFB0740E)}});
 }
 
 void DrawGoldBar(QPainter& p, const QRectF& rect, float radius, int sparkleCount, float seed) {
@@ -344,7 +345,9 @@ void DrawImageAlpha(QPainter& p, const QImage* image, const QRectF& dest, const 
         auto it = cache.find(key);
         if (it == cache.end()) {
             if (cache.size() >= kBrightenedLimit) cache.clear();
-            it = cache.emplace(key, ApplyColorMatrix(*image, ColorMatrix::BrightnessAlpha(brightness, 1)))
+            it = cache
+                     .emplace(key,
+                              ApplyColorMatrix(*image, ColorMatrix::BrightnessAlpha(brightness, 1)))
                      .first;
         }
         drawn = &it->second;

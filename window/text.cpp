@@ -114,8 +114,8 @@ void DrawStringInRect(QPainter& p, const QString& text, const QFont& font, const
         const bool last = i == visible - 1;
         QString line;
         if (last && bounded && layout.trimming != Trimming::None) {
-            const QString rest = layout.noWrap ? text.mid(span.start, span.length)
-                                               : text.mid(span.start);
+            const QString rest =
+                layout.noWrap ? text.mid(span.start, span.length) : text.mid(span.start);
             line = TrimToWidth(rest, fm, width, layout.trimming);
         } else {
             line = StripLineEnd(text.mid(span.start, span.length));
@@ -124,8 +124,12 @@ void DrawStringInRect(QPainter& p, const QString& text, const QFont& font, const
     }
     const float blockHeight = float(shown.size()) * lineHeight;
     float top = float(rect.top());
-    if (layout.vAlign == AlignCenter) top += (float(rect.height()) - blockHeight) / 2;
-    if (layout.vAlign == AlignFar) top += float(rect.height()) - blockHeight;
+    // A box without width or height aligns on its edge as on a point: centred text is centred
+    // on it, far text ends at it.
+    const float boxWidth = std::max(width, 0.0f);
+    const float boxHeight = std::max(float(rect.height()), 0.0f);
+    if (layout.vAlign == AlignCenter) top += (boxHeight - blockHeight) / 2;
+    if (layout.vAlign == AlignFar) top += boxHeight - blockHeight;
     {
         StateGuard guard(p);
         p.setFont(DeviceFont(p, font));
@@ -133,14 +137,16 @@ void DrawStringInRect(QPainter& p, const QString& text, const QFont& font, const
         for (size_t i = 0; i < shown.size(); ++i) {
             const float advance = float(fm.horizontalAdvance(shown[i]));
             float x = float(rect.left());
-            if (bounded && layout.hAlign == AlignCenter) x += (width - advance) / 2;
-            if (bounded && layout.hAlign == AlignFar) x += width - advance;
+            if (layout.hAlign == AlignCenter) x += (boxWidth - advance) / 2;
+            if (layout.hAlign == AlignFar) x += boxWidth - advance;
             p.drawText(QPointF(x, top + float(i) * lineHeight + fm.ascent()), shown[i]);
         }
     }
     if (IsRecording()) {
+        QStringList lines;
+        for (const QString& line : shown) lines << line;
         RecordPaint({PaintOp::Text, QStringLiteral("String"), text, rect, color, FontEmSize(font),
-                     FontRequestedFamily(font), font.weight() >= QFont::Bold});
+                     FontRequestedFamily(font), font.weight() >= QFont::Bold, lines.join(u'\n')});
     }
 }
 
@@ -156,7 +162,8 @@ void DrawStringAt(QPainter& p, const QString& text, const QFont& font, QPointF p
     if (IsRecording()) {
         RecordPaint({PaintOp::Text, QStringLiteral("String"), text,
                      QRectF(point, QSizeF(fm.horizontalAdvance(text), fm.lineSpacing())), color,
-                     FontEmSize(font), FontRequestedFamily(font), font.weight() >= QFont::Bold});
+                     FontEmSize(font), FontRequestedFamily(font), font.weight() >= QFont::Bold,
+                     text});
     }
 }
 
@@ -200,7 +207,7 @@ float DrawSpacedCaps(QPainter& p, const QString& text, const QFont& font, float 
     if (IsRecording() && !up.isEmpty()) {
         RecordPaint({PaintOp::Text, QStringLiteral("SpacedCaps"), up,
                      QRectF(x, y, width, fm.lineSpacing()), color, em, FontRequestedFamily(font),
-                     font.weight() >= QFont::Bold});
+                     font.weight() >= QFont::Bold, up});
     }
     return width;
 }
@@ -242,13 +249,16 @@ QPainterPath DisplayTextPath(const QString& text, float em, const QRectF& layout
     const float ascent = face->Ascent(em);
     const float blockHeight = float(lines.size()) * lineSpacing;
     float top = float(layout.top());
-    if (layout.height() > 0 && vAlign == AlignCenter) top += (float(layout.height()) - blockHeight) / 2;
-    if (layout.height() > 0 && vAlign == AlignFar) top += float(layout.height()) - blockHeight;
+    // A layout without width or height aligns on its edge as on a point.
+    const float boxWidth = std::max(width, 0.0f);
+    const float boxHeight = std::max(float(layout.height()), 0.0f);
+    if (vAlign == AlignCenter) top += (boxHeight - blockHeight) / 2;
+    if (vAlign == AlignFar) top += boxHeight - blockHeight;
     for (size_t i = 0; i < lines.size(); ++i) {
         const float advance = face->Advance(StripLineEnd(lines[i]), em);
         float x = float(layout.left());
-        if (width > 0 && hAlign == AlignCenter) x += (width - advance) / 2;
-        if (width > 0 && hAlign == AlignFar) x += width - advance;
+        if (hAlign == AlignCenter) x += (boxWidth - advance) / 2;
+        if (hAlign == AlignFar) x += boxWidth - advance;
         face->AddText(path, lines[i], em, QPointF(x, top + float(i) * lineSpacing + ascent));
     }
     return path;
@@ -264,7 +274,7 @@ void RecordDisplay(const QString& name, const QString& text, const QRectF& bound
                    float em) {
     if (IsRecording()) {
         RecordPaint({PaintOp::DisplayText, name, text, bounds, color, em, QStringLiteral("Display"),
-                     false});
+                     false, text});
     }
 }
 
@@ -273,7 +283,8 @@ void RecordDisplay(const QString& name, const QString& text, const QRectF& bound
 QRectF DrawDisplayText(QPainter& p, const QString& text, float emSize, float x, float y,
                        bool stamped, bool draw, float layoutWidth, int alignment) {
     const QString up = UpperCaseUnits(text);
-    const QRectF layout = layoutWidth > 0 ? QRectF(x, y, layoutWidth, 2 * emSize) : QRectF(x, y, 0, 0);
+    const QRectF layout =
+        layoutWidth > 0 ? QRectF(x, y, layoutWidth, 2 * emSize) : QRectF(x, y, 0, 0);
     const QPainterPath path = DisplayTextPath(up, emSize, layout, alignment, AlignNear, false);
     const QRectF bounds = PathBounds(path);
     if (draw && bounds.width() > 0) {
@@ -286,9 +297,9 @@ QRectF DrawDisplayText(QPainter& p, const QString& text, float emSize, float x, 
             p.strokePath(path, MakeRoundJoinPen(0x38FFD54A, 0.42f * emSize));
             p.strokePath(path, MakeRoundJoinPen(Palette.Umber, std::max(0.17f * emSize, 2.5f)));
             const QRectF g(bounds.x(), bounds.y() - 1, bounds.width() + 1, bounds.height() + 2);
-            p.fillPath(path, LinearGradientBrush(g, GradientDirection::TopToBottom,
-                                                 {{0, 0xFFFFFAD6}, {0.5f, 0xFFFFDC6E},
-                                                  {1, 0xFFE8A024}}));
+            p.fillPath(path,
+                       LinearGradientBrush(g, GradientDirection::TopToBottom,
+                                           {{0, 0xFFFFFAD6}, {0.5f, 0xFFFFDC6E}, {1, 0xFFE8A024}}));
         }
         RecordDisplay(stamped ? QStringLiteral("Stamped") : QStringLiteral("Gold"), up, bounds,
                       stamped ? Palette.Umber : 0xFFFFDC6E, emSize);
@@ -329,7 +340,8 @@ float DrawHeadline(QPainter& p, const QString& text, float emSize, float x, floa
 QRectF PlaceDisplayText(QPainter& p, const QString& text, float emSize, float x, float y,
                         bool gold) {
     const QRectF m = DrawDisplayText(p, text, emSize, 0, 0, false, false, 0, AlignNear);
-    if (gold) return DrawDisplayText(p, text, emSize, x, y - float(m.y()), false, true, 0, AlignNear);
+    if (gold)
+        return DrawDisplayText(p, text, emSize, x, y - float(m.y()), false, true, 0, AlignNear);
     DrawHeadline(p, text, emSize, x, y - float(m.y()), 2000, true);
     return QRectF(m.x() + x, y, m.width(), m.height());
 }

@@ -1,11 +1,11 @@
 // A QGuiApplication on the offscreen platform for the whole test program, as the window has.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <gtest/gtest.h>
-
 #include <memory>
 
 #include "window/fonts.h"
@@ -14,7 +14,7 @@
 namespace twtest {
 
 class GuiEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
@@ -28,7 +28,7 @@ public:
         app_.reset();
     }
 
-private:
+  private:
     std::unique_ptr<QGuiApplication> app_;
 };
 

@@ -17,7 +17,7 @@ using namespace lodestar;
 using twtest::Canvas;
 
 class RenderCacheTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ClearRenderCache();
         ClearRowCache();
@@ -48,7 +48,8 @@ TEST_F(RenderCacheTest, KeysCarryTheDeviceSizeAtEveryScale) {
         EXPECT_TRUE(RenderCacheHas(c.stored)) << c.stored;
         EXPECT_EQ(image->format(), QImage::Format_ARGB32_Premultiplied);
         EXPECT_EQ(image->devicePixelRatio(), 1.0);
-        EXPECT_EQ(GetCachedRender(canvas.painter, "k", c.rect, [&](QPainter&, const QRectF&) { ++calls; }),
+        EXPECT_EQ(GetCachedRender(canvas.painter, "k", c.rect,
+                                  [&](QPainter&, const QRectF&) { ++calls; }),
                   image);
         EXPECT_EQ(calls, 1) << "a hit does not paint again";
     }
@@ -97,13 +98,15 @@ TEST_F(RenderCacheTest, ColorMatrixIsAppliedOnceToTheStoredRender) {
 TEST_F(RenderCacheTest, GlowRenderHasMarginRoomAndTheContentKey) {
     Canvas canvas(400, 300);
     QRectF given;
-    DrawCachedGlow(canvas.painter, "shop-card|7", QRectF(50, 60, 200, 100),
-                   [&](QPainter&, const QRectF& r) { given = r; }, 14);
+    DrawCachedGlow(
+        canvas.painter, "shop-card|7", QRectF(50, 60, 200, 100),
+        [&](QPainter&, const QRectF& r) { given = r; }, 14);
     EXPECT_EQ(given, QRectF(14, 14, 200, 100));
     EXPECT_TRUE(RenderCacheHas("shop-card|7|111|200x100|228x128"));
     contentKey = "222";
-    DrawCachedGlow(canvas.painter, "shop-card|7", QRectF(50, 60, 200.7, 100.2),
-                   [&](QPainter&, const QRectF&) {}, 14);
+    DrawCachedGlow(
+        canvas.painter, "shop-card|7", QRectF(50, 60, 200.7, 100.2),
+        [&](QPainter&, const QRectF&) {}, 14);
     EXPECT_TRUE(RenderCacheHas("shop-card|7|222|200x100|229x128"));
 }
 
@@ -150,9 +153,9 @@ TEST_F(RenderCacheTest, ReleaseRunsEveryStageInOrderAndEmptiesTheCaches) {
     DrawScanlineFill(canvas.painter, QRectF(0, 0, 4, 4), 0, 0xFF123456);
     GetFont("Trebuchet MS", 9.25f, FontRegular);
     auto order = std::make_shared<std::vector<int>>();  // registrations outlive the test
-    for (UiCacheStage stage : {UiCacheStage::PinnedContent, UiCacheStage::HotWidgets,
-                               UiCacheStage::IconBitmaps, UiCacheStage::HomeArt,
-                               UiCacheStage::Backdrop}) {
+    for (UiCacheStage stage :
+         {UiCacheStage::PinnedContent, UiCacheStage::HotWidgets, UiCacheStage::IconBitmaps,
+          UiCacheStage::HomeArt, UiCacheStage::Backdrop}) {
         RegisterUiCacheRelease(stage, [order, stage] { order->push_back(int(stage)); });
     }
     ReleaseUiCaches();

@@ -96,6 +96,14 @@ TEST(Text, WrappedTextHonoursTheLineLimitWithAWordEllipsis) {
     const auto texts = rec.recording().Find(PaintOp::Text);
     ASSERT_EQ(texts.size(), 2u) << "the empty text draws nothing";
     EXPECT_EQ(texts[0].rect, QRectF(10, 10, 120, h + 2));
+    // One line, cut after a whole word.
+    EXPECT_FALSE(texts[0].shown.contains(u'\n'));
+    EXPECT_TRUE(texts[0].shown.endsWith(QChar(0x2026))) << texts[0].shown.toStdString();
+    const QString kept = texts[0].shown.chopped(1);
+    EXPECT_TRUE(text.startsWith(kept));
+    EXPECT_EQ(text[kept.size()], u' ') << "the cut falls at a word boundary";
+    EXPECT_EQ(texts[1].shown.count(u'\n') + 1, qsizetype(all / FontLineHeight(font) + 0.5));
+    EXPECT_FALSE(texts[1].shown.contains(QChar(0x2026)));
 }
 
 TEST(Text, SpacedCapsAdvanceBySpacesAndSpacing) {
@@ -122,8 +130,9 @@ TEST(DisplayText, FitShrinksInWholeStepsAndStopsAtEleven) {
     EXPECT_FLOAT_EQ(FitDisplayFontSize(c.painter, "Go", 30, 10000), 30);
     const float fitted = FitDisplayFontSize(c.painter, "Claim your rewards", 40, 200);
     EXPECT_LT(fitted, 40);
-    EXPECT_LE(DrawDisplayText(c.painter, "Claim your rewards", fitted, 0, 0, false, false, 0, 0).width(),
-              200);
+    EXPECT_LE(
+        DrawDisplayText(c.painter, "Claim your rewards", fitted, 0, 0, false, false, 0, 0).width(),
+        200);
     EXPECT_GT(DrawDisplayText(c.painter, "Claim your rewards", fitted + 1, 0, 0, false, false, 0, 0)
                   .width(),
               200);
@@ -132,14 +141,16 @@ TEST(DisplayText, FitShrinksInWholeStepsAndStopsAtEleven) {
 TEST(DisplayText, MeasuringModeDrawsNothingAndMatchesDrawing) {
     Canvas c(300, 100);
     ScopedPaintRecording rec;
-    const QRectF measured = DrawDisplayText(c.painter, "Battle pass", 30, 10, 10, false, false, 0, 0);
+    const QRectF measured =
+        DrawDisplayText(c.painter, "Battle pass", 30, 10, 10, false, false, 0, 0);
     EXPECT_TRUE(rec.recording().records().empty());
     const QRectF drawn = DrawDisplayText(c.painter, "Battle pass", 30, 10, 10, false, true, 0, 0);
     EXPECT_EQ(measured, drawn);
     ASSERT_NE(rec.recording().FindText("BATTLE PASS"), nullptr);
     const QRectF stamped = DrawDisplayText(c.painter, "Battle pass", 30, 10, 10, true, true, 0, 0);
     EXPECT_EQ(stamped, drawn);
-    const QRectF centred = DrawDisplayText(c.painter, "Go", 30, 0, 10, false, false, 300, AlignCenter);
+    const QRectF centred =
+        DrawDisplayText(c.painter, "Go", 30, 0, 10, false, false, 300, AlignCenter);
     EXPECT_NEAR(centred.center().x(), 150, 3);
 }
 
@@ -152,7 +163,8 @@ TEST(DisplayText, HeadlineReturnsInkBottomPlusLeadAndZeroForEmpty) {
     const QRectF ink = DrawDisplayText(c.painter, "Tamblewick", 30, 10, 20, false, false, 0, 0);
     EXPECT_NEAR(h, ink.bottom() - 20 + 0.18 * 30, 0.01);
     EXPECT_NEAR(width, ink.width(), 0.01);
-    const float wrapped = DrawHeadline(c.painter, "Tamblewick Lodestar Season", 30, 10, 20, 120, false);
+    const float wrapped =
+        DrawHeadline(c.painter, "Tamblewick Lodestar Season", 30, 10, 20, 120, false);
     EXPECT_GT(wrapped, h + 20) << "long text wraps within the width";
 }
 
@@ -164,6 +176,82 @@ TEST(DisplayText, PlacePutsTheTopOfTheInkAtY) {
         EXPECT_NEAR(placed.top(), 50, 0.01) << gold;
         EXPECT_NEAR(placed.left(), 40 + m.left(), 0.01) << gold;
         EXPECT_NEAR(placed.width(), m.width(), 0.01) << gold;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Text, DrawingIsTheSameOnDevicesOfAnyResolution) {
+    // The window's back buffer may keep QImage's default resolution; text must not change size.
+    auto draw = [](int dotsPerMeter) {
+        QImage image(200, 40, QImage::Format_ARGB32_Premultiplied);
+        image.setDotsPerMeterX(dotsPerMeter);
+        image.setDotsPerMeterY(dotsPerMeter);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        lodestar::DrawStringAt(p, "Tamblewick 123", *lodestar::TrebuchetFont(17.5f, true),
+                               QPointF(4, 4), 0xFFFFFFFF);
+        p.end();
+        image.setDotsPerMeterX(2835);
+        image.setDotsPerMeterY(2835);
+        return image;
+    };
+    EXPECT_EQ(draw(2835), draw(3780));
+    EXPECT_EQ(draw(2835), draw(5669));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DisplayText, WithoutADisplayFaceNothingIsDrawnUntilTheFallbackLoads) {
+    lodestar::ReleaseDisplayFamily();
+    Canvas c(200, 100);
+    EXPECT_EQ(lodestar::DrawHeadline(c.painter, "Tamblewick", 30, 0, 0, 200, true), 0);
+    EXPECT_TRUE(
+        lodestar::DrawDisplayText(c.painter, "Tamblewick", 30, 0, 0, false, true, 0, 0).isEmpty());
+    EXPECT_FLOAT_EQ(lodestar::FitDisplayFontSize(c.painter, "Tamblewick", 30, 1), 30)
+        << "empty outlines fit any width";
+    lodestar::EnsureDisplayFamily();  // the page frame's fallback: the "Arial Black" face
+    ASSERT_NE(lodestar::DisplayFamily(), nullptr);
+    EXPECT_EQ(lodestar::DisplayFamily()->FamilyName(), "Open Sans");
+    EXPECT_GT(lodestar::DrawHeadline(c.painter, "Tamblewick", 30, 0, 0, 200, false), 0);
+    lodestar::LoadDisplayFontFromResources();
+    EXPECT_EQ(lodestar::DisplayFamily()->FamilyName(), "League Spartan");
+}
+
+}  // namespace
+
+namespace {
+
+// Leftmost and rightmost columns with ink.
+std::pair<int, int> InkColumns(const QImage& image) {
+    int left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 60) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    return {left, right};
+}
+
+TEST(Text, APointLayoutCentresOnThePoint) {
+    Canvas plain(200, 60), display(200, 80);
+    lodestar::DrawTextInRect(plain.painter, "HOH", *lodestar::TrebuchetFont(20, true),
+                             QRectF(100, 10, 0, 0), 0xFFFFFFFF, lodestar::AlignCenter,
+                             lodestar::AlignNear, false);
+    lodestar::DrawDisplayText(display.painter, "HOH", 30, 100, 10, false, true, 0,
+                              lodestar::AlignCenter);
+    for (Canvas* c : {&plain, &display}) {
+        c->Pixel(0, 0);  // ends the painting
+        const auto [left, right] = InkColumns(c->image);
+        ASSERT_LT(left, right);
+        EXPECT_NEAR((left + right) / 2.0, 100, 3);
     }
 }
 
