@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/setup_job.h"
+#include "core/window_services.h"
 #include "platform/settings.h"
 #include "tests/support/temp_dir.h"
 #include "window/worker_events.h"
@@ -342,6 +343,39 @@ TEST_F(WorkerMessages, RunOnWindowThreadRunsThereOrGivesUp) {
     EXPECT_FALSE(ran);
     EXPECT_FALSE(RunOnWindowThread([] {})) << "no window: false at once";
     gate = new WindowGate();
+}
+
+}  // namespace
+}  // namespace lodestar
+
+namespace lodestar {
+namespace {
+
+TEST_F(WorkerMessages, TheGameLoaderRunsOnTheWindowThreadWhileTheSetupThreadWaits) {
+    const auto windowThread = std::this_thread::get_id();
+    std::thread::id ranOn;
+    checkout::WebHost().runGameLoaderWindow = [&](QWidget*, std::uint32_t pid, int timeoutMs) {
+        ranOn = std::this_thread::get_id();
+        return pid == 42 && timeoutMs == 120000 ? 0 : 1;
+    };
+    RegisterWindowServices();
+    ASSERT_TRUE(twlauncher::Window().runGameLoader);
+    std::atomic<int> result{-1};
+    std::thread setup([&] { result = twlauncher::Window().runGameLoader(42, 120000); });
+    while (result.load() == -1) {
+        QCoreApplication::sendPostedEvents(gate);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    setup.join();
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_EQ(ranOn, windowThread);
+
+    DetachWindowGate();
+    EXPECT_EQ(twlauncher::Window().runGameLoader(42, 120000), 3)
+        << "with the window gone the wait ends as a time-out";
+    checkout::WebHost().runGameLoaderWindow = nullptr;
+    RegisterWindowServices();
+    EXPECT_FALSE(twlauncher::Window().runGameLoader) << "no loader: the game start goes without";
 }
 
 }  // namespace
