@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <semaphore>
 #include <set>
@@ -64,12 +65,13 @@ int CopyFileDurably(const std::filesystem::path& from, const std::filesystem::pa
     twplatform::FileHandle out =
         twplatform::OpenFile(to, twplatform::OpenMode::CreateAlways, error);
     if (!out.valid()) return error;
-    std::vector<char> buffer(1 << 20);
+    constexpr std::size_t kBlock = 1 << 20;
+    auto buffer = std::make_unique_for_overwrite<char[]>(kBlock);
     for (;;) {
-        auto got = twplatform::ReadSome(in, buffer.data(), buffer.size(), error, from);
+        auto got = twplatform::ReadSome(in, buffer.get(), kBlock, error, from);
         if (!got) return error;
         if (*got == 0) break;
-        if ((error = twplatform::WriteAll(out, buffer.data(), *got, to)) != 0) return error;
+        if ((error = twplatform::WriteAll(out, buffer.get(), *got, to)) != 0) return error;
     }
     if ((error = twplatform::SyncFile(out)) != 0) return error;
     return out.Close();
