@@ -3,7 +3,7 @@
 
 namespace twplatform {
 
-// Large buffers (1 MiB and more) get pages of their own that go back to the system when they
+// Large buffers (4 MiB and more) get pages of their own that go back to the system when they
 // are freed, instead of growing the heap for good. Process-wide; safe to call again.
 void ReturnLargeBuffersAtOnce();
 
