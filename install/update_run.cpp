@@ -203,6 +203,14 @@ void RunUpdate(UpdateResult& result, const std::filesystem::path& installFolder,
         return;
     }
 
+    // From here on the old marker's paths are needed only for the files the new build drops;
+    // with a large build the others are worth giving back before the verification reads the
+    // marker once more.
+    for (auto& [key, entry] : run.oldMarker.files) {
+        if (run.manifest.files.count(key) != 0) std::string().swap(entry.path);
+    }
+    twplatform::ReleaseFreeMemory();
+
     const std::string problem = VerifyInstallation(run.folder, false);
     twplatform::ReleaseFreeMemory();  // the verification's copy of the marker is gone
     run.thorough =
