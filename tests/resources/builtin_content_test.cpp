@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/content_documents.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tools/iconpack/icon_refs.h"
@@ -40,22 +41,8 @@ class QtEnvironment : public ::testing::Environment {
 };
 const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
-// The documents in their launcher order; index 7 is the icon pack.
-const std::vector<std::string> kNames = {
-    "store.json",
-    "battle-pass.json",
-    "dlc.json",
-    "calendar.json",
-    "showcase-emberreach.json",
-    "mods.json",
-    "economy.json",
-    "icons.pack",
-    "players.json",
-    "zenith.json",
-    "item-sources.json",
-    "item-owners.json",
-};
-constexpr int kIconPack = 7;
+const auto& kNames = twtest::kContentDocumentNames;
+constexpr int kIconPack = twtest::kIconPackDocument;
 
 iconpack::ContentDocs BuiltinDocs() {
     iconpack::ContentDocs docs;

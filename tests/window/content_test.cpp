@@ -7,6 +7,7 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/support/content_documents.h"
 #include "tests/support/temp_dir.h"
 #include "window/format_core.h"
 #include "window/icon_pack.h"
@@ -91,20 +92,9 @@ TEST(ContentLoad, TheLauncherBuiltinCopiesAreUsable) {
 }
 
 TEST(ContentLoad, DocumentTable) {
-    const char* names[] = {"store.json",
-                           "battle-pass.json",
-                           "dlc.json",
-                           "calendar.json",
-                           "showcase-emberreach.json",
-                           "mods.json",
-                           "economy.json",
-                           "icons.pack",
-                           "players.json",
-                           "zenith.json",
-                           "item-sources.json",
-                           "item-owners.json"};
     for (int i = 0; i < kContentDocCount; ++i) {
-        EXPECT_STREQ(ContentFiles()[static_cast<size_t>(i)].fileName, names[i]);
+        EXPECT_STREQ(ContentFiles()[static_cast<size_t>(i)].fileName,
+                     twtest::kContentDocumentNames[static_cast<size_t>(i)].c_str());
         EXPECT_EQ(ContentFiles()[static_cast<size_t>(i)].resourceId,
                   301u + static_cast<unsigned>(i));
         EXPECT_EQ(ContentFiles()[static_cast<size_t>(i)].isPack, i == 7);
