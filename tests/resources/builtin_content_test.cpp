@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/content_documents.h"
+#include "tests/support/offscreen_gui.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tools/iconpack/icon_refs.h"
@@ -25,21 +26,8 @@ namespace {
 
 using twresources::BuiltinContentDocument;
 
-class QtEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "builtin_content_test";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QGuiApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-  private:
-    std::unique_ptr<QGuiApplication> app_;
-};
-const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+const auto* const kQt =
+    ::testing::AddGlobalTestEnvironment(new twtest::OffscreenGui("builtin_content_test"));
 
 const auto& kNames = twtest::kContentDocumentNames;
 constexpr int kIconPack = twtest::kIconPackDocument;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "tests/support/content_documents.h"
+#include "tests/support/offscreen_gui.h"
 #include "tests/support/temp_dir.h"
 #include "window/format_core.h"
 #include "window/icon_pack.h"
@@ -15,24 +16,8 @@
 namespace lodestar {
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "content_test";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QGuiApplication>(argc, argv);
-    }
-    void TearDown() override {
-        ClearPinnedContent();
-        app_.reset();
-    }
-
-  private:
-    std::unique_ptr<QGuiApplication> app_;
-};
-const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+const auto* const kQt = ::testing::AddGlobalTestEnvironment(
+    new twtest::OffscreenGui("content_test", {}, [] { ClearPinnedContent(); }));
 
 const std::string kPack("TWIP1\0\0\0\0\0", 10);
 
