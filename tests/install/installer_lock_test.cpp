@@ -13,6 +13,7 @@
 #include "platform/fs.h"
 #include "tests/support/error_of.h"
 #include "tests/support/lock_holder.h"
+#include "tests/support/runtime_dir.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -53,11 +54,9 @@ class RunningProgram {
     pid_t pid_ = -1;
 };
 
-class InstallerLockTest : public ::testing::Test {
+class InstallerLockTest : public twtest::RuntimeDirTest {
   protected:
-    void SetUp() override { ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1); }
     void TearDown() override { twplatform::SetFsFaultHook({}); }
-    TempDir runtime_;
     TempDir install_;
 };
 
