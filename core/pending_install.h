@@ -28,21 +28,11 @@ inline void InstallFromPayload(const std::filesystem::path&, const ProgressCallb
 
 inline void RecoverInterruptedReinstall(const std::filesystem::path&) {}
 
-[[noreturn]] inline void RunUpdate(UpdateResult&, const std::filesystem::path&, const std::string&,
-                                   const ProgressCallback&, const std::atomic<bool>*, bool,
-                                   AddonChoice, AddonChoice, const PlanCallback&) {
-    throw std::runtime_error("Installing and updating from the update server is not available in this build.");
-}
-
 [[noreturn]] inline void ReinstallGame(ReinstallResult&, const std::filesystem::path&,
                                        const std::string&, const ProgressCallback&,
                                        const std::atomic<bool>*, AddonChoice, AddonChoice,
                                        const PlanCallback&) {
     throw std::runtime_error("Reinstalling is not available in this build.");
-}
-
-[[noreturn]] inline int RestartInstalledLauncher() {
-    throw std::runtime_error("The updated launcher could not start. Open Play Tamblewick again.");
 }
 
 }  // namespace twlauncher::pending

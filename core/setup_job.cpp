@@ -15,6 +15,7 @@
 #include "core/window_services.h"
 #include "install/folder_rules.h"
 #include "install/installer_payload.h"
+#include "install/update_engine.h"
 
 namespace twlauncher {
 namespace fs = std::filesystem;
@@ -38,7 +39,7 @@ void RunStartupCheck(AppState& app) {
         (IsRunningInstalledCopy() || !HasInstallerPayload())) {
         try {
             UpdateResult result;
-            pending::RunUpdate(result, o.installDir, o.updateUrl, Progress(),
+            RunUpdate(result, o.installDir, o.updateUrl, Progress(),
                                &app.cancelRequested, false, app.stonemarkChoice ? 1 : 0,
                                app.mosslingChoice ? 1 : 0, SaveAddonSizes);
             if (result.launcherUpdated) {
@@ -79,7 +80,7 @@ void RunPlayerJob(AppState& app, const SetupJobParams& p) {
                                        SaveAddonSizes);
                 result = r.update;
             } else {
-                pending::RunUpdate(result, o.installDir, o.updateUrl, Progress(),
+                RunUpdate(result, o.installDir, o.updateUrl, Progress(),
                                    &app.cancelRequested, fullCheck, p.stonemarkWanted,
                                    p.mosslingWanted, SaveAddonSizes);
             }
@@ -121,6 +122,10 @@ void StartSetupJob(bool repair, bool checkOnly, bool reinstall) {
     app.progress = 0;
     app.checkOnly = checkOnly;
     app.setupState = SetupState::Busy;
+    if (!checkOnly) {
+        app.lastJobRepair = repair;
+        app.lastJobReinstall = reinstall;
+    }
     std::string status;
     if (checkOnly) {
         status = "Checking your game files...";
