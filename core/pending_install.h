@@ -20,12 +20,6 @@ struct ReinstallResult {
     std::uint64_t playerEntriesKept = 0;
 };
 
-inline bool InstallerShouldRun(const std::filesystem::path&) { return false; }
-inline void InstallFromPayload(const std::filesystem::path&, const ProgressCallback&,
-                               const std::atomic<bool>*, bool) {
-    throw std::runtime_error("Installer payload is missing.");
-}
-
 inline void RecoverInterruptedReinstall(const std::filesystem::path&) {}
 
 [[noreturn]] inline void RunUpdate(UpdateResult&, const std::filesystem::path&, const std::string&,

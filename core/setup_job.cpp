@@ -14,6 +14,7 @@
 #include "core/state_files.h"
 #include "core/window_services.h"
 #include "install/folder_rules.h"
+#include "install/cabinet_installer.h"
 #include "install/installer_payload.h"
 
 namespace twlauncher {
@@ -57,8 +58,8 @@ void RunPlayerJob(AppState& app, const SetupJobParams& p) {
     const LauncherOptions& o = app.options;
     bool fullCheck = p.repair;
     if (!p.reinstall &&
-        (pending::InstallerShouldRun(o.installDir) || (p.repair && HasInstallerPayload()))) {
-        pending::InstallFromPayload(o.installDir, Progress(), &app.cancelRequested,
+        (InstallerShouldRun(o.installDir) || (p.repair && HasInstallerPayload()))) {
+        InstallFromPayload(o.installDir, Progress(), &app.cancelRequested,
                                     p.createShortcut);
         fullCheck = false;
     }

@@ -14,6 +14,7 @@
 #include "install/verification.h"
 #include "core/state_files.h"
 #include "crash/watch_mode.h"
+#include "install/cabinet_installer.h"
 #include "install/installer_payload.h"
 #include "platform/error_box.h"
 #include "platform/game_spawn.h"
@@ -44,7 +45,7 @@ int RunCommandMode() {
     if (o.install) {
         if (HasInstallerPayload() && !o.reinstall) {
             try {
-                pending::InstallFromPayload(o.installDir, {}, &app.cancelRequested, !o.noShortcut);
+                InstallFromPayload(o.installDir, {}, &app.cancelRequested, !o.noShortcut);
             } catch (const std::exception& e) {
                 ReportCommandError(e.what());
                 return 1;
