@@ -26,6 +26,13 @@ bool IsForeignExtension(const std::string& name) {
     return ext == ".dll" || ext == ".exe" || ext == ".asi";
 }
 
+// The folder text with one "/" after it, so that relative paths can be cut off full ones.
+std::string RootPrefix(const fs::path& folder) {
+    std::string root = folder.native();
+    if (root.empty() || root.back() != '/') root += '/';
+    return root;
+}
+
 // Readable, and neither a folder nor a link.
 bool IsPresentFile(const fs::path& path) {
     twplatform::PathAttributes attrs;
@@ -83,7 +90,7 @@ std::string VerifyInstallation(const fs::path& installFolder, bool full) {
 std::vector<fs::path> ListForeignBinaries(const fs::path& installFolder,
                                           const ListedPathPredicate& isListed) {
     std::vector<fs::path> result;
-    const std::string root = installFolder.native() + "/";
+    const std::string root = RootPrefix(installFolder);
     fs::path bin = twplatform::ResolveListedPath(installFolder, kExecutableFolder);
     std::vector<std::string> names;
     twplatform::ListDirectory(bin, names);  // a listing that stops early keeps what it read
@@ -103,14 +110,15 @@ std::vector<fs::path> ListForeignBinaries(const fs::path& installFolder,
 
 void MoveForeignBinariesAside(const fs::path& installFolder, const ListedPathPredicate& isListed) {
     try {
-        const std::string root = installFolder.native() + "/";
+        const std::string root = RootPrefix(installFolder);
         for (const auto& path : ListForeignBinaries(installFolder, isListed)) {
             try {
-                fs::path target = installFolder / kOldFilesFolder / path.native().substr(root.size());
+                fs::path target =
+                    installFolder / kOldFilesFolder / path.native().substr(root.size());
                 EnsureNoLinks(target);
                 twplatform::CreateDirectories(target.parent_path());
-                twplatform::MovePath(path, target,
-                                     twplatform::kMoveReplaceExisting | twplatform::kMoveWriteThrough);
+                twplatform::MovePath(
+                    path, target, twplatform::kMoveReplaceExisting | twplatform::kMoveWriteThrough);
             } catch (const std::exception&) {
                 // A binary that cannot be moved stays where it is.
             }

@@ -24,7 +24,7 @@ using ListedPathPredicate = std::function<bool(std::string_view foldedPath)>;
 
 // The full paths of the plain ".dll", ".exe" and ".asi" files directly in the executable
 // folder (no subfolders, no links) that the predicate does not list, in listing order. The
-// folder is used as passed (no trailing "/"). An unlistable folder gives what was collected.
+// folder is used as passed. An unlistable folder gives what was collected.
 std::vector<std::filesystem::path> ListForeignBinaries(const std::filesystem::path& installFolder,
                                                        const ListedPathPredicate& isListed);
 

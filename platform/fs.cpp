@@ -143,7 +143,8 @@ std::string MountTypeOf(const fs::path& resolved) {
         fields >> type;
         mountPoint = UnescapeMountField(mountPoint);
         bool under = target == mountPoint || mountPoint == "/" ||
-                     (target.size() > mountPoint.size() && target.compare(0, mountPoint.size(), mountPoint) == 0 &&
+                     (target.size() > mountPoint.size() &&
+                      target.compare(0, mountPoint.size(), mountPoint) == 0 &&
                       target[mountPoint.size()] == '/');
         // Later lines mount over earlier ones at the same point, so ">=" keeps the last.
         if (under && mountPoint.size() >= bestLen) {
@@ -155,9 +156,9 @@ std::string MountTypeOf(const fs::path& resolved) {
 }
 
 bool IsNetworkFuseType(const std::string& type) {
-    static const char* const kNetworkFuse[] = {"fuse.sshfs",    "fuse.rclone",   "fuse.s3fs",
+    static const char* const kNetworkFuse[] = {"fuse.sshfs",    "fuse.rclone",    "fuse.s3fs",
                                                "fuse.gcsfuse",  "fuse.glusterfs", "fuse.curlftpfs",
-                                               "fuse.smbnetfs", "fuse.davfs2",   "fuse.afpfs"};
+                                               "fuse.smbnetfs", "fuse.davfs2",    "fuse.afpfs"};
     for (const char* t : kNetworkFuse) {
         if (type == t) return true;
     }
@@ -166,7 +167,9 @@ bool IsNetworkFuseType(const std::string& type) {
 
 // The first name in byte order in dir that equals name ignoring A-Z case; empty when none.
 std::string FindIgnoringCase(const fs::path& dir, const std::string& name) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    auto lower = [](char c) {
+        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    };
     std::string found;
     DIR* d = ::opendir(dir.c_str());
     if (!d) return found;
@@ -174,7 +177,8 @@ std::string FindIgnoringCase(const fs::path& dir, const std::string& name) {
         std::string_view candidate = entry->d_name;
         if (candidate.size() != name.size()) continue;
         bool same = true;
-        for (size_t i = 0; i < candidate.size() && same; ++i) same = lower(candidate[i]) == lower(name[i]);
+        for (size_t i = 0; i < candidate.size() && same; ++i)
+            same = lower(candidate[i]) == lower(name[i]);
         if (same && (found.empty() || candidate < found)) found = candidate;
     }
     ::closedir(d);
@@ -187,33 +191,53 @@ std::string FindIgnoringCase(const fs::path& dir, const std::string& name) {
 
 int WindowsErrorFromErrno(int err) {
     switch (err) {
-        case 0: return 0;
-        case ENOENT: return kErrorFileNotFound;
-        case ENOTDIR: return kErrorPathNotFound;
+        case 0:
+            return 0;
+        case ENOENT:
+            return kErrorFileNotFound;
+        case ENOTDIR:
+            return kErrorPathNotFound;
         case EMFILE:
-        case ENFILE: return kErrorTooManyOpenFiles;
+        case ENFILE:
+            return kErrorTooManyOpenFiles;
         case EACCES:
         case EPERM:
         case EROFS:
-        case EISDIR: return kErrorAccessDenied;
-        case EXDEV: return kErrorNotSameDevice;
+        case EISDIR:
+            return kErrorAccessDenied;
+        case EXDEV:
+            return kErrorNotSameDevice;
         case ENXIO:
-        case ENODEV: return kErrorNotReady;
+        case ENODEV:
+            return kErrorNotReady;
         case ETXTBSY:
-        case EBUSY: return kErrorSharingViolation;
-        case EAGAIN: return kErrorLockViolation;
-        case EOPNOTSUPP: return kErrorNotSupported;
-        case EINVAL: return kErrorInvalidParameter;
+        case EBUSY:
+            return kErrorSharingViolation;
+        case EAGAIN:
+            return kErrorLockViolation;
+        case EOPNOTSUPP:
+            return kErrorNotSupported;
+        case EINVAL:
+            return kErrorInvalidParameter;
         case ENOSPC:
-        case EDQUOT: return kErrorDiskFull;
-        case ENOTEMPTY: return kErrorDirNotEmpty;
-        case EEXIST: return kErrorAlreadyExists;
-        case ENAMETOOLONG: return kErrorFilenameTooLong;
-        case EFBIG: return kErrorFileTooLarge;
-        case EIO: return kErrorIoDevice;
-        case ENOMEM: return kErrorNoSystemResources;
-        case ELOOP: return kErrorCantResolveFilename;
-        default: return kErrorGenFailure;
+        case EDQUOT:
+            return kErrorDiskFull;
+        case ENOTEMPTY:
+            return kErrorDirNotEmpty;
+        case EEXIST:
+            return kErrorAlreadyExists;
+        case ENAMETOOLONG:
+            return kErrorFilenameTooLong;
+        case EFBIG:
+            return kErrorFileTooLarge;
+        case EIO:
+            return kErrorIoDevice;
+        case ENOMEM:
+            return kErrorNoSystemResources;
+        case ELOOP:
+            return kErrorCantResolveFilename;
+        default:
+            return kErrorGenFailure;
     }
 }
 
@@ -233,7 +257,8 @@ void SetStatfsHook(StatfsHook hook) {
 
 int ReadPathAttributes(const fs::path& path, PathAttributes& out) {
     out = PathAttributes{};
-    if (int injected = InjectedFault(FsOp::Attributes, path)) return WindowsErrorFromErrno(injected);
+    if (int injected = InjectedFault(FsOp::Attributes, path))
+        return WindowsErrorFromErrno(injected);
     if (path.empty()) return kErrorPathNotFound;
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) return WindowsErrorFromErrno(errno);
@@ -287,9 +312,15 @@ FileHandle OpenFile(const fs::path& path, OpenMode mode, int& error) {
             flags |= O_RDONLY;
             op = FsOp::OpenRead;
             break;
-        case OpenMode::WriteExisting: flags |= O_WRONLY; break;
-        case OpenMode::CreateNew: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
-        case OpenMode::CreateAlways: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+        case OpenMode::WriteExisting:
+            flags |= O_WRONLY;
+            break;
+        case OpenMode::CreateNew:
+            flags |= O_WRONLY | O_CREAT | O_EXCL;
+            break;
+        case OpenMode::CreateAlways:
+            flags |= O_WRONLY | O_CREAT | O_TRUNC;
+            break;
     }
     if (int injected = InjectedFault(op, path)) {
         error = WindowsErrorFromErrno(injected);
@@ -335,8 +366,10 @@ std::optional<std::size_t> ReadSome(const FileHandle& file, void* buffer, std::s
     }
 }
 
-int WriteAll(const FileHandle& file, const void* data, std::size_t size, const fs::path& pathForHook) {
-    if (int injected = InjectedFault(FsOp::Write, pathForHook)) return WindowsErrorFromErrno(injected);
+int WriteAll(const FileHandle& file, const void* data, std::size_t size,
+             const fs::path& pathForHook) {
+    if (int injected = InjectedFault(FsOp::Write, pathForHook))
+        return WindowsErrorFromErrno(injected);
     const char* p = static_cast<const char*>(data);
     std::size_t done = 0;
     while (done < size) {
@@ -350,6 +383,14 @@ int WriteAll(const FileHandle& file, const void* data, std::size_t size, const f
     return 0;
 }
 
+int GetFileSize(const FileHandle& file, std::uint64_t& size) {
+    size = 0;
+    struct stat st;
+    if (::fstat(file.get(), &st) != 0) return WindowsErrorFromErrno(errno);
+    size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    return 0;
+}
+
 int SyncFile(const FileHandle& file) {
     return ::fsync(file.get()) == 0 ? 0 : WindowsErrorFromErrno(errno);
 }
@@ -357,7 +398,8 @@ int SyncFile(const FileHandle& file) {
 // ---- folders and moves ----
 
 int CreateDirectories(const fs::path& path) {
-    if (int injected = InjectedFault(FsOp::CreateDirectory, path)) return WindowsErrorFromErrno(injected);
+    if (int injected = InjectedFault(FsOp::CreateDirectory, path))
+        return WindowsErrorFromErrno(injected);
     if (path.empty()) return kErrorPathNotFound;
     std::vector<fs::path> missing;
     fs::path cur = path;
@@ -433,7 +475,8 @@ int MovePath(const fs::path& from, const fs::path& to, unsigned flags) {
 
 int ListDirectory(const fs::path& dir, std::vector<std::string>& names) {
     names.clear();
-    if (int injected = InjectedFault(FsOp::ListDirectory, dir)) return WindowsErrorFromErrno(injected);
+    if (int injected = InjectedFault(FsOp::ListDirectory, dir))
+        return WindowsErrorFromErrno(injected);
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return WindowsErrorFromErrno(errno);
     DIR* d = ::fdopendir(fd);
@@ -463,7 +506,8 @@ int ClearReadOnly(const fs::path& path) {
     if (::lstat(path.c_str(), &st) != 0) return WindowsErrorFromErrno(errno);
     if (S_ISLNK(st.st_mode)) return kErrorAccessDenied;
     if (st.st_mode & S_IWUSR) return 0;
-    if (::fchmodat(AT_FDCWD, path.c_str(), (st.st_mode & 07777) | S_IWUSR, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fchmodat(AT_FDCWD, path.c_str(), (st.st_mode & 07777) | S_IWUSR, AT_SYMLINK_NOFOLLOW) !=
+        0) {
         return WindowsErrorFromErrno(errno);
     }
     return 0;

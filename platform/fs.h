@@ -5,7 +5,7 @@
 //   Windows error numbers      kError... constants, WindowsErrorFromErrno
 //   Fault injection (tests)    FsOp, SetFsFaultHook, ScopedFsFaultHook, SetStatfsHook
 //   Attributes                 PathAttributes, ReadPathAttributes (one read), GetPathAttributes
-//   Opening and reading        FileHandle, OpenFile, ReadSome, WriteAll, SyncFile
+//   Opening and reading        FileHandle, OpenFile, ReadSome, WriteAll, GetFileSize, SyncFile
 //   Folders and moves          CreateDirectories, RemoveFile, RemoveDirectory, MovePath,
 //                              ClearReadOnly, ListDirectory
 //   Path facts                 IsOnNetworkFileSystem, ResolveExistingPrefix, FreeDiskSpace
@@ -78,7 +78,7 @@ void SetFsFaultHook(FsFaultHook hook);
 
 // Installs a hook for its own lifetime.
 class ScopedFsFaultHook {
-public:
+  public:
     explicit ScopedFsFaultHook(FsFaultHook hook) { SetFsFaultHook(std::move(hook)); }
     ~ScopedFsFaultHook() { SetFsFaultHook({}); }
     ScopedFsFaultHook(const ScopedFsFaultHook&) = delete;
@@ -93,11 +93,11 @@ void SetStatfsHook(StatfsHook hook);
 // ---- Attributes -----------------------------------------------------------------------------
 
 struct PathAttributes {
-    bool directory = false;     // a real directory (never through a link)
-    bool link = false;          // a symlink, FIFO, socket or device: the install code's "link"
-    bool readOnly = false;      // the owner has no write permission
-    std::uint32_t mode = 0;     // st_mode
-    std::uint64_t size = 0;     // bytes
+    bool directory = false;       // a real directory (never through a link)
+    bool link = false;            // a symlink, FIFO, socket or device: the install code's "link"
+    bool readOnly = false;        // the owner has no write permission
+    std::uint32_t mode = 0;       // st_mode
+    std::uint64_t size = 0;       // bytes
     std::uint64_t lastWrite = 0;  // last modification in 100 ns units since 1601-01-01 UTC
 };
 
@@ -112,7 +112,7 @@ int GetPathAttributes(const std::filesystem::path& path, PathAttributes& out);
 
 // An owned file descriptor, closed when the object dies.
 class FileHandle {
-public:
+  public:
     FileHandle() = default;
     explicit FileHandle(int fd) : fd_(fd) {}
     ~FileHandle();
@@ -126,7 +126,7 @@ public:
     // Closes now; 0 or the Windows error number of the close.
     int Close();
 
-private:
+  private:
     int fd_ = -1;
 };
 
@@ -149,6 +149,9 @@ std::optional<std::size_t> ReadSome(const FileHandle& file, void* buffer, std::s
 // Writes every byte; 0 or the Windows error number.
 int WriteAll(const FileHandle& file, const void* data, std::size_t size,
              const std::filesystem::path& pathForHook = {});
+
+// The open file's size in bytes; 0 or the Windows error number.
+int GetFileSize(const FileHandle& file, std::uint64_t& size);
 
 // Flushes the file's contents to disk; 0 or the Windows error number.
 int SyncFile(const FileHandle& file);

@@ -30,7 +30,7 @@ LockAttempt TryAcquireNamedLock(std::string_view name, NamedLock& lock);
 
 // An owned lock. Move-only; Release() or the destructor gives it up.
 class NamedLock {
-public:
+  public:
     NamedLock() = default;
     ~NamedLock() { Release(); }
     NamedLock(NamedLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
@@ -41,7 +41,7 @@ public:
     bool held() const { return fd_ >= 0; }
     void Release();
 
-private:
+  private:
     friend LockAttempt TryAcquireNamedLock(std::string_view name, NamedLock& lock);
     int fd_ = -1;
 };

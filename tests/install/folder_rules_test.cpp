@@ -36,7 +36,7 @@ std::string ErrorOf(F&& f) {
 }
 
 class FolderRulesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // The temporary folder itself may be reached through a link on some systems.
         root_ = fs::canonical(dir_.path());
@@ -58,8 +58,8 @@ TEST_F(FolderRulesTest, NormalizeInstallFolderRefusesAndNormalisesInOrder) {
     const std::string r = root_.string();
     const struct {
         std::string folder;
-        std::string error;        // "" when accepted
-        std::string normalised;   // what comes back when accepted
+        std::string error;       // "" when accepted
+        std::string normalised;  // what comes back when accepted
     } cases[] = {
         {"", kNotAbsolute, ""},
         {"Games/Tw", kNotAbsolute, ""},
@@ -71,18 +71,18 @@ TEST_F(FolderRulesTest, NormalizeInstallFolderRefusesAndNormalisesInOrder) {
         {"//", kBelowRoot, ""},
         {"/.", kBelowRoot, ""},
         {"/./", kBelowRoot, ""},
-        {r + "/a/../b", kTraversal, ""},        // refused although it would normalise
+        {r + "/a/../b", kTraversal, ""},  // refused although it would normalise
         {r + "/..", kTraversal, ""},
         {"/../" + r, kTraversal, ""},
         {r + "/Games/Tw", "", r + "/Games/Tw"},  // missing folders are fine
         {r + "//Games/./Tw/", "", r + "/Games/Tw"},
-        {r + "/via/Tw", "", r + "/real/Tw"},    // links above the named folder are resolved once
+        {r + "/via/Tw", "", r + "/real/Tw"},  // links above the named folder are resolved once
         {r + "/via/new/Tw", "", r + "/real/new/Tw"},
-        {r + "/via", kLink, ""},                // the named folder itself is a link
+        {r + "/via", kLink, ""},  // the named folder itself is a link
         {r + "/fifo", kLink, ""},
         {r + "/fifo/Tw", kLink, ""},
         {r + "/dangling/Tw", kLink, ""},
-        {r + "/file/Tw", "", r + "/file/Tw"},   // refused later, when it cannot be created
+        {r + "/file/Tw", "", r + "/file/Tw"},  // refused later, when it cannot be created
     };
     for (const auto& c : cases) {
         std::optional<fs::path> got;
@@ -142,7 +142,8 @@ TEST_F(FolderRulesTest, CreateInstallFolder) {
     EXPECT_EQ(ErrorOf([&] { CreateInstallFolder(folder); }), "");  // already there
     EXPECT_EQ(ErrorOf([&] { CreateInstallFolder(root_ / "file" / "Tw"); }),
               "Cannot create install folder.");
-    EXPECT_EQ(ErrorOf([&] { CreateInstallFolder(root_ / "file"); }), "Cannot create install folder.");
+    EXPECT_EQ(ErrorOf([&] { CreateInstallFolder(root_ / "file"); }),
+              "Cannot create install folder.");
     EXPECT_EQ(ErrorOf([&] { CreateInstallFolder(root_ / "via" / "Tw"); }), kLink);
     EXPECT_FALSE(fs::exists(root_ / "real" / "Tw"));
 }
@@ -211,9 +212,10 @@ TEST_F(FolderRulesTest, DetectInstallation) {
     };
     const Case cases[] = {
         {"empty folder", [](const fs::path&) {}, false},
-        {"empty game folder", [](const fs::path& f) { fs::create_directories(f / "TamblewickDemo"); },
+        {"empty game folder",
+         [](const fs::path& f) { fs::create_directories(f / "TamblewickDemo"); }, true},
+        {"launcher copy", [](const fs::path& f) { WriteFile(f / "Play Tamblewick.exe", "x"); },
          true},
-        {"launcher copy", [](const fs::path& f) { WriteFile(f / "Play Tamblewick.exe", "x"); }, true},
         {"marker", [](const fs::path& f) { WriteFile(f / ".tw-install-manifest", "x"); }, true},
         {"game executable",
          [](const fs::path& f) {

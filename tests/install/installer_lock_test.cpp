@@ -37,7 +37,7 @@ std::string ErrorOf(F&& f) {
 // A real program started from a game executable's path, so that the file is busy the way a
 // running game's file is. Killed when the object dies.
 class RunningProgram {
-public:
+  public:
     explicit RunningProgram(const fs::path& exe) {
         pid_ = ::fork();
         if (pid_ == 0) {
@@ -57,12 +57,12 @@ public:
         ::waitpid(pid_, &status, 0);
     }
 
-private:
+  private:
     pid_t pid_ = -1;
 };
 
 class InstallerLockTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1); }
     void TearDown() override { twplatform::SetFsFaultHook({}); }
     TempDir runtime_;
@@ -108,8 +108,8 @@ TEST_F(InstallerLockTest, GameRunningLockRefusesRepair) {
 }
 
 TEST_F(InstallerLockTest, RunningGameExecutableRefusesRepairWithoutTheLock) {
-    for (const char* name : {"TamblewickLodestar.exe", "TamblewickGamebryoDemo.exe",
-                             "TamblewickLodestarDX9.exe"}) {
+    for (const char* name :
+         {"TamblewickLodestar.exe", "TamblewickGamebryoDemo.exe", "TamblewickLodestarDX9.exe"}) {
         TempDir folder;
         fs::path exe = folder / "TamblewickDemo" / "Bin" / "x64" / name;
         fs::create_directories(exe.parent_path());
@@ -118,10 +118,11 @@ TEST_F(InstallerLockTest, RunningGameExecutableRefusesRepairWithoutTheLock) {
         RunningProgram game(exe);
         EXPECT_EQ(ErrorOf([&] { EnsureGameNotRunning(folder.path()); }), kRunning) << name;
         // The same busy file cannot be replaced either, and says why.
-        EXPECT_EQ(ErrorOf([&] { EnsureGameFileReplaceable(exe, "TamblewickDemo\\Bin\\x64\\x.exe"); }),
-                  "Cannot replace the game file TamblewickDemo\\Bin\\x64\\x.exe (Windows error 32, "
-                  "in use by another program). Close the game, wait a moment and try again. Your "
-                  "installed game was not changed.")
+        EXPECT_EQ(
+            ErrorOf([&] { EnsureGameFileReplaceable(exe, "TamblewickDemo\\Bin\\x64\\x.exe"); }),
+            "Cannot replace the game file TamblewickDemo\\Bin\\x64\\x.exe (Windows error 32, "
+            "in use by another program). Close the game, wait a moment and try again. Your "
+            "installed game was not changed.")
             << name;
     }
 }

@@ -24,10 +24,10 @@ TEST(WindowsErrorFromErrno, MapsTheNumbersTheTextsShow) {
         int err;
         int want;
     } cases[] = {
-        {0, 0},         {ENOENT, 2},     {ENOTDIR, 3},   {EACCES, 5},   {EPERM, 5},
-        {EROFS, 5},     {ETXTBSY, 32},   {EBUSY, 32},    {ENOSPC, 112}, {EDQUOT, 112},
-        {EEXIST, 183},  {ENOTEMPTY, 145}, {EXDEV, 17},   {ENOMEM, 1450}, {ELOOP, 1921},
-        {EHOSTDOWN, 31},
+        {0, 0},        {ENOENT, 2},    {ENOTDIR, 3},  {EACCES, 5},
+        {EPERM, 5},    {EROFS, 5},     {ETXTBSY, 32}, {EBUSY, 32},
+        {ENOSPC, 112}, {EDQUOT, 112},  {EEXIST, 183}, {ENOTEMPTY, 145},
+        {EXDEV, 17},   {ENOMEM, 1450}, {ELOOP, 1921}, {EHOSTDOWN, 31},
     };
     for (const auto& c : cases) EXPECT_EQ(WindowsErrorFromErrno(c.err), c.want) << c.err;
 }
@@ -70,8 +70,8 @@ TEST(PathAttributes, TellsFoldersFilesAndLinkLikeEntries) {
     EXPECT_EQ(file.size, 5u);
     struct stat st;
     ASSERT_EQ(::stat((dir / "file").c_str(), &st), 0);
-    EXPECT_EQ(file.lastWrite, 116444736000000000ULL + st.st_mtim.tv_sec * 10000000ULL +
-                                  st.st_mtim.tv_nsec / 100);
+    EXPECT_EQ(file.lastWrite,
+              116444736000000000ULL + st.st_mtim.tv_sec * 10000000ULL + st.st_mtim.tv_nsec / 100);
 
     PathAttributes missing;
     EXPECT_EQ(GetPathAttributes(dir / "missing", missing), kErrorFileNotFound);
@@ -136,12 +136,35 @@ TEST(OpenFile, RefusesLinksFifosDevicesAndFoldersWithoutBlocking) {
         EXPECT_EQ(err, c.want) << c.path;
         EXPECT_EQ(f.valid(), c.want == 0) << c.path;
     }
+
+    int err = -1;
+    FileHandle f = OpenFile(dir / "file", OpenMode::Read, err);
+    std::uint64_t size = 0;
+    EXPECT_EQ(GetFileSize(f, size), 0);
+    EXPECT_EQ(size, 4u);
+    char buf[16];
+    auto got = ReadSome(f, buf, sizeof buf, err);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(std::string(buf, *got), "data");
+    EXPECT_EQ(ReadSome(f, buf, sizeof buf, err), std::optional<std::size_t>(0));
+
+    FileHandle w = OpenFile(dir / "new", OpenMode::CreateNew, err);
+    ASSERT_TRUE(w.valid());
+    EXPECT_EQ(WriteAll(w, "hello", 5), 0);
+    EXPECT_EQ(SyncFile(w), 0);
+    EXPECT_EQ(w.Close(), 0);
+    EXPECT_EQ(twtest::ReadFile(dir / "new"), "hello");
+    FileHandle t = OpenFile(dir / "new", OpenMode::CreateAlways, err);
+    ASSERT_TRUE(t.valid());
+    t.Close();
+    EXPECT_EQ(twtest::ReadFile(dir / "new"), "");
 }
 
 TEST(OpenFile, InjectedFaultsUseTheMapping) {
     TempDir dir;
     WriteFile(dir / "file", "data");
-    ScopedFsFaultHook hook([](FsOp op, const fs::path&) { return op == FsOp::OpenWrite ? ETXTBSY : 0; });
+    ScopedFsFaultHook hook(
+        [](FsOp op, const fs::path&) { return op == FsOp::OpenWrite ? ETXTBSY : 0; });
     int err = 0;
     EXPECT_FALSE(OpenFile(dir / "file", OpenMode::WriteExisting, err).valid());
     EXPECT_EQ(err, kErrorSharingViolation);
@@ -176,7 +199,8 @@ TEST(ResolveListedPath, UsesExistingLetterCaseAndKeepsTheListedCaseBelowMissingP
         {"tamblewickdemo\\bin\\missing.dll", dir / "TamblewickDemo/Bin/missing.dll"},
         {"Other", dir / "Other"},
     };
-    for (const auto& c : cases) EXPECT_EQ(ResolveListedPath(dir.path(), c.listed), c.want) << c.listed;
+    for (const auto& c : cases)
+        EXPECT_EQ(ResolveListedPath(dir.path(), c.listed), c.want) << c.listed;
 
     // Two names that differ only in case: the exact one wins, else the first in byte order.
     fs::create_directory(dir / "dup");
@@ -205,7 +229,8 @@ TEST(ResolveExistingPrefix, ResolvesLinksInTheExistingPartOnly) {
     TempDir dir;
     fs::create_directory(dir / "real");
     fs::create_symlink(dir / "real", dir / "via");
-    EXPECT_EQ(ResolveExistingPrefix(dir / "via" / "new" / "deeper"), dir / "real" / "new" / "deeper");
+    EXPECT_EQ(ResolveExistingPrefix(dir / "via" / "new" / "deeper"),
+              dir / "real" / "new" / "deeper");
     EXPECT_EQ(ResolveExistingPrefix(dir / "real"), dir / "real");
 }
 

@@ -12,7 +12,7 @@ using namespace twplatform;
 
 // Each test gets its own lock folder, so tests running in parallel never share a lock.
 class NamedLockTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1); }
     twtest::TempDir runtime_;
 };

@@ -19,10 +19,10 @@ LockHolder::LockHolder(std::string_view lockName) {
     if (pid_ == 0) {
         ::close(fds[0]);
         twplatform::NamedLock lock;
-        char answer = twplatform::TryAcquireNamedLock(lockName, lock) ==
-                              twplatform::LockAttempt::Acquired
-                          ? '1'
-                          : '0';
+        char answer =
+            twplatform::TryAcquireNamedLock(lockName, lock) == twplatform::LockAttempt::Acquired
+                ? '1'
+                : '0';
         (void)!::write(fds[1], &answer, 1);
         for (;;) ::pause();
     }

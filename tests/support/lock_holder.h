@@ -8,7 +8,7 @@
 namespace twtest {
 
 class LockHolder {
-public:
+  public:
     // Forks a child that takes the lock and then waits; returns once the child has answered.
     explicit LockHolder(std::string_view lockName);
     ~LockHolder();
@@ -21,7 +21,7 @@ public:
     // Kills the child (SIGKILL, so nothing of it gets to clean up) and reaps it.
     void Kill();
 
-private:
+  private:
     pid_t pid_ = -1;
     bool acquired_ = false;
 };

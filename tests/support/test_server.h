@@ -40,10 +40,10 @@ class TempDir;
 
 // One request as the server saw it, before it answered.
 struct LoggedRequest {
-    int seq = 0;                                 // 1, 2, ... in arrival order
-    double time = 0;                             // arrival, seconds on a monotonic clock
-    std::string method;                          // "GET", "POST"
-    std::string path;                            // as requested, query included
+    int seq = 0;         // 1, 2, ... in arrival order
+    double time = 0;     // arrival: seconds of CLOCK_MONOTONIC, as std::chrono::steady_clock counts
+    std::string method;  // "GET", "POST"
+    std::string path;    // as requested, query included
     std::map<std::string, std::string> headers;  // lower-case names
     std::string body;                            // POST body
 
