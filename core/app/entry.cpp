@@ -8,6 +8,7 @@
 
 #include "core/app_state.h"
 #include "core/game_start.h"
+#include "core/handoff.h"
 #include "core/launcher_copies.h"
 #include "core/pending_install.h"
 #include "install/folder_rules.h"
@@ -16,6 +17,7 @@
 #include "crash/watch_mode.h"
 #include "install/cabinet_installer.h"
 #include "install/installer_payload.h"
+#include "install/update_engine.h"
 #include "platform/error_box.h"
 #include "platform/game_spawn.h"
 #include "platform/gui/message_box.h"
@@ -64,8 +66,8 @@ int RunCommandMode() {
                                        {});
                 result = reinstall.update;
             } else {
-                pending::RunUpdate(result, o.installDir, o.updateUrl, {}, &app.cancelRequested,
-                                   download, o.stonemarkWanted, o.mosslingWanted, {});
+                RunUpdate(result, o.installDir, o.updateUrl, {}, &app.cancelRequested, download,
+                          o.stonemarkWanted, o.mosslingWanted, {});
             }
             app.restartAtExit = result.launcherUpdated;
             if (!app.restartAtExit) ReplaceOtherLauncherCopy();
@@ -138,7 +140,7 @@ int LauncherMain(int argc, char** argv) {
         } else {
             exitCode = lodestar::RunLauncherWindow();
         }
-        if (app.restartAtExit) exitCode = pending::RestartInstalledLauncher();
+        if (app.restartAtExit) exitCode = RestartInstalledLauncher();
     } catch (const std::exception& e) {
         if (app.options.quiet) {
             ReportCommandError(e.what());
