@@ -13,26 +13,10 @@
 
 namespace twlauncher::pending {
 
-struct ReinstallResult {
-    UpdateResult update;
-    bool refreshedInPlace = false;
-    std::uint64_t filesBroughtBack = 0;
-    std::uint64_t playerEntriesKept = 0;
-};
-
-inline void RecoverInterruptedReinstall(const std::filesystem::path&) {}
-
 [[noreturn]] inline void RunUpdate(UpdateResult&, const std::filesystem::path&, const std::string&,
                                    const ProgressCallback&, const std::atomic<bool>*, bool,
                                    AddonChoice, AddonChoice, const PlanCallback&) {
     throw std::runtime_error("Installing and updating from the update server is not available in this build.");
-}
-
-[[noreturn]] inline void ReinstallGame(ReinstallResult&, const std::filesystem::path&,
-                                       const std::string&, const ProgressCallback&,
-                                       const std::atomic<bool>*, AddonChoice, AddonChoice,
-                                       const PlanCallback&) {
-    throw std::runtime_error("Reinstalling is not available in this build.");
 }
 
 [[noreturn]] inline int RestartInstalledLauncher() {

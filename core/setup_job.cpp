@@ -16,6 +16,7 @@
 #include "install/folder_rules.h"
 #include "install/cabinet_installer.h"
 #include "install/installer_payload.h"
+#include "install/reinstall.h"
 
 namespace twlauncher {
 namespace fs = std::filesystem;
@@ -33,7 +34,7 @@ ProgressCallback Progress() {
 void RunStartupCheck(AppState& app) {
     const LauncherOptions& o = app.options;
     HasDirectX12Device();
-    pending::RecoverInterruptedReinstall(o.installDir);
+    RecoverInterruptedReinstall(o.installDir);
     std::string alsoUpdated;
     if (DetectInstallation(o.installDir) && !o.noUpdate &&
         (IsRunningInstalledCopy() || !HasInstallerPayload())) {
@@ -74,10 +75,9 @@ void RunPlayerJob(AppState& app, const SetupJobParams& p) {
         try {
             UpdateResult result;
             if (p.reinstall) {
-                pending::ReinstallResult r;
-                pending::ReinstallGame(r, o.installDir, o.updateUrl, Progress(),
-                                       &app.cancelRequested, p.stonemarkWanted, p.mosslingWanted,
-                                       SaveAddonSizes);
+                ReinstallResult r;
+                ReinstallGame(r, o.installDir, o.updateUrl, Progress(), &app.cancelRequested,
+                              p.stonemarkWanted, p.mosslingWanted, SaveAddonSizes);
                 result = r.update;
             } else {
                 pending::RunUpdate(result, o.installDir, o.updateUrl, Progress(),

@@ -15,8 +15,8 @@
 #include "install/path_classes.h"
 #include "install/path_rules.h"
 #include "install/verification.h"
-#include "platform/desktop_entry.h"
 #include "platform/crypto.h"
+#include "platform/desktop_entry.h"
 #include "platform/fs.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::uint64_t kInstallReserveBytes = 33554432;  // 32 MiB beside the game and launcher
-constexpr std::size_t kLongestInstallPath = 219;           // the game's own 260-unit path limit
+constexpr std::size_t kLongestInstallPath = 219;          // the game's own 260-unit path limit
 constexpr std::string_view kShortcutName = "Play Tamblewick.desktop";
 
 bool Cancelled(const std::atomic<bool>* cancel) { return cancel != nullptr && cancel->load(); }
@@ -42,7 +42,7 @@ bool EndsWithExe(std::string_view path) {
 
 // Removes the staging folder on every way out once it exists.
 class StagingGuard {
-public:
+  public:
     ~StagingGuard() {
         if (path.empty()) return;
         try {
@@ -110,7 +110,8 @@ void InstallFromPayload(const fs::path& installFolderIn, const ProgressCallback&
     ExtractPayloadCabinet(measure);
 
     EnsureNoLinks(folder);
-    if (twplatform::CreateDirectories(folder) != 0 || !IsPlainDirectory(folder)) ThrowRuntimeError("Cannot create install folder.");
+    if (twplatform::CreateDirectories(folder) != 0 || !IsPlainDirectory(folder))
+        ThrowRuntimeError("Cannot create install folder.");
     EnsureNoLinks(folder);
     const std::optional<std::uint64_t> freeBytes = twplatform::FreeDiskSpace(folder);
     if (!freeBytes) ThrowRuntimeError("Cannot check available disk space.");
@@ -124,7 +125,7 @@ void InstallFromPayload(const fs::path& installFolderIn, const ProgressCallback&
     if (self.empty() || self.native().size() >= 32767) {
         ThrowRuntimeError("Cannot find the launcher executable.");
     }
-    struct stat selfStat{};
+    struct stat selfStat {};
     std::uint64_t needed = 0;
     if (::stat(self.c_str(), &selfStat) != 0 ||
         __builtin_add_overflow(measure.totalBytes, static_cast<std::uint64_t>(selfStat.st_size),
@@ -192,9 +193,9 @@ void InstallFromPayload(const fs::path& installFolderIn, const ProgressCallback&
         std::error_code ec;
         fs::copy_file(self, stagedLauncher, fs::copy_options::overwrite_existing, ec);
         if (ec || ::chmod(stagedLauncher.c_str(), 0755) != 0 ||
-            twplatform::MovePath(stagedLauncher, launcher,
-                                 twplatform::kMoveReplaceExisting | twplatform::kMoveWriteThrough) !=
-                0) {
+            twplatform::MovePath(
+                stagedLauncher, launcher,
+                twplatform::kMoveReplaceExisting | twplatform::kMoveWriteThrough) != 0) {
             ThrowRuntimeError("Cannot install the launcher executable.");
         }
     }

@@ -59,16 +59,16 @@ struct PayloadExtraction {
     const std::map<std::string, InstallEntry>* rows;  // keyed by folded path, not owned
     std::filesystem::path outputFolder;  // the staging folder when unpacking, else empty
     const std::atomic<bool>* cancel;
-    bool extracting = false;             // false: measuring walk; true: unpacking walk
-    std::int64_t nextHandle = -2;        // pseudo-handles of the cabinet count down from -2
+    bool extracting = false;       // false: measuring walk; true: unpacking walk
+    std::int64_t nextHandle = -2;  // pseudo-handles of the cabinet count down from -2
     std::map<std::int64_t, std::int64_t> readPositions;
-    std::uint64_t totalBytes = 0;        // uncompressed sizes met while measuring
-    std::set<std::string> handled;       // folded row paths met in this walk
+    std::uint64_t totalBytes = 0;                      // uncompressed sizes met while measuring
+    std::set<std::string> handled;                     // folded row paths met in this walk
     std::map<std::string, std::string> byCabinetName;  // folded entry name -> folded path
-    std::string currentPath;             // folded path of the open output file
-    int outputHandle = -1;               // the open output file descriptor
-    std::string error;                   // the sentence a failing callback stored
-    const ProgressCallback* progress = nullptr;  // null when measuring
+    std::string currentPath;                           // folded path of the open output file
+    int outputHandle = -1;                             // the open output file descriptor
+    std::string error;                                 // the sentence a failing callback stored
+    const ProgressCallback* progress = nullptr;        // null when measuring
 };
 
 // One walk: measuring fills totalBytes and handled, unpacking writes every row's file below

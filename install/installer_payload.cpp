@@ -34,11 +34,11 @@ const OwnImage& Own() {
             if (!out.info || !out.info->HasPayload()) return out;
             int fd = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
             if (fd < 0) return out;
-            struct stat st{};
+            struct stat st {};
             if (::fstat(fd, &st) == 0 && st.st_size > 0 &&
                 static_cast<std::uint64_t>(st.st_size) == out.info->fileSize) {
-                void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE,
-                                 fd, 0);
+                void* p =
+                    ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
                 if (p != MAP_FAILED) {
                     out.base = static_cast<const unsigned char*>(p);
                     out.size = static_cast<std::uint64_t>(st.st_size);

@@ -27,7 +27,7 @@ bool Cancelled(const std::atomic<bool>* cancel) { return cancel != nullptr && ca
 // The decoder's input and output over one PayloadExtraction. No error crosses the decoder:
 // a failing callback stores its sentence in state.error and answers -1.
 class ExtractionIo final : public twplatform::CabinetIo {
-public:
+  public:
     explicit ExtractionIo(PayloadExtraction& state) : s_(state) {}
 
     std::int64_t Open(const std::string& name) override {
@@ -101,12 +101,15 @@ public:
         try {
             if (Cancelled(s_.cancel)) ThrowRuntimeError("Installation cancelled.");
             switch (n.kind) {
-                case CabinetNotificationKind::CabinetInfo: return 0;
+                case CabinetNotificationKind::CabinetInfo:
+                    return 0;
                 case CabinetNotificationKind::PartialFile:
                 case CabinetNotificationKind::NextCabinet:
                     ThrowRuntimeError("Installer must contain one complete cabinet.");
-                case CabinetNotificationKind::CopyFile: return CopyFile(n);
-                case CabinetNotificationKind::CloseFileInfo: return CloseFile();
+                case CabinetNotificationKind::CopyFile:
+                    return CopyFile(n);
+                case CabinetNotificationKind::CloseFileInfo:
+                    return CloseFile();
             }
             return 0;
         } catch (const std::exception& e) {
@@ -121,7 +124,7 @@ public:
         s_.outputHandle = -1;
     }
 
-private:
+  private:
     // The handle the decoder writes through: the descriptor plus one, never 0 (skip) or -1.
     std::int64_t OutputToken() const { return static_cast<std::int64_t>(output_.get()) + 1; }
 
@@ -129,7 +132,8 @@ private:
         if (n.size < 0 || n.name.empty()) ThrowRuntimeError("Cabinet entry is invalid.");
         if (!IsSafeRelativePath(n.name)) ThrowRuntimeError("Cabinet contains an unsafe path.");
         auto found = s_.byCabinetName.find(FoldAscii(n.name));
-        if (found == s_.byCabinetName.end()) ThrowRuntimeError("Cabinet does not match its manifest.");
+        if (found == s_.byCabinetName.end())
+            ThrowRuntimeError("Cabinet does not match its manifest.");
         if (!s_.handled.insert(found->second).second) {
             ThrowRuntimeError("Cabinet does not match its manifest.");
         }

@@ -57,7 +57,8 @@ void SysClose(mspack_file* f) {
 int SysRead(mspack_file* f, void* buffer, int bytes) {
     IoFile* file = FileOf(f);
     if (file->output || bytes < 0) return -1;
-    std::int64_t got = file->system->io->Read(file->handle, buffer, static_cast<std::uint32_t>(bytes));
+    std::int64_t got =
+        file->system->io->Read(file->handle, buffer, static_cast<std::uint32_t>(bytes));
     return got < 0 ? -1 : static_cast<int>(got);
 }
 
@@ -93,14 +94,16 @@ void* SysAlloc(mspack_system*, size_t bytes) { return std::malloc(bytes); }
 void SysFree(void* p) { std::free(p); }
 void SysCopy(void* src, void* dest, size_t bytes) { std::memmove(dest, src, bytes); }
 
-std::uint16_t Le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint16_t Le16(const unsigned char* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 std::uint32_t Le32(const unsigned char* p) {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
 class MspackDecoder final : public CabinetDecoder {
-public:
+  public:
     explicit MspackDecoder(CabinetIo& io) {
         system_.base.open = SysOpen;
         system_.base.close = SysClose;
@@ -198,7 +201,7 @@ public:
         return good;
     }
 
-private:
+  private:
     IoSystem system_{};
     mscab_decompressor* decoder_ = nullptr;
 };

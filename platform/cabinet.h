@@ -24,7 +24,7 @@ enum class CabinetSeekOrigin { Start, Current, End };
 
 // The caller's side of the decoder. Handles are the caller's own numbers; -1 is never a handle.
 class CabinetIo {
-public:
+  public:
     virtual ~CabinetIo() = default;
     // Opens the cabinet of that name for reading; a handle, or -1.
     virtual std::int64_t Open(const std::string& name) = 0;
@@ -58,15 +58,15 @@ enum class CabinetNotificationKind {
 
 struct CabinetNotification {
     CabinetNotificationKind kind = CabinetNotificationKind::CabinetInfo;
-    std::string name;         // CopyFile, CloseFileInfo: the entry name as stored
-    std::int64_t size = 0;    // CopyFile, CloseFileInfo: uncompressed size
-    std::int64_t handle = -1; // CloseFileInfo: the output handle CopyFile returned
+    std::string name;          // CopyFile, CloseFileInfo: the entry name as stored
+    std::int64_t size = 0;     // CopyFile, CloseFileInfo: uncompressed size
+    std::int64_t handle = -1;  // CloseFileInfo: the output handle CopyFile returned
 };
 
 using CabinetNotify = std::function<std::int64_t(const CabinetNotification&)>;
 
 class CabinetDecoder {
-public:
+  public:
     // A decoder working through io (which must outlive it); null when it cannot be made.
     static std::unique_ptr<CabinetDecoder> Create(CabinetIo& io);
     virtual ~CabinetDecoder() = default;

@@ -17,6 +17,7 @@
 #include "crash/watch_mode.h"
 #include "install/cabinet_installer.h"
 #include "install/installer_payload.h"
+#include "install/reinstall.h"
 #include "install/update_engine.h"
 #include "platform/error_box.h"
 #include "platform/game_spawn.h"
@@ -39,7 +40,7 @@ void ReportCommandError(const std::string& text) {
 int RunCommandMode() {
     AppState& app = App();
     const LauncherOptions& o = app.options;
-    pending::RecoverInterruptedReinstall(o.installDir);
+    RecoverInterruptedReinstall(o.installDir);
 
     // A reinstall always goes through the update server, as in the window: extracting the
     // payload alone would report success without reinstalling anything.
@@ -60,10 +61,9 @@ int RunCommandMode() {
         try {
             UpdateResult result;
             if (o.reinstall) {
-                pending::ReinstallResult reinstall;
-                pending::ReinstallGame(reinstall, o.installDir, o.updateUrl, {},
-                                       &app.cancelRequested, o.stonemarkWanted, o.mosslingWanted,
-                                       {});
+                ReinstallResult reinstall;
+                ReinstallGame(reinstall, o.installDir, o.updateUrl, {}, &app.cancelRequested,
+                              o.stonemarkWanted, o.mosslingWanted, {});
                 result = reinstall.update;
             } else {
                 RunUpdate(result, o.installDir, o.updateUrl, {}, &app.cancelRequested, download,
