@@ -6,8 +6,10 @@
 #include <memory>
 
 #include "platform/crypto.h"
+#include "platform/locks.h"
 #include "tests/install/update_tree.h"
 #include "tests/support/installed_game.h"
+#include "tests/support/lock_holder.h"
 #include "tests/support/payload.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
@@ -18,7 +20,7 @@ namespace fs = std::filesystem;
 
 class PayloadInstallTest : public ::testing::Test {
 protected:
-    void SetUp() override { fs::create_directories(dir_ / "run"); }
+    void SetUp() override { twtest::UsePrivateRuntimeDir(dir_); }
 
     twtest::ProcessResult Run(const fs::path& launcher, std::vector<std::string> args) {
         args.insert(args.begin(), launcher.string());
@@ -155,6 +157,31 @@ TEST_F(PayloadInstallTest, RefusedPayloadsPlaceNoGameFile) {
         EXPECT_EQ(TopLevel(folder), std::vector<std::string>{});  // not even a staging folder
         EXPECT_FALSE(fs::exists(dir_ / "home/Desktop"));
     }
+}
+
+TEST_F(PayloadInstallTest, AFolderTooDeepOrABusyInstallerIsRefusedBeforeAnythingIsWritten) {
+    // 219 units for the folder and the longest listed path together, as the game needs.
+    const std::string longest = "TamblewickDemo\\Bin\\x64\\TamblewickGamebryoDemo.exe";
+    const fs::path base = dir_ / "deep";
+    const std::size_t fill = 219 - base.string().size() - 2 - longest.size();
+    const fs::path fits = base / std::string(fill, 'a');
+    const fs::path tooDeep = base / std::string(fill + 1, 'a');
+    auto refused = Run(payloadLauncher_, {"--quiet", "--install", "--no-launch", "--no-shortcut",
+                                          "--install-dir", tooDeep.string()});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, "Choose a shorter install folder path.\n");
+    EXPECT_FALSE(fs::exists(tooDeep));
+    auto ok = Run(payloadLauncher_, {"--quiet", "--install", "--no-launch", "--no-shortcut",
+                                     "--install-dir", fits.string()});
+    EXPECT_EQ(ok.exitCode, 0) << ok.err;
+
+    twtest::LockHolder holder(twplatform::kInstallerLockName);
+    ASSERT_TRUE(holder.acquired());
+    auto busy = Run(payloadLauncher_, {"--quiet", "--install", "--no-launch", "--no-shortcut",
+                                       "--install-dir", game_.string()});
+    EXPECT_EQ(busy.exitCode, 1);
+    EXPECT_EQ(busy.err, "Another Tamblewick installation or update is running.\n");
+    EXPECT_FALSE(fs::exists(game_));
 }
 
 TEST_F(PayloadInstallTest, ReinstallOfALauncherWithAPayloadGoesThroughTheUpdateServer) {
