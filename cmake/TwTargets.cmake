@@ -2,14 +2,22 @@
 
 set(TW_WARNINGS -Wall -Wextra)
 
-# tw_add_library(name [DIR dir] [DEPS ...] [QT])
-# A static library of every .cpp file directly in DIR (default: the current folder).
+# tw_add_library(name [DIR dir] [FILES f...] [EXCLUDE f...] [DEPS ...] [QT])
+# A static library of every .cpp file directly in DIR (default: the current folder), or of the
+# FILES named; EXCLUDE leaves files of the folder out (they belong to another library).
 function(tw_add_library name)
-  cmake_parse_arguments(A "QT" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "QT" "DIR" "DEPS;FILES;EXCLUDE" ${ARGN})
   if(NOT A_DIR)
     set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
-  file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
+  if(A_FILES)
+    list(TRANSFORM A_FILES PREPEND ${A_DIR}/ OUTPUT_VARIABLE srcs)
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
+    foreach(ex ${A_EXCLUDE})
+      list(REMOVE_ITEM srcs ${A_DIR}/${ex})
+    endforeach()
+  endif()
   if(NOT srcs)
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)

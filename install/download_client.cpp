@@ -64,8 +64,6 @@ bool IsTransientWinHttpError(std::uint32_t n) {
 
 }  // namespace
 
-void ThrowRuntimeError(const std::string& text) { throw std::runtime_error(text); }
-
 void ThrowWinHttpError(std::string_view message, std::uint32_t winHttpError) {
     std::string text(message);
     text += " (WinHTTP error " + std::to_string(winHttpError) + ").";

@@ -4,7 +4,7 @@
 //
 // Index
 //   TransientError        a download fault worth retrying (what() is the whole sentence)
-//   ThrowRuntimeError     the one thrower of installation sentences
+//   ThrowRuntimeError     the one thrower of installation sentences (install_error.h)
 //   ThrowWinHttpError     message + " (WinHTTP error N)." as transient or plain error
 //   UpdateSessionOptions  test-only knobs of a session (an extra trusted CA)
 //   UpdateSession         one session bound to one base folder address
@@ -32,6 +32,8 @@
 #include <string>
 #include <string_view>
 
+#include "install/install_error.h"
+
 namespace twplatform {
 class HttpTransport;
 }
@@ -44,8 +46,6 @@ struct TransientError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Throws std::runtime_error(text).
-[[noreturn]] void ThrowRuntimeError(const std::string& text);
 
 // Throws message + " (WinHTTP error " + number + ")." as TransientError for the numbers
 // 12002, 12007, 12029, 12030, 12032 and 12152, else as std::runtime_error.

@@ -9,6 +9,12 @@ if(TW_UPDATE_CERT)
   if(NOT EXISTS "${TW_UPDATE_CERT}")
     message(FATAL_ERROR "TW_UPDATE_CERT names a file that does not exist: ${TW_UPDATE_CERT}")
   endif()
+  # A DER certificate starts with an ASN.1 SEQUENCE; PEM text is the usual mix-up.
+  file(READ "${TW_UPDATE_CERT}" _tw_first LIMIT 1 HEX)
+  if(NOT _tw_first STREQUAL "30")
+    message(FATAL_ERROR "TW_UPDATE_CERT must be a DER X.509 certificate (convert a PEM one with "
+      "'openssl x509 -in cert.pem -outform DER -out cert.der'): ${TW_UPDATE_CERT}")
+  endif()
   set(_tw_cert_der "${TW_UPDATE_CERT}")
 elseif(CMAKE_BUILD_TYPE STREQUAL "Release")
   message(FATAL_ERROR

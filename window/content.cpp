@@ -1,15 +1,12 @@
 #include "window/content.h"
 
-#include <QByteArray>
-#include <QCryptographicHash>
-#include <QFontDatabase>
-#include <QStringList>
-
 #include <exception>
 #include <mutex>
 #include <system_error>
+#include <thread>
 #include <utility>
 
+#include "platform/crypto.h"
 #include "platform/files.h"
 #include "platform/replace_file.h"
 #include "resources/builtin_content.h"
@@ -104,9 +101,7 @@ void PublishContent(ContentPtr snapshot) {
 
 void PinLatestContent() { PinContent(CopyContentSnapshot()); }
 
-void PinContent(ContentPtr snapshot) {
-    Window().pinned.swap(snapshot);
-}
+void PinContent(ContentPtr snapshot) { Window().pinned.swap(snapshot); }
 
 void ClearPinnedContent() { Window().pinned.reset(); }
 
@@ -154,26 +149,11 @@ std::shared_ptr<Content> LoadContentSnapshot(const std::filesystem::path& folder
     return snapshot;
 }
 
-QString LoadDisplayFontFamily(std::string_view fontBytes) {
-    if (!fontBytes.empty()) {
-        const int id = QFontDatabase::addApplicationFontFromData(
-            QByteArray(fontBytes.data(), static_cast<qsizetype>(fontBytes.size())));
-        if (id >= 0) {
-            const QStringList families = QFontDatabase::applicationFontFamilies(id);
-            if (families.size() == 1) return families.front();
-        }
-    }
-    return QStringLiteral("Arial Black");
-}
-
 void LoadContent(const QImage* artwork, const QImage* logo, const std::filesystem::path& folder,
-                 std::string_view displayFont,
-                 const std::function<void(const QString&)>& setDisplayFamily,
-                 const BuiltinDocuments& builtin) {
+                 const std::function<void()>& loadDisplayFont, const BuiltinDocuments& builtin) {
     Window().artwork = artwork;
     Window().logo = logo;
-    const QString family = LoadDisplayFontFamily(displayFont);
-    if (setDisplayFamily) setDisplayFamily(family);
+    if (loadDisplayFont) loadDisplayFont();
     PublishContent(LoadContentSnapshot(folder, builtin));
 }
 
@@ -185,7 +165,8 @@ bool RefreshContentFrom(const ContentServerOpener& open, const std::string& upda
     auto working = std::make_shared<Content>(*CopyContentSnapshot());
     bool changed = false;
     try {
-        std::unique_ptr<ContentServer> server = open(updateAddress);
+        std::unique_ptr<ContentServer> server = open ? open(updateAddress) : nullptr;
+        if (!server) return false;
         Json index;
         try {
             const std::string body =
@@ -220,18 +201,6 @@ bool RefreshContentFrom(const ContentServerOpener& open, const std::string& upda
     return changed;
 }
 
-bool StartContentRefresh(std::thread& thread, ContentRefreshRequest request) {
-    if (request.noUpdate || Window().refreshing) return false;
-    if (thread.joinable()) thread.join();
-    SetRefreshingAndCheckStale(true);
-    thread = std::thread([request = std::move(request)] {
-        const bool changed = RefreshContentFrom(request.open, request.updateAddress,
-                                                request.folder, request.quitting);
-        if (request.refreshed) request.refreshed(changed);
-    });
-    return true;
-}
-
 bool HandleContentRefreshed(bool changed) {
     const bool stale = SetRefreshingAndCheckStale(false);
     return changed || stale;
@@ -264,18 +233,20 @@ std::string ContentCacheKey() {
 }
 
 std::string Sha256Hex(std::string_view bytes) {
-    const QByteArray digest = QCryptographicHash::hash(
-        QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
-        QCryptographicHash::Sha256);
-    static const char kDigits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(64);
-    for (char c : digest) {
-        const auto b = static_cast<unsigned char>(c);
-        out.push_back(kDigits[b >> 4]);
-        out.push_back(kDigits[b & 0x0F]);
-    }
-    return out;
+    // Empty when hashing failed; an empty text never equals a listed hash.
+    twplatform::Sha256 digest;
+    if (!digest.Update(bytes)) return {};
+    return digest.FinalHex();
+}
+
+bool ContentMutexHeldForTesting() {
+    bool held = false;
+    std::thread probe([&held] {
+        held = !ContentMutex.try_lock();
+        if (!held) ContentMutex.unlock();
+    });
+    probe.join();
+    return held;
 }
 
 }  // namespace lodestar

@@ -9,7 +9,6 @@
 
 #include <QImage>
 #include <QString>
-
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -18,7 +17,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "window/json.h"
 
@@ -89,17 +87,13 @@ BuiltinDocuments DefaultBuiltinDocuments();
 std::shared_ptr<Content> LoadContentSnapshot(const std::filesystem::path& folder,
                                              const BuiltinDocuments& builtin);
 
-// Window start: records the artwork and logo (borrowed, may be null), sets the display font
-// family (the one family of the TrueType bytes, else "Arial Black") through setDisplayFamily,
-// and publishes the snapshot of the content folder and the built-in copies.
+// Window start: records the artwork and logo (borrowed, may be null), sets up the display font
+// family through loadDisplayFont (the toolkit's LoadDisplayFontFromResources: the launcher's own
+// font, else "Arial Black"), and publishes the snapshot of the content folder and the built-in
+// copies.
 void LoadContent(const QImage* artwork, const QImage* logo, const std::filesystem::path& folder,
-                 std::string_view displayFont,
-                 const std::function<void(const QString&)>& setDisplayFamily,
+                 const std::function<void()>& loadDisplayFont,
                  const BuiltinDocuments& builtin = DefaultBuiltinDocuments());
-
-// The family name of a TrueType font given as bytes, or "Arial Black" when the bytes do not
-// give exactly one family. Needs the Qt application object.
-QString LoadDisplayFontFamily(std::string_view fontBytes);
 
 const QImage* ArtworkImage();
 const QImage* LogoImage();
@@ -108,7 +102,7 @@ const QImage* LogoImage();
 
 // One session with the update server over the update address (closed by the destructor).
 class ContentServer {
-public:
+  public:
     virtual ~ContentServer() = default;
     // The body of the file below the update address; throws on a failed download, on a body
     // larger than limit and on cancellation.
@@ -131,24 +125,6 @@ constexpr uint64_t kContentDocumentLimit = 33554432;
 bool RefreshContentFrom(const ContentServerOpener& open, const std::string& updateAddress,
                         const std::filesystem::path& folder, const std::atomic<bool>* quitting);
 
-// Delivers the end of a refresh (the WM_CONTENT_REFRESHED record) with its changed flag.
-// Called on the content thread; the window forwards it to its own thread.
-using ContentRefreshedSink = std::function<void(bool changed)>;
-
-struct ContentRefreshRequest {
-    ContentServerOpener open;
-    std::string updateAddress;
-    std::filesystem::path folder;
-    bool noUpdate = false;                      // "--no-update": never refresh
-    const std::atomic<bool>* quitting = nullptr;
-    ContentRefreshedSink refreshed;
-};
-
-// Window thread: starts a refresh on `thread` unless "--no-update" was given or a refresh is
-// still running (ContentRefreshing). Joins a finished predecessor first, raises the refreshing
-// flag (SetRefreshingAndCheckStale(true)). Returns true when a refresh was started.
-bool StartContentRefresh(std::thread& thread, ContentRefreshRequest request);
-
 // Window thread, when the refresh's record arrives: lowers the refreshing flag and gives true
 // when the window should repaint (the content changed or the player data is stale).
 bool HandleContentRefreshed(bool changed);
@@ -165,5 +141,8 @@ bool SetRefreshingAndCheckStale(bool refreshing);
 std::string ContentCacheKey();
 // 64 lower-case hexadecimal digits of the bytes' SHA-256.
 std::string Sha256Hex(std::string_view bytes);
+
+// Tests only: whether another thread holds ContentMutex right now (probed from a new thread).
+bool ContentMutexHeldForTesting();
 
 }  // namespace lodestar

@@ -1,16 +1,22 @@
 #include "window/format.h"
 
 #include "window/content.h"
+#include "window/text.h"
 
 namespace lodestar {
 
-QString FormatThousands(int64_t value) { return QString::fromStdString(text::FormatThousands(value)); }
+QString FormatThousands(int64_t value) {
+    return QString::fromStdString(text::FormatThousands(value));
+}
 
-QString FormatByteSize(uint64_t bytes) { return QString::fromStdString(text::FormatByteSize(bytes)); }
+QString FormatByteSize(uint64_t bytes) {
+    return QString::fromStdString(text::FormatByteSize(bytes));
+}
 
 QString FormatCount(uint64_t n, const QString& singular, const QString& plural) {
     // Counts beyond the signed range are not shown by any page; clamp rather than wrap.
-    const int64_t shown = n > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(n);
+    const int64_t shown =
+        n > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(n);
     return FormatThousands(shown) + QLatin1Char(' ') + (n == 1 ? singular : plural);
 }
 
@@ -22,7 +28,8 @@ QString CapitalizeFirst(const QString& text) {
     return out;
 }
 
-QString ToUpperWide(const QString& text) { return text.toUpper(); }
+// One to one per UTF-16 unit, as the system's in-place upper-casing does ("ß" stays).
+QString ToUpperWide(const QString& text) { return UpperCaseUnits(text); }
 
 QString FormatShortDate(int32_t dayNumber) {
     return QString::fromStdString(text::FormatShortDate(dayNumber));

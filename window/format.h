@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QString>
-
 #include <array>
 #include <cstdint>
 
@@ -16,7 +15,7 @@ QString FormatByteSize(uint64_t bytes);
 QString FormatCount(uint64_t n, const QString& singular, const QString& plural);
 // Upper-cases the first character when it is a to z; nothing else changes.
 QString CapitalizeFirst(const QString& text);
-// Upper-cases every letter by the full Unicode rules.
+// Upper-cases every letter (accented ones too), one UTF-16 unit at a time.
 QString ToUpperWide(const QString& text);
 QString FormatShortDate(int32_t dayNumber);
 QString FormatLongDate(int32_t dayNumber);

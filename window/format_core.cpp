@@ -28,8 +28,7 @@ FormatClock& Clock() {
 
 // One "%d" conversion as scanf reads it: optional white space, an optional sign, digits.
 bool ScanInt(std::string_view s, size_t& pos, int64_t& out) {
-    while (pos < s.size() &&
-           (s[pos] == ' ' || (s[pos] >= '\t' && s[pos] <= '\r'))) {
+    while (pos < s.size() && (s[pos] == ' ' || (s[pos] >= '\t' && s[pos] <= '\r'))) {
         ++pos;
     }
     bool negative = false;
@@ -52,9 +51,9 @@ std::string ShortMonth(int32_t month) { return std::string(kMonthNames[month - 1
 
 }  // namespace
 
-const char* const kMonthNames[12] = {"January", "February", "March",     "April",
-                                     "May",     "June",     "July",      "August",
-                                     "September", "October", "November", "December"};
+const char* const kMonthNames[12] = {"January",   "February", "March",    "April",
+                                     "May",       "June",     "July",     "August",
+                                     "September", "October",  "November", "December"};
 const char* const kWeekdayNames[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 
 int32_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
@@ -113,7 +112,8 @@ int32_t TodayDayNumber() {
 namespace text {
 
 std::string FormatThousands(int64_t value) {
-    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    uint64_t magnitude =
+        value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     const std::string digits = std::to_string(magnitude);
     std::string out;
     if (value < 0) out.push_back('-');
@@ -141,8 +141,8 @@ std::string FormatByteSize(uint64_t bytes) {
         unit = " KB";
     }
     char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed,
-                                precision);
+    auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
     return std::string(buffer, result.ptr) + unit;
 }
 
@@ -179,7 +179,8 @@ std::string FormatUpdatedLine(int64_t t, bool refreshing) {
     } else {
         line += FormatShortDate(day);
     }
-    if (refreshing && static_cast<int64_t>(today) - day > 2) line += " \xC2\xB7 updating\xE2\x80\xA6";
+    if (refreshing && static_cast<int64_t>(today) - day > 2)
+        line += " \xC2\xB7 updating\xE2\x80\xA6";
     return line;
 }
 

@@ -4,10 +4,10 @@
 #include <QByteArray>
 #include <QImageReader>
 #include <QPainter>
-
 #include <map>
 
 #include "window/content.h"
+#include "window/program_resources.h"
 
 namespace lodestar {
 namespace {
@@ -116,10 +116,11 @@ const QImage* GetHomeArt(std::string_view key) {
     auto found = s.homeArt.find(key);
     if (found != s.homeArt.end()) return found->second.get();
     std::unique_ptr<QImage>& slot = s.homeArt[std::string(key)];
-    if (s.homeArtSource) {
-        const std::string_view bytes = s.homeArtSource(HomeArtResourceName(key));
-        if (!bytes.empty()) slot = DecodeImageBytes(bytes.data(), bytes.size());
-    }
+    const std::string name = HomeArtResourceName(key);
+    const QByteArray bytes =
+        s.homeArtSource ? s.homeArtSource(name) : ProgramResource(QString::fromLatin1(name));
+    if (!bytes.isEmpty())
+        slot = DecodeImageBytes(bytes.constData(), static_cast<size_t>(bytes.size()));
     return slot.get();
 }
 
@@ -129,13 +130,18 @@ void SetIconPackChangedHook(std::function<void()> hook) {
     State().packChangedHook = std::move(hook);
 }
 
+void ClearIconBitmaps() { State().bitmaps.clear(); }
+void ClearHomeArt() { State().homeArt.clear(); }
+void ForgetIconIndexSnapshot() {
+    State().indexSnapshot.reset();
+    State().indexSnapshotSet = false;
+}
+
 void ReleaseIconCaches() {
-    IconState& s = State();
-    s.bitmaps.clear();
+    ClearIconBitmaps();
     ClearScaledImages();
-    s.homeArt.clear();
-    s.indexSnapshot.reset();
-    s.indexSnapshotSet = false;
+    ClearHomeArt();
+    ForgetIconIndexSnapshot();
 }
 
 size_t IconDecodeCount() { return State().decodes; }

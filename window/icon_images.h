@@ -5,8 +5,8 @@
 // per pack.
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
-
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -40,8 +40,9 @@ const QImage* GetHomeArt(std::string_view key);
 // The resource name that GetHomeArt looks up for a key.
 std::string HomeArtResourceName(std::string_view key);
 
-// Where the hover art's image bytes come from (the launcher's resources); empty when missing.
-using HomeArtSource = std::function<std::string_view(const std::string& resourceName)>;
+// Where the hover art's image bytes come from; empty when missing. The default (and an empty
+// source) reads the program's resources (ProgramResource).
+using HomeArtSource = std::function<QByteArray(const std::string& resourceName)>;
 void SetHomeArtSource(HomeArtSource source);
 
 // Called when the pack changed, between dropping the icon index and the scaled copies: the
@@ -51,6 +52,12 @@ void SetIconPackChangedHook(std::function<void()> hook);
 // The pre-scaled copies of DrawImageScaledCached, at most 24.
 constexpr size_t kMaxScaledImages = 24;
 void ClearScaledImages();
+size_t ScaledImageCount();
+
+// The separate steps of the release at exit.
+void ClearIconBitmaps();
+void ClearHomeArt();
+void ForgetIconIndexSnapshot();
 
 // Empties the icon bitmaps, the scaled copies and the hover art and forgets the snapshot the
 // index was built for (exit).

@@ -10,9 +10,7 @@ uint32_t ReadU32(const unsigned char* p) {
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
-uint16_t ReadU16(const unsigned char* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
+uint16_t ReadU16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 }  // namespace
 
@@ -34,7 +32,8 @@ IconIndexMap ReadIconPackIndex(std::string_view pack) {
         std::string name(pack.substr(pos + 2, n));
         const uint64_t offset = ReadU32(base + pos + 2 + n);
         const uint64_t size = ReadU32(base + pos + 6 + n);
-        if (offset + size <= length) index.insert_or_assign(std::move(name), IconEntry{offset, size});
+        if (offset + size <= length)
+            index.insert_or_assign(std::move(name), IconEntry{offset, size});
         pos += 10 + n;
     }
     return index;

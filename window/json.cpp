@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace lodestar {
 namespace {
@@ -179,7 +180,7 @@ void JsonParser::ParseString(std::string& s) {
                     cur += 2;
                     const uint32_t second = ReadHex4();
                     // No check that the second value is a low surrogate: the pair is joined
-                    // blindly, which always stays below 0x112400.
+                    // blindly, which always stays below 0x112000.
                     cp = cp * 1024 + second - 56613888u;
                 }
                 AppendUtf8(s, cp);
@@ -193,6 +194,53 @@ void JsonParser::ParseString(std::string& s) {
     error = true;
 }
 
+void JsonParser::ParseMembers(std::vector<JsonMember>& members, int32_t depth) {
+    if (Expect('}')) return;
+    for (;;) {
+        SkipWhitespace();
+        // A comma must be followed by another member: "{"a":1,}" fails here.
+        if (cur >= end || *cur != '"') {
+            error = true;
+            return;
+        }
+        std::string key;
+        ParseString(key);
+        SkipWhitespace();
+        if (cur >= end || *cur != ':') {
+            error = true;
+            return;
+        }
+        ++cur;
+        JsonMember& member = members.emplace_back();
+        member.key = std::move(key);
+        ParseValue(member.value, depth + 1);
+        if (error) break;
+        SkipWhitespace();
+        if (cur < end && *cur == ',') {
+            ++cur;
+            continue;
+        }
+        break;
+    }
+    if (!Expect('}')) error = true;
+}
+
+void JsonParser::ParseItems(std::vector<Json>& items, int32_t depth) {
+    if (Expect(']')) return;
+    for (;;) {
+        // After a comma a value is read, and a closing bracket is none: "[1,]" fails.
+        ParseValue(items.emplace_back(), depth + 1);
+        if (error) break;
+        SkipWhitespace();
+        if (cur < end && *cur == ',') {
+            ++cur;
+            continue;
+        }
+        break;
+    }
+    if (!Expect(']')) error = true;
+}
+
 void JsonParser::ParseValue(Json& out, int32_t depth) {
     out = Json();
     SkipWhitespace();
@@ -202,51 +250,30 @@ void JsonParser::ParseValue(Json& out, int32_t depth) {
     }
     const size_t left = static_cast<size_t>(end - cur);
     const char c = *cur;
-    if (c == '{') {
+    if (c == '{' || c == '[') {
         ++cur;
-        out.kind = JsonKind::Object;
-        if (Expect('}')) return;
-        for (;;) {
-            SkipWhitespace();
-            if (cur >= end || *cur != '"') {
-                error = true;
-                return;
-            }
-            std::string key;
-            ParseString(key);
-            SkipWhitespace();
-            if (cur >= end || *cur != ':') {
-                error = true;
-                return;
-            }
-            ++cur;
-            JsonMember& member = out.members.emplace_back();
-            member.key = std::move(key);
-            ParseValue(member.value, depth + 1);
-            if (error) break;
-            SkipWhitespace();
-            if (cur < end && *cur == ',') {
-                ++cur;
-                continue;
-            }
-            break;
+        // Children are collected in this depth's scratch list (its capacity is reused by every
+        // container at this depth) and then moved into an array of exactly their count, so a
+        // parsed document keeps no spare capacity and grows no array element by element.
+        if (memberScratch.empty()) {
+            memberScratch.resize(65);
+            itemScratch.resize(65);
         }
-        if (!Expect('}')) error = true;
-    } else if (c == '[') {
-        ++cur;
-        out.kind = JsonKind::Array;
-        if (Expect(']')) return;
-        for (;;) {
-            ParseValue(out.items.emplace_back(), depth + 1);
-            if (error) break;
-            SkipWhitespace();
-            if (cur < end && *cur == ',') {
-                ++cur;
-                continue;
-            }
-            break;
+        if (c == '{') {
+            out.kind = JsonKind::Object;
+            std::vector<JsonMember>& members = memberScratch[static_cast<size_t>(depth)];
+            ParseMembers(members, depth);
+            out.members.assign(std::make_move_iterator(members.begin()),
+                               std::make_move_iterator(members.end()));
+            members.clear();
+        } else {
+            out.kind = JsonKind::Array;
+            std::vector<Json>& items = itemScratch[static_cast<size_t>(depth)];
+            ParseItems(items, depth);
+            out.items.assign(std::make_move_iterator(items.begin()),
+                             std::make_move_iterator(items.end()));
+            items.clear();
         }
-        if (!Expect(']')) error = true;
     } else if (c == '"') {
         out.kind = JsonKind::String;
         ParseString(out.text);

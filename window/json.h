@@ -70,6 +70,15 @@ struct JsonParser {
     uint32_t ReadHex4();
     // Skips space, tab, line feed and carriage return (nothing else).
     void SkipWhitespace();
+
+    // The members of an object whose "{" was consumed, and the elements of an array whose "["
+    // was consumed, appended to the list given.
+    void ParseMembers(std::vector<JsonMember>& members, int32_t depth);
+    void ParseItems(std::vector<Json>& items, int32_t depth);
+
+    // One scratch list per depth (0 to 64) that a container's children are collected in.
+    std::vector<std::vector<JsonMember>> memberScratch;
+    std::vector<std::vector<Json>> itemScratch;
 };
 
 // Parses a whole document (an optional UTF-8 byte order mark, one value, then only whitespace).

@@ -7,7 +7,8 @@ namespace lodestar {
 QString WidenUtf8(std::string_view utf8) {
     if (utf8.empty()) return QString();
     const std::u16string wide = twplatform::Utf8ToUtf16(utf8);
-    return QString(reinterpret_cast<const QChar*>(wide.data()), static_cast<qsizetype>(wide.size()));
+    return QString(reinterpret_cast<const QChar*>(wide.data()),
+                   static_cast<qsizetype>(wide.size()));
 }
 
 QString JsonTextOr(const Json& value, const QString& fallback) {

@@ -13,9 +13,13 @@ TEST(Format, Thousands) {
     struct {
         int64_t v;
         const char* text;
-    } cases[] = {{0, "0"},          {999, "999"},           {1000, "1,000"},
-                 {-1000000, "-1,000,000"}, {123456789, "123,456,789"},
-                 {INT64_MIN, "-9,223,372,036,854,775,808"}, {-5, "-5"}};
+    } cases[] = {{0, "0"},
+                 {999, "999"},
+                 {1000, "1,000"},
+                 {-1000000, "-1,000,000"},
+                 {123456789, "123,456,789"},
+                 {INT64_MIN, "-9,223,372,036,854,775,808"},
+                 {-5, "-5"}};
     for (const auto& c : cases) EXPECT_EQ(FormatThousands(c.v), QString::fromLatin1(c.text)) << c.v;
 }
 
@@ -23,10 +27,17 @@ TEST(Format, ByteSizeAndCount) {
     struct {
         uint64_t bytes;
         const char* text;
-    } cases[] = {{0, "1 KB"},          {500, "1 KB"},          {1536, "2 KB"},
-                 {1048575, "1024 KB"}, {1048576, "1 MB"},      {1048575999, "1000 MB"},
-                 {1048576000, "1.0 GB"}, {5368709120ull, "5.0 GB"}, {UINT64_MAX, "17179869184.0 GB"}};
-    for (const auto& c : cases) EXPECT_EQ(FormatByteSize(c.bytes), QString::fromLatin1(c.text)) << c.bytes;
+    } cases[] = {{0, "1 KB"},
+                 {500, "1 KB"},
+                 {1536, "2 KB"},
+                 {1048575, "1024 KB"},
+                 {1048576, "1 MB"},
+                 {1048575999, "1000 MB"},
+                 {1048576000, "1.0 GB"},
+                 {5368709120ull, "5.0 GB"},
+                 {UINT64_MAX, "17179869184.0 GB"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatByteSize(c.bytes), QString::fromLatin1(c.text)) << c.bytes;
     EXPECT_EQ(FormatCount(0, "item", "items"), "0 items");
     EXPECT_EQ(FormatCount(1, "item", "items"), "1 item");
     EXPECT_EQ(FormatCount(1234, "item", "items"), "1,234 items");
@@ -44,9 +55,15 @@ TEST(Format, Dates) {
     struct {
         const char* text;
         int32_t day;
-    } parse[] = {{"1970-01-01", 0},   {"1969-12-31", -1},          {"2026-10-18", 20744},
-                 {"2026-1-5", -1},    {"2026-10-18T12:00:00Z", 20744}, {"2026-13-01xx", 20819},
-                 {"2000-02-29", 11016}, {"hello world", -1},       {"2026/10/18", -1},
+    } parse[] = {{"1970-01-01", 0},
+                 {"1969-12-31", -1},
+                 {"2026-10-18", 20744},
+                 {"2026-1-5", -1},
+                 {"2026-10-18T12:00:00Z", 20744},
+                 {"2026-13-01xx", 20819},
+                 {"2000-02-29", 11016},
+                 {"hello world", -1},
+                 {"2026/10/18", -1},
                  {"-0001-03-01", -719834}};
     for (const auto& c : parse) EXPECT_EQ(ParseDateDays(c.text), c.day) << c.text;
     EXPECT_EQ(WeekdayOf(0), 3);
@@ -69,12 +86,18 @@ TEST(Format, Dates) {
 TEST(Format, Capitalize) {
     EXPECT_EQ(CapitalizeFirst("abc"), "Abc");
     EXPECT_EQ(CapitalizeFirst(""), "");
-    EXPECT_EQ(CapitalizeFirst(QString::fromUtf8("\xC3\xA9t\xC3\xA9")), QString::fromUtf8("\xC3\xA9t\xC3\xA9"));
-    EXPECT_EQ(ToUpperWide(QString::fromUtf8("\xC3\xA9t\xC3\xA9")), QString::fromUtf8("\xC3\x89T\xC3\x89"));
+    EXPECT_EQ(CapitalizeFirst(QString::fromUtf8("\xC3\xA9t\xC3\xA9")),
+              QString::fromUtf8("\xC3\xA9t\xC3\xA9"));
+    EXPECT_EQ(ToUpperWide(QString::fromUtf8("\xC3\xA9t\xC3\xA9")),
+              QString::fromUtf8("\xC3\x89T\xC3\x89"));
+    EXPECT_EQ(ToUpperWide(QString::fromUtf8("stra\xC3\x9F"
+                                            "e")),
+              QString::fromUtf8("STRA\xC3\x9F"
+                                "E"));
 }
 
 class UpdatedLine : public ::testing::Test {
-protected:
+  protected:
     // "Now" is 2026-10-18 15:30 local time in a zone two hours ahead of UTC.
     static constexpr int64_t kOffset = 7200;
     static constexpr int64_t kNow = 20744ll * 86400 + 15 * 3600 + 30 * 60 - kOffset;

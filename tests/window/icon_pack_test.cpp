@@ -5,7 +5,6 @@
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,7 +16,7 @@ namespace lodestar {
 namespace {
 
 class QtEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         static int argc = 1;
@@ -31,7 +30,7 @@ public:
         app_.reset();
     }
 
-private:
+  private:
     std::unique_ptr<QGuiApplication> app_;
 };
 const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
@@ -112,7 +111,7 @@ TEST(IconPack, TableRules) {
     // An entry whose data runs past the end is skipped; later entries are still read.
     pack = MakePack({{"a", "1111"}, {"b", "22"}, {"c", "3"}});
     const size_t sizeOfA = 10 + 2 + 1 + 4;  // header, length, name, offset
-    pack[sizeOfA] = '\x7F';                  // a's size becomes huge
+    pack[sizeOfA] = '\x7F';                 // a's size becomes huge
     index = ReadIconPackIndex(pack);
     EXPECT_EQ(index.count("a"), 0u);
     EXPECT_EQ(index.count("b"), 1u);
@@ -174,6 +173,15 @@ TEST(Images, DecodeFormatsAndRefusals) {
     image = DecodeImageBytes(jpeg.data(), jpeg.size());
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size(), QSize(5, 4));
+
+    // A 1 x 1 GIF with one red pixel (Qt reads GIF but cannot write it).
+    const std::string gif(
+        "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
+        ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+        35);
+    image = DecodeImageBytes(gif.data(), gif.size());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixel(0, 0), 0xFFFF0000u);
 
     const std::string bmp = Encode(rgb, "BMP");
     EXPECT_FALSE(DecodeImageBytes(bmp.data(), bmp.size()));  // only PNG, JPEG and GIF
@@ -241,9 +249,9 @@ TEST(Images, HomeArtNamesAndCache) {
     EXPECT_EQ(HomeArtResourceName("nav my-acct\xC3\xA9"), "HOME_NAV_MY_ACCT__");
     int lookups = 0;
     const std::string png = Png(2, 3);
-    SetHomeArtSource([&](const std::string& name) -> std::string_view {
+    SetHomeArtSource([&](const std::string& name) {
         ++lookups;
-        return name == "HOME_PLAYNOW_ON" ? std::string_view(png) : std::string_view();
+        return name == "HOME_PLAYNOW_ON" ? QByteArray::fromStdString(png) : QByteArray();
     });
     const QImage* art = GetHomeArt("playnow_on");
     ASSERT_NE(art, nullptr);
@@ -253,6 +261,13 @@ TEST(Images, HomeArtNamesAndCache) {
     EXPECT_EQ(GetHomeArt("nav_details_on"), nullptr);
     EXPECT_EQ(lookups, 2);
     SetHomeArtSource({});
+    ClearHomeArt();
+    // The program's own resources hold the five pictures of the Home page.
+    for (const char* key :
+         {"playnow_on", "nav_community_on", "nav_details_on", "nav_myacct_on", "nav_support_on"}) {
+        EXPECT_NE(GetHomeArt(key), nullptr) << key;
+    }
+    EXPECT_EQ(GetHomeArt("no such art"), nullptr);
 }
 
 }  // namespace

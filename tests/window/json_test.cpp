@@ -44,7 +44,7 @@ TEST(JsonParser, AcceptsAndRefusesWholeDocuments) {
         {"{\"a\":\"\\u12G4\"}", false},
         {"{\"a\":\"\\u12\"}", false},
         {"{\"a\":nan, \"b\":0x1F, \"c\":+1, \"d\":.5, \"e\":1e999, \"f\":INFINITY}", true},
-        {"{\"a\":\f 5}", true},      // strtod skips form feed itself
+        {"{\"a\":\f 5}", true},            // strtod skips form feed itself
         {"{\"a\":\"\n\x01\xFF\"}", true},  // raw bytes kept
         {"{\"a\":true,\"b\":false,\"c\":null}", true},
         {"{\"a\":1}\0"s, false},
@@ -144,8 +144,8 @@ TEST(JsonParser, LenientNumbers) {
         std::string text;
         double value;
     } cases[] = {
-        {"+1", 1},       {"007", 7},          {".5", 0.5},      {"5.", 5},      {"1e3", 1000},
-        {"0x10", 16},    {"-0x1p3", -8},      {"1E+2", 100},    {"-2.5", -2.5},
+        {"+1", 1},    {"007", 7},     {".5", 0.5},   {"5.", 5},      {"1e3", 1000},
+        {"0x10", 16}, {"-0x1p3", -8}, {"1E+2", 100}, {"-2.5", -2.5},
     };
     for (const auto& c : cases) {
         Json out;
@@ -286,8 +286,10 @@ TEST(JsonValue, CopiesAreDeepAndMovesEmptyTheSource) {
 
 TEST(JsonText, WideReaders) {
     Json doc;
-    ASSERT_TRUE(ParseContentJson(
-        "{\"e\":\"\",\"n\":4,\"s\":\"caf\xC3\xA9\",\"bad\":\"a\xFF" "b\",\"arr\":[\"x\",2.9]}", doc));
+    ASSERT_TRUE(
+        ParseContentJson("{\"e\":\"\",\"n\":4,\"s\":\"caf\xC3\xA9\",\"bad\":\"a\xFF"
+                         "b\",\"arr\":[\"x\",2.9]}",
+                         doc));
     EXPECT_EQ(JsonTextOr(doc.Get("e"), QStringLiteral("def")), QString());
     EXPECT_EQ(JsonTextOr(doc.Get("n"), QStringLiteral("def")), QStringLiteral("def"));
     EXPECT_EQ(JsonTextOr(doc.Get("missing"), QStringLiteral("def")), QStringLiteral("def"));

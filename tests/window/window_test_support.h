@@ -1,0 +1,77 @@
+// Shared set-up of the window tests: one offscreen application per test program and a clean
+// window state before every test.
+#pragma once
+
+#include <QApplication>
+#include <cstdlib>
+
+#include "core/app_state.h"
+#include "window/action_dispatcher.h"
+#include "window/animation.h"
+#include "window/dropdown.h"
+#include "window/hit_layers.h"
+#include "window/launcher_services.h"
+#include "window/main_window.h"
+#include "window/page_frame.h"
+#include "window/page_state.h"
+#include "window/painting_host.h"
+#include "window/web_host.h"
+
+namespace twtest {
+
+inline QApplication& EnsureApp() {
+    if (!QApplication::instance()) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "window_test";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+    }
+    return *static_cast<QApplication*>(QApplication::instance());
+}
+
+// Everything the window keeps between paints back to its start.
+inline void ResetWindowWorld() {
+    using namespace lodestar;
+    DestroyLauncherWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ResetPageState();
+    ResetPageFrame();
+    ResetDropdownState();
+    ResetAnimationState();
+    ResetServices();
+    ResetDialogs();
+    checkout::ResetWebHost();
+    ClearHitLayers();
+    ClearHotWidgets();
+    HoverKey.clear();
+    HoverPressed = false;
+    HoverProgress.clear();
+    PagePainters() = {};
+    OverlayPainters() = {};
+    ReleasePaintingHost();
+    twlauncher::AppState& app = twlauncher::App();
+    if (app.setupThread.joinable()) app.setupThread.join();
+    app.setupState = twlauncher::SetupState::NotInstalled;
+    app.statusText = "Installs the game and required components, then takes you into Tamblewick.";
+    app.activityLog.clear();
+    app.signedInUser.clear();
+    app.cancelRequested.store(false);
+    app.checkOnly = false;
+    app.closeAfterJob = false;
+    app.exitCode = 0;
+    app.progress = 0;
+    app.installed = false;
+    app.installedKnown = false;
+    app.restartAtExit = false;
+    app.restartWithoutPlay = false;
+    app.createShortcut = true;
+    app.stonemarkChoice = false;
+    app.mosslingChoice = false;
+    app.renderer.store(twlauncher::RendererChoice::Automatic);
+    app.options.install = false;
+    app.options.play = false;
+    app.options.noUpdate = true;
+}
+
+}  // namespace twtest

@@ -1,0 +1,112 @@
+// Fonts: the one font cache of the window, the face mapping and the display font.
+//
+// Pages ask for fonts by the names the design uses ("Trebuchet MS", "Arial Black", "Consolas",
+// "Segoe UI"); MapFontFamily is the one place that maps them to the free faces built into the
+// program (Open Sans, Open Sans ExtraBold, Inconsolata, Noto Sans; DejaVu Sans for anything
+// else). Em sizes are in logical units and may be fractional: a cached font's pointSizeF is its
+// em size; text is measured against a 72-dpi reference, where a point is a pixel.
+//
+// Display text (headlines, big labels, prices) is never drawn as a string: it is turned into an
+// outline path with DisplayFamily, the launcher's own display face (League Spartan Black) read
+// from the program's resources, or the "Arial Black" face when that resource is unusable.
+//
+// Index:
+//   FontStyle, FontKey                 key of the font cache
+//   GetFont, ArialBlackFont, ...       cached fonts (never freed before ReleaseUiCaches)
+//   FontEmSize, FontRequestedFamily    what a cached font was asked for
+//   MapFontFamily                      design family name -> built-in face
+//   DisplayFace, DisplayFamily         the display face and its text outlines
+//   LoadDisplayFont...                 loading the display face (content load, first paint)
+#pragma once
+
+#include <QByteArray>
+#include <QFont>
+#include <QPainterPath>
+#include <QRawFont>
+#include <QString>
+#include <cstddef>
+#include <memory>
+
+class QPainter;
+class QPaintDevice;
+
+namespace lodestar {
+
+// Style bits of a cached font (also 2 italic, 4 underline, 8 strikeout).
+enum FontStyle : int { FontRegular = 0, FontBold = 1 };
+
+// Key of the font cache, ordered by family (UTF-16 units, case matters), em size, style.
+struct FontKey {
+    QString family;
+    float emSize = 0;
+    int style = FontRegular;
+    bool operator<(const FontKey& o) const;
+};
+
+// The cached font of that key, made on first use; the pointer stays valid until ReleaseUiCaches.
+const QFont* GetFont(const QString& family, float emSize, int style);
+// GetFont("Arial Black", emSize, regular).
+const QFont* ArialBlackFont(float emSize);
+// GetFont("Trebuchet MS", emSize, bold ? 1 : 0).
+const QFont* TrebuchetFont(float emSize, bool bold);
+
+// The em size in logical units of a font from the cache (its point size).
+float FontEmSize(const QFont& font);
+// The family a cached font was asked for ("Trebuchet MS"), or the font's own family.
+QString FontRequestedFamily(const QFont& font);
+// Number of fonts in the cache.
+std::size_t FontCacheSize();
+// Frees every cached font (part of ReleaseUiCaches).
+void ClearFontCache();
+
+// A built-in face: its family and weight as the font database knows them.
+struct MappedFace {
+    QString family;
+    QFont::Weight weight = QFont::Normal;
+    bool forceBold = false;  // the bold style of the cache key asks for Bold
+};
+// The face that stands for a design family name at a style.
+MappedFace MapFontFamily(const QString& family, int style);
+
+// Registers the built-in faces with the application's font database (once; needs a
+// QGuiApplication). GetFont calls it.
+void EnsureToolkitFonts();
+
+// A reference paint device at 72 dpi, against which all text is measured.
+QPaintDevice* TextReferenceDevice();
+// The font prepared for drawing on the painter's device (compensates a device that is not 72 dpi).
+QFont DeviceFont(const QPainter& p, const QFont& font);
+
+// The display face: a private font read from bytes, never registered with the font database.
+class DisplayFace {
+  public:
+    explicit DisplayFace(QRawFont raw);
+    bool IsValid() const { return raw_.isValid(); }
+    QString FamilyName() const { return raw_.familyName(); }
+    // Ascent, descent and line spacing at an em size.
+    float Ascent(float em) const;
+    float Descent(float em) const;
+    float LineSpacing(float em) const;
+    // The advance width of a text at an em size (kerned).
+    float Advance(QStringView text, float em) const;
+    // Adds the outlines of text with its baseline starting at origin.
+    void AddText(QPainterPath& path, QStringView text, float em, QPointF origin) const;
+
+  private:
+    QRawFont raw_;
+    float unitsPixelSize_;
+};
+
+// The display face, or nullptr while none is loaded.
+const DisplayFace* DisplayFamily();
+// Loads the display face from font bytes; false (and DisplayFamily unchanged) when the bytes
+// yield no face.
+bool LoadDisplayFont(const QByteArray& fontBytes);
+// At content load: the program's resource 102, else the "Arial Black" face.
+void LoadDisplayFontFromResources();
+// At a paint: loads the "Arial Black" face when no display face is set yet.
+void EnsureDisplayFamily();
+// Frees the display face and the private font bytes (part of ReleaseUiCaches).
+void ReleaseDisplayFamily();
+
+}  // namespace lodestar
