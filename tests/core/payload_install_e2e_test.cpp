@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class PayloadInstallTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { twtest::UsePrivateRuntimeDir(dir_); }
 
     twtest::ProcessResult Run(const fs::path& launcher, std::vector<std::string> args) {
@@ -59,9 +59,9 @@ TEST_F(PayloadInstallTest, InstallsIntoAnEmptyFolderWithoutAServer) {
     EXPECT_EQ(verify.exitCode, 0) << verify.err;
 
     // Every file of the standard game, the launcher copy, marker and stamps; no staging folder.
-    EXPECT_EQ(TopLevel(game_), (std::vector<std::string>{".tw-install-manifest",
-                                                          ".tw-install-stamps",
-                                                          "Play Tamblewick.exe", "TamblewickDemo"}));
+    EXPECT_EQ(TopLevel(game_),
+              (std::vector<std::string>{".tw-install-manifest", ".tw-install-stamps",
+                                        "Play Tamblewick.exe", "TamblewickDemo"}));
     for (const auto& [listed, bytes] : twtest::StandardGameFiles()) {
         EXPECT_EQ(twtest::ReadFile(twtest::ListedPathOnDisk(game_, listed)), bytes) << listed;
     }
@@ -91,9 +91,9 @@ TEST_F(PayloadInstallTest, NoShortcutLeavesTheDesktopAloneAndASecondRunFromTheCo
     // The installed copy repairs its own folder: it is not copied over itself, and a player's
     // settings file that the game rewrites itself survives.
     twtest::WriteFile(game_ / "TamblewickDemo/Bin/x64/d3dx9_42.dll", "damaged");
-    auto repair = Run(game_ / "Play Tamblewick.exe", {"--quiet", "--install", "--no-launch",
-                                                       "--no-shortcut", "--install-dir",
-                                                       game_.string()});
+    auto repair = Run(
+        game_ / "Play Tamblewick.exe",
+        {"--quiet", "--install", "--no-launch", "--no-shortcut", "--install-dir", game_.string()});
     ASSERT_EQ(repair.exitCode, 0) << repair.err;
     EXPECT_EQ(twtest::ReadFile(game_ / "TamblewickDemo/Bin/x64/d3dx9_42.dll"),
               "d3dx9 runtime stand-in\n");
@@ -138,8 +138,7 @@ TEST_F(PayloadInstallTest, RefusedPayloadsPlaceNoGameFile) {
     std::string lacking = parts.manifest + twplatform::Sha256Hex("x") +
                           "\t000099.bin\tTamblewickDemo\\Data\\missing.dat\n";
     const Case cases[] = {
-        {"damaged", cab.substr(0, cab.size() / 2), parts.manifest,
-         "Installer cabinet is damaged."},
+        {"damaged", cab.substr(0, cab.size() / 2), parts.manifest, "Installer cabinet is damaged."},
         {"other bytes than listed", cab, otherBytes,
          "Installer payload failed SHA-256 verification."},
         {"a listed file missing", cab, lacking, "Installer cabinet is missing files."},
@@ -150,8 +149,8 @@ TEST_F(PayloadInstallTest, RefusedPayloadsPlaceNoGameFile) {
         const fs::path launcher = dir_ / "bad-launcher";
         twtest::AttachPayload(launcher, c.cabinet, c.manifest);
         const fs::path folder = dir_ / "fresh" / c.name;
-        auto run = Run(launcher, {"--quiet", "--install", "--no-launch", "--install-dir",
-                                  folder.string()});
+        auto run = Run(launcher,
+                       {"--quiet", "--install", "--no-launch", "--install-dir", folder.string()});
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.err, std::string(c.text) + "\n");
         EXPECT_EQ(TopLevel(folder), std::vector<std::string>{});  // not even a staging folder
@@ -203,9 +202,9 @@ TEST_F(PayloadInstallTest, ReinstallOfALauncherWithAPayloadGoesThroughTheUpdateS
     twtest::Publish(tree.path(), published, "2026.12.2", 8, payloadLauncher_);
     twtest::TestServer server(tree.path());
 
-    auto reinstall = Run(payloadLauncher_, {"--quiet", "--reinstall", "--no-launch",
-                                            "--no-shortcut", "--install-dir", game_.string(),
-                                            "--update-url", server.Url()});
+    auto reinstall =
+        Run(payloadLauncher_, {"--quiet", "--reinstall", "--no-launch", "--no-shortcut",
+                               "--install-dir", game_.string(), "--update-url", server.Url()});
     ASSERT_EQ(reinstall.exitCode, 0) << reinstall.err;
     EXPECT_EQ(twtest::ReadFile(game_ / "TamblewickDemo/Data/world.dat"), "the server's world");
     EXPECT_EQ(twtest::ReadFile(game_ / "TamblewickDemo/Settings.ini"), "player settings");

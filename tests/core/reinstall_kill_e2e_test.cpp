@@ -33,14 +33,15 @@ const std::map<std::string, std::string> kRemainder{
 };
 
 class ReinstallKillTest : public ::testing::TestWithParam<KillCase> {
-protected:
+  protected:
     void SetUp() override {
         fs::create_directories(work_ / "run");
         fs::create_directories(tree_);
         server_ = std::make_unique<twtest::TestServer>(tree_);
     }
 
-    twtest::ProcessResult Launch(const std::vector<std::string>& args, const char* killAt = nullptr) {
+    twtest::ProcessResult Launch(const std::vector<std::string>& args,
+                                 const char* killAt = nullptr) {
         std::vector<std::string> argv{twtest::LauncherPath().string(), "--quiet"};
         argv.insert(argv.end(), args.begin(), args.end());
         argv.insert(argv.end(), {"--no-launch", "--install-dir", game_.string(), "--update-url",
@@ -48,8 +49,7 @@ protected:
         twtest::ProcessOptions options;
         options.env["DISPLAY"] = std::nullopt;
         options.env["XDG_RUNTIME_DIR"] = (work_ / "run").string();
-        options.env["TW_TEST_KILL_AT"] =
-            killAt ? std::optional<std::string>(killAt) : std::nullopt;
+        options.env["TW_TEST_KILL_AT"] = killAt ? std::optional<std::string>(killAt) : std::nullopt;
         options.timeout = std::chrono::seconds(60);
         return twtest::RunProcess(argv, options);
     }

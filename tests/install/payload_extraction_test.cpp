@@ -7,6 +7,7 @@
 
 #include "install/cabinet_installer.h"
 #include "install/install_marker.h"
+#include "install/installer_payload.h"
 #include "tests/support/payload.h"
 #include "tests/support/temp_dir.h"
 
@@ -51,7 +52,7 @@ std::string Walk(const std::string& cabinet, const InstallManifest& manifest,
 }
 
 class PayloadExtractionTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         files_ = twtest::StandardGameFiles({{"TamblewickDemo\\Data\\Notes\\readme.txt", ""}});
         parts_ = twtest::MakePayloadParts(files_);
@@ -111,12 +112,18 @@ TEST_F(PayloadExtractionTest, RefusesCabinetsThatDoNotMatchTheManifest) {
          "Cabinet contains an unsafe path."},
         {"a row without entry", [](auto& e, auto&) { e.pop_back(); }, nullptr, false,
          "Installer cabinet is missing files."},
-        {"the same row twice", [](auto& e, auto&) { e.push_back({"000002.BIN", "again"}); },
+        {"the same row twice",
+         [](auto& e, auto&) {
+             e.push_back({"000002.BIN", "again"});
+         },
          nullptr, false, "Cabinet does not match its manifest."},
-        {"an entry no row names", [](auto& e, auto&) { e.push_back({"extra.bin", "x"}); },
+        {"an entry no row names",
+         [](auto& e, auto&) {
+             e.push_back({"extra.bin", "x"});
+         },
          nullptr, false, "Cabinet does not match its manifest."},
-        {"a spanned cabinet", nullptr, [](std::string& c) { twtest::MarkCabinetSpanned(c); },
-         false, "Installer must contain one complete cabinet."},
+        {"a spanned cabinet", nullptr, [](std::string& c) { twtest::MarkCabinetSpanned(c); }, false,
+         "Installer must contain one complete cabinet."},
         {"not a cabinet", nullptr, [](std::string& c) { c.assign(4096, 'M'); }, false,
          "Installer resource is not a valid cabinet."},
         {"an empty payload", nullptr, [](std::string& c) { c.clear(); }, false,
@@ -165,6 +172,26 @@ TEST_F(PayloadExtractionTest, TheFirstRowNamingAnEntryWinsAndAnEntryIsUnpackedOn
     PayloadExtraction state(View(twtest::MakeCabinet(parts_.entries)), manifest.files, nullptr);
     EXPECT_EQ(state.byCabinetName.size(), manifest.files.size() - 1);
     EXPECT_EQ(state.byCabinetName.at("000000.bin"), manifest.files.begin()->first);
+}
+
+}  // namespace
+
+namespace {
+
+// This test program is no launcher with a payload.
+TEST(InstallerPayloadTest, AProgramWithoutPayloadNeverInstallsFromIt) {
+    twtest::TempDir dir;
+    EXPECT_FALSE(twlauncher::HasInstallerPayload());
+    EXPECT_FALSE(twlauncher::InstallerShouldRun(dir.path()));
+    EXPECT_FALSE(twlauncher::InstallerShouldRun(dir / "missing"));
+    for (int id : {twlauncher::kPayloadResource, twlauncher::kInstallerManifestResource, 7}) {
+        try {
+            twlauncher::LoadResourceBytes(id);
+            ADD_FAILURE() << id;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "Installer payload is missing.");
+        }
+    }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Reinstall against a real update tree on the loopback test server: the player's files come
 // back, only files whose contents differ are downloaded, a failed or cancelled update puts the
 // old files back, and a game folder that cannot move is repaired where it is.
-#include <gtest/gtest.h>
 #include <errno.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <memory>
@@ -31,7 +31,7 @@ struct ReinstallOutcome {
 };
 
 class ReinstallServerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         twtest::UsePrivateRuntimeDir(work_);
         SetRetrySleepForTesting(NoSleep);

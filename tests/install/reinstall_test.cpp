@@ -19,7 +19,7 @@ using twlauncher::RecoverInterruptedReinstall;
 using twlauncher::WriteReinstallState;
 
 class ReinstallTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         twtest::UsePrivateRuntimeDir(dir_);
         folder_ = dir_ / "game";
@@ -38,14 +38,14 @@ TEST(KeptUserEntryTest, ScreenshotsAndTopLevelSettingsFilesOnly) {
         bool directory;
         bool kept;
     } cases[] = {
-        {"Screenshots", true, true},     {"screenshots", true, true},
-        {"SCREENSHOTS", true, true},     {"Screenshots", false, false},
-        {"Settings.INI", false, true},   {"notes.txt", false, true},
-        {"a.json", false, true},         {"input.Cfg", false, true},
+        {"Screenshots", true, true},      {"screenshots", true, true},
+        {"SCREENSHOTS", true, true},      {"Screenshots", false, false},
+        {"Settings.INI", false, true},    {"notes.txt", false, true},
+        {"a.json", false, true},          {"input.Cfg", false, true},
         {"appsettings.ini", false, true}, {"mods", true, false},
-        {"mods/a.json", false, false},   {"settings.ini", true, false},
-        {"save.sav", false, false},      {"ini", false, false},
-        {".txt", false, false},          {"Cache", true, false},
+        {"mods/a.json", false, false},    {"settings.ini", true, false},
+        {"save.sav", false, false},       {"ini", false, false},
+        {".txt", false, false},           {"Cache", true, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsKeptUserEntry(c.path, c.directory), c.kept) << c.path;
@@ -82,10 +82,9 @@ TEST_F(ReinstallTest, MergeMoveTreeBringsBackWhatTheTargetLacksAndDropsTheRest) 
 
     EXPECT_TRUE(twlauncher::MergeMoveTree(source, target));
     EXPECT_FALSE(fs::exists(source));
-    EXPECT_EQ(twtest::Snapshot(target), (std::map<std::string, std::string>{
-                                            {"Data/deep/c.dat", "old c"},
-                                            {"bin/a.dll", "new a"},
-                                            {"bin/b.dll", "old b"}}));
+    EXPECT_EQ(twtest::Snapshot(target),
+              (std::map<std::string, std::string>{
+                  {"Data/deep/c.dat", "old c"}, {"bin/a.dll", "new a"}, {"bin/b.dll", "old b"}}));
     EXPECT_EQ(twtest::ReadFile(dir_ / "outside.txt"), "outside");
 }
 
@@ -155,7 +154,8 @@ TEST_F(ReinstallTest, ReinstallNeedsAnInstalledGame) {
         twlauncher::ReinstallGame(result, folder_, "http://127.0.0.1:9/", {}, nullptr, -1, -1, {});
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "There is no installed game to reinstall. Press Play to install it.");
+        EXPECT_STREQ(e.what(),
+                     "There is no installed game to reinstall. Press Play to install it.");
     }
     EXPECT_EQ(twtest::Snapshot(folder_),
               (std::map<std::string, std::string>{{"TamblewickDemo/Settings.ini", "player"}}));

@@ -40,7 +40,8 @@ std::optional<std::vector<std::string>> SplitExec(const std::string& value) {
                 if (text[i] == '"') break;
                 if (text[i] == '\\') {
                     if (++i >= text.size()) return std::nullopt;
-                    if (std::string("\"`$\\").find(text[i]) == std::string::npos) return std::nullopt;
+                    if (std::string("\"`$\\").find(text[i]) == std::string::npos)
+                        return std::nullopt;
                 } else if (std::string("`$").find(text[i]) != std::string::npos) {
                     return std::nullopt;  // must have been escaped
                 }
@@ -95,8 +96,8 @@ TEST(DesktopEntryTest, ExecStartsExactlyTheNamedFile) {
 }
 
 TEST(DesktopEntryTest, TheEntryNamesTheProgramAndItsFolder) {
-    const std::string entry =
-        twplatform::ComposeDesktopEntry("Play Tamblewick", "/g/a\\b/Play Tamblewick.exe", "/g/a\\b");
+    const std::string entry = twplatform::ComposeDesktopEntry(
+        "Play Tamblewick", "/g/a\\b/Play Tamblewick.exe", "/g/a\\b");
     EXPECT_EQ(entry,
               "[Desktop Entry]\nType=Application\nName=Play Tamblewick\n"
               "Exec=\"/g/a\\\\\\\\b/Play Tamblewick.exe\"\nPath=/g/a\\\\b\nTerminal=false\n");

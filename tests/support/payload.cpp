@@ -59,9 +59,9 @@ void AttachPayload(const fs::path& out, const std::string& cabinet, const std::s
     TempDir work;
     WriteFile(work / "payload.cab", cabinet);
     WriteFile(work / "manifest", manifest);
-    ProcessResult r = RunProcess({BuildPath("bin/tw-launcher-image").string(), "attach",
-                                  LauncherPath().string(), (work / "payload.cab").string(),
-                                  (work / "manifest").string(), out.string()});
+    ProcessResult r =
+        RunProcess({BuildPath("bin/tw-launcher-image").string(), "attach", LauncherPath().string(),
+                    (work / "payload.cab").string(), (work / "manifest").string(), out.string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
 }
 

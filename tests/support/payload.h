@@ -12,7 +12,7 @@
 namespace twtest {
 
 struct CabinetEntry {
-    std::string name;   // the entry name in the cabinet
+    std::string name;  // the entry name in the cabinet
     std::string bytes;
 };
 
@@ -22,8 +22,8 @@ std::string MakeCabinet(const std::vector<CabinetEntry>& entries, bool compress 
 // The parts of a payload for game files (listed path, "\"-separated -> bytes): rows in folded
 // path order named "000000.bin", "000001.bin", ... and the matching cabinet entries.
 struct PayloadParts {
-    std::string manifest;                // "#build", "#serial", then the rows
-    std::vector<CabinetEntry> entries;   // in row order
+    std::string manifest;               // "#build", "#serial", then the rows
+    std::vector<CabinetEntry> entries;  // in row order
 };
 PayloadParts MakePayloadParts(const std::map<std::string, std::string>& files,
                               const std::string& build = "2026.12.1", unsigned serial = 7);
