@@ -8,13 +8,14 @@
 #include "core/app_state.h"
 #include "core/game_start.h"
 #include "core/launcher_copies.h"
-#include "core/pending_install.h"
 #include "install/folder_rules.h"
 #include "install/verification.h"
 #include "core/state_files.h"
 #include "core/window_services.h"
 #include "install/folder_rules.h"
+#include "install/cabinet_installer.h"
 #include "install/installer_payload.h"
+#include "install/reinstall.h"
 #include "install/update_engine.h"
 
 namespace twlauncher {
@@ -33,7 +34,7 @@ ProgressCallback Progress() {
 void RunStartupCheck(AppState& app) {
     const LauncherOptions& o = app.options;
     HasDirectX12Device();
-    pending::RecoverInterruptedReinstall(o.installDir);
+    RecoverInterruptedReinstall(o.installDir);
     std::string alsoUpdated;
     if (DetectInstallation(o.installDir) && !o.noUpdate &&
         (IsRunningInstalledCopy() || !HasInstallerPayload())) {
@@ -58,8 +59,8 @@ void RunPlayerJob(AppState& app, const SetupJobParams& p) {
     const LauncherOptions& o = app.options;
     bool fullCheck = p.repair;
     if (!p.reinstall &&
-        (pending::InstallerShouldRun(o.installDir) || (p.repair && HasInstallerPayload()))) {
-        pending::InstallFromPayload(o.installDir, Progress(), &app.cancelRequested,
+        (InstallerShouldRun(o.installDir) || (p.repair && HasInstallerPayload()))) {
+        InstallFromPayload(o.installDir, Progress(), &app.cancelRequested,
                                     p.createShortcut);
         fullCheck = false;
     }
@@ -74,10 +75,9 @@ void RunPlayerJob(AppState& app, const SetupJobParams& p) {
         try {
             UpdateResult result;
             if (p.reinstall) {
-                pending::ReinstallResult r;
-                pending::ReinstallGame(r, o.installDir, o.updateUrl, Progress(),
-                                       &app.cancelRequested, p.stonemarkWanted, p.mosslingWanted,
-                                       SaveAddonSizes);
+                ReinstallResult r;
+                ReinstallGame(r, o.installDir, o.updateUrl, Progress(), &app.cancelRequested,
+                              p.stonemarkWanted, p.mosslingWanted, SaveAddonSizes);
                 result = r.update;
             } else {
                 RunUpdate(result, o.installDir, o.updateUrl, Progress(),
