@@ -61,7 +61,7 @@ std::vector<std::string> HandOffArguments() {
     const LauncherOptions& o = App().options;
     std::vector<std::string> args = {InstalledCopyPath().string(), "--install-dir",
                                      TrimTrailingSeparators(o.installDir), "--update-url",
-                                     TrimTrailingSeparators(o.updateUrl)};
+                                     o.updateUrl};
     if (o.noUpdate) args.push_back("--no-update");
     if (o.stonemarkWanted == 1) args.push_back("--stonemark");
     if (o.stonemarkWanted == 0) args.push_back("--no-stonemark");

@@ -91,7 +91,7 @@ TEST(LauncherCopies, HandOffPassesTheFolderAddressAndWishesOn) {
     o.replaceCopy = "/home/p/Downloads/TamblewickLauncher.exe";
     const std::vector<std::string> want = {
         "/games/tw//Play Tamblewick.exe", "--install-dir", "/games/tw", "--update-url",
-        "http://127.0.0.1:8080/play/desktop", "--no-update", "--stonemark", "--replace-copy",
+        "http://127.0.0.1:8080/play/desktop/", "--no-update", "--stonemark", "--replace-copy",
         "/home/p/Downloads/TamblewickLauncher.exe"};
     EXPECT_EQ(twlauncher::HandOffArguments(), want);
     EXPECT_EQ(twlauncher::TrimTrailingSeparators("/"), "/");
