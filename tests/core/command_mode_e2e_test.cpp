@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 class CommandModeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        twtest::RunnableGame().WriteTo(game_);
+        twtest::InstallGameByHand(game_);
         runtime_ = dir_ / "runtime";
         fs::create_directories(runtime_);
     }

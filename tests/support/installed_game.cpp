@@ -76,4 +76,10 @@ InstalledGame RunnableGame() {
     return game;
 }
 
+InstalledGame InstallGameByHand(const fs::path& folder) {
+    InstalledGame game = RunnableGame();
+    game.WriteTo(folder);
+    return game;
+}
+
 }  // namespace twtest

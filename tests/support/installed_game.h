@@ -39,4 +39,7 @@ struct InstalledGame {
 // stamps file.
 InstalledGame RunnableGame();
 
+// Writes RunnableGame() into folder and returns it.
+InstalledGame InstallGameByHand(const std::filesystem::path& folder);
+
 }  // namespace twtest

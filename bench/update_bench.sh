@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# Update engine benchmarks, each against a baseline tool doing the same work, in one run:
+#
+#   1. full verification (--quiet --verify)       vs  sha256sum (one process)
+#                                                  and the openssl speed -evp sha256 bound
+#   2. pooled hash check (--quiet --repair on an installed tree without stamps, nothing to
+#      download)                                   vs  xargs -P N sha256sum
+#   3. fresh install from nginx on loopback        vs  curl --parallel (8 transfers) + sync
+#   4. peak memory of an update over a manifest of MANY_FILES files (goal: below 200 MiB)
+#
+# Sizes are parameters (environment variables), so it can run smaller:
+#   SMALL_FILES=20000 SMALL_BYTES=4096 LARGE_FILES=50 LARGE_MIB=64 MANY_FILES=100000
+#   BENCH_DIR=/tmp/...   work folder (default: a new temporary folder, removed at the end)
+#   TW_BUILD_DIR=build   the build folder with bin/TamblewickLauncher and bin/tw-publish
+# Needs nginx (nginx-light), curl, openssl and python3; writes nothing outside BENCH_DIR.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${TW_BUILD_DIR:-$ROOT/build}"
+SMALL_FILES="${SMALL_FILES:-20000}"
+SMALL_BYTES="${SMALL_BYTES:-4096}"
+LARGE_FILES="${LARGE_FILES:-50}"
+LARGE_MIB="${LARGE_MIB:-64}"
+MANY_FILES="${MANY_FILES:-100000}"
+LAUNCHER="$BUILD/bin/TamblewickLauncher"
+PUBLISH="$BUILD/bin/tw-publish"
+KEY="$ROOT/tools/keys/demo-update-key.pem"
+NGINX="$(command -v nginx || echo /usr/sbin/nginx)"
+for tool in "$LAUNCHER" "$PUBLISH"; do
+    [ -x "$tool" ] || { echo "missing $tool: build first (scripts/setup)"; exit 1; }
+done
+
+OWN_DIR=0
+if [ -z "${BENCH_DIR:-}" ]; then
+    BENCH_DIR="$(mktemp -d /tmp/tamblewick-bench.XXXXXX)"
+    OWN_DIR=1
+fi
+mkdir -p "$BENCH_DIR"
+BENCH_DIR="$(cd "$BENCH_DIR" && pwd -P)"
+WWW="$BENCH_DIR/www"
+NGINX_DIR="$BENCH_DIR/nginx"
+mkdir -p "$WWW" "$NGINX_DIR/tmp" "$BENCH_DIR/run"
+export XDG_RUNTIME_DIR="$BENCH_DIR/run" XDG_CONFIG_HOME="$BENCH_DIR/config" XDG_DATA_HOME="$BENCH_DIR/data"
+chmod 700 "$XDG_RUNTIME_DIR"
+THREADS="$(nproc)"
+POOL=$(( THREADS < 2 ? 2 : (THREADS > 8 ? 8 : THREADS) ))
+
+cleanup() {
+    if [ -f "$NGINX_DIR/nginx.pid" ]; then
+        "$NGINX" -p "$NGINX_DIR" -c "$NGINX_DIR/nginx.conf" -e "$NGINX_DIR/error.log" -s quit 2>/dev/null || true
+        for _ in $(seq 1 50); do [ -f "$NGINX_DIR/nginx.pid" ] || break; sleep 0.1; done
+    fi
+    [ "$OWN_DIR" -eq 1 ] && rm -rf "$BENCH_DIR"
+    return 0
+}
+trap cleanup EXIT
+
+# Wall-clock seconds of a command (its output discarded).
+seconds() {
+    local start end
+    start=$(date +%s.%N)
+    "$@" >/dev/null
+    end=$(date +%s.%N)
+    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+drop_stamps() { rm -f "$1/.tw-install-stamps"; }
+
+# ---- trees ---------------------------------------------------------------------------------
+
+make_required() {  # the four files every build lists
+    local bin="$1/TamblewickDemo/Bin/x64"
+    mkdir -p "$bin"
+    for f in TamblewickLodestar.exe d3dx9_42.dll d3dcompiler_42.dll d3dcompiler_47.dll; do
+        printf 'required %s\n' "$f" >"$bin/$f"
+    done
+}
+
+echo "== Generating $SMALL_FILES files of $SMALL_BYTES bytes and $LARGE_FILES of $LARGE_MIB MiB"
+GAME="$BENCH_DIR/game"
+make_required "$GAME"
+python3 - "$GAME" "$SMALL_FILES" "$SMALL_BYTES" <<'EOF'
+import os, sys
+root, count, size = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+for i in range(count):
+    d = os.path.join(root, "TamblewickDemo", "Data", "d%03d" % (i // 500))
+    os.makedirs(d, exist_ok=True)
+    with open(os.path.join(d, "f%05d.bin" % i), "wb") as f:
+        f.write(os.urandom(size))
+EOF
+mkdir -p "$GAME/TamblewickDemo/Packs"
+for i in $(seq 1 "$LARGE_FILES"); do
+    head -c $(( LARGE_MIB * 1048576 )) /dev/urandom >"$GAME/TamblewickDemo/Packs/pack$i.pak"
+done
+TOTAL_BYTES=$(du -sb "$GAME" | cut -f1)
+echo "   $(( TOTAL_BYTES / 1048576 )) MiB in all"
+
+"$PUBLISH" --input "$GAME" --output "$WWW/big" --build bench-1 --serial 1 \
+    --launcher "$LAUNCHER" --key "$KEY" >/dev/null
+
+PORT="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+USER_LINE=""
+[ "$(id -u)" -eq 0 ] && USER_LINE="user root root;"
+cat >"$NGINX_DIR/nginx.conf" <<EOF
+$USER_LINE
+worker_processes 4;
+pid $NGINX_DIR/nginx.pid;
+error_log $NGINX_DIR/error.log;
+events { worker_connections 1024; }
+http {
+    access_log off;
+    client_body_temp_path $NGINX_DIR/tmp/body;
+    proxy_temp_path $NGINX_DIR/tmp/proxy;
+    fastcgi_temp_path $NGINX_DIR/tmp/fastcgi;
+    uwsgi_temp_path $NGINX_DIR/tmp/uwsgi;
+    scgi_temp_path $NGINX_DIR/tmp/scgi;
+    default_type application/octet-stream;
+    sendfile on;
+    keepalive_requests 100000;
+    server { listen 127.0.0.1:$PORT; root $WWW; location / { } }
+}
+EOF
+"$NGINX" -p "$NGINX_DIR" -c "$NGINX_DIR/nginx.conf" -e "$NGINX_DIR/error.log"
+URL="http://127.0.0.1:$PORT/big/"
+
+# ---- 3. fresh install vs curl --parallel ---------------------------------------------------
+
+echo "== Fresh install ($((TOTAL_BYTES / 1048576)) MiB) from nginx on loopback"
+INST="$BENCH_DIR/install"
+sync
+T_INSTALL=$(seconds "$LAUNCHER" --quiet --install --no-launch --install-dir "$INST" --update-url "$URL")
+CURL_DIR="$BENCH_DIR/curl"
+mkdir -p "$CURL_DIR"
+( cd "$WWW/big/files" && ls ) | sed "s|.*|url = \"${URL}files/&\"\noutput = \"$CURL_DIR/&\"|" >"$BENCH_DIR/curl.cfg"
+sync
+T_CURL=$(seconds sh -c "curl --silent --fail --parallel --parallel-max 8 --config '$BENCH_DIR/curl.cfg' && sync")
+rm -rf "$CURL_DIR"
+
+# ---- 1. full verification ------------------------------------------------------------------
+
+echo "== Full verification"
+T_VERIFY=$(seconds "$LAUNCHER" --quiet --verify --install-dir "$INST")
+T_SHA=$(seconds sh -c "find '$INST' -type f ! -name '.tw-*' -print0 | xargs -0 sha256sum")
+# openssl's best single-thread throughput over 16 KiB blocks, in bytes per second.
+SPEED=$(openssl speed -evp sha256 -bytes 16384 -seconds 2 2>/dev/null | awk '/^sha256/ {print $NF}' | tr -d 'k')
+T_OPENSSL=$(awk -v t="$TOTAL_BYTES" -v s="$SPEED" 'BEGIN { printf "%.3f", t / (s * 1000) }')
+
+# ---- 2. pooled hash check ------------------------------------------------------------------
+
+echo "== Pooled hash check (repair of a tree without stamps, nothing to download)"
+drop_stamps "$INST"
+T_REPAIR=$(seconds "$LAUNCHER" --quiet --repair --no-launch --install-dir "$INST" --update-url "$URL")
+T_XARGS=$(seconds sh -c "find '$INST' -type f ! -name '.tw-*' -print0 | xargs -0 -P $POOL -n 64 sha256sum")
+
+# ---- 4. peak memory over a large manifest --------------------------------------------------
+
+echo "== Peak memory of an update over $MANY_FILES files"
+MANY="$BENCH_DIR/many"
+make_required "$MANY"
+python3 - "$MANY" "$MANY_FILES" <<'EOF'
+import os, sys
+root, count = sys.argv[1], int(sys.argv[2])
+for i in range(count):
+    d = os.path.join(root, "TamblewickDemo", "Content", "Level%03d" % (i // 1000))
+    os.makedirs(d, exist_ok=True)
+    with open(os.path.join(d, "asset-%06d.dat" % i), "w") as f:
+        f.write("asset %d\n" % i)
+EOF
+"$PUBLISH" --input "$MANY" --output "$WWW/many" --build many-1 --serial 1 \
+    --launcher "$LAUNCHER" --key "$KEY" >/dev/null
+MANY_INST="$BENCH_DIR/many-install"
+"$LAUNCHER" --quiet --install --no-launch --install-dir "$MANY_INST" --update-url "http://127.0.0.1:$PORT/many/"
+for i in 1 2 3; do printf 'changed %d\n' "$i" >"$MANY/TamblewickDemo/Content/Level000/asset-00000$i.dat"; done
+"$PUBLISH" --input "$MANY" --output "$WWW/many" --build many-2 --serial 2 \
+    --launcher "$LAUNCHER" --key "$KEY" >/dev/null
+PEAK_KIB=$(python3 - "$LAUNCHER" "$MANY_INST" "http://127.0.0.1:$PORT/many/" <<'EOF'
+import resource, subprocess, sys
+launcher, folder, url = sys.argv[1:4]
+subprocess.run([launcher, "--quiet", "--update", "--no-launch", "--install-dir", folder,
+                "--update-url", url], check=True)
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
+EOF
+)
+
+# ---- report --------------------------------------------------------------------------------
+
+printf '\n%-58s %10s %10s %8s\n' "benchmark" "launcher" "baseline" "ratio"
+printf '%-58s %9.2fs %9.2fs %8s\n' "full verification vs sha256sum" "$T_VERIFY" "$T_SHA" "$(ratio "$T_VERIFY" "$T_SHA")"
+printf '%-58s %9.2fs %9.2fs %8s\n' "full verification vs openssl speed bound (1 thread)" "$T_VERIFY" "$T_OPENSSL" "$(ratio "$T_VERIFY" "$T_OPENSSL")"
+printf '%-58s %9.2fs %9.2fs %8s\n' "pooled hash check vs xargs -P $POOL sha256sum" "$T_REPAIR" "$T_XARGS" "$(ratio "$T_REPAIR" "$T_XARGS")"
+printf '%-58s %9.2fs %9.2fs %8s\n' "fresh install vs curl --parallel (8) + sync" "$T_INSTALL" "$T_CURL" "$(ratio "$T_INSTALL" "$T_CURL")"
+printf '%-58s %8d MiB %6s MiB\n' "peak memory, update over $MANY_FILES files (goal below)" "$(( PEAK_KIB / 1024 ))" 200
+printf '(%d small files of %d bytes, %d files of %d MiB, %d hardware threads)\n' \
+    "$SMALL_FILES" "$SMALL_BYTES" "$LARGE_FILES" "$LARGE_MIB" "$THREADS"

@@ -1,0 +1,120 @@
+// The update engine: brings the game in an install folder to the build the update server's
+// channel names, or installs it into an empty folder.
+//
+//   RunUpdate              the one entry point: channel, signed manifest, add-on plan,
+//                          launcher-first path, up-to-date test, comparison, transfer, finish
+//   ProgressReporter       forwards progress to the caller, never repeating the last report
+//   UpdateRun              the working values one run's steps share
+//   CompareInstalledFiles  which listed files must be fetched (stamps, marker, scan, hashing)
+//   ScanInstalledFiles     one listing per game folder, links refused up to the root
+//   InstallUpdateFiles     download by SHA-256, staging, placement, marker and stamps
+//   FormatMegabytes        byte count as whole MiB rounded up + " MB"
+//   CheckPoolThreads       how many hashing threads a check pool starts
+//
+// Every failure is a std::runtime_error whose text is the sentence to show; a worker thread's
+// error reaches the caller unchanged after every worker has been joined.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "install/download_client.h"
+#include "install/install_marker.h"
+#include "install/update_manifest.h"
+#include "install/update_result.h"
+
+namespace twlauncher {
+
+// A signed value per optional add-on: negative keeps the installed state, 0 leaves it out,
+// positive includes it.
+using AddonChoice = std::int32_t;
+
+// Installs or updates the game in installFolder from the update server at baseAddress.
+// progress and plan may be empty; cancel may be null (never cancelled). fullCheck hashes every
+// present file and never answers up to date. Returns normally when the launcher was updated,
+// the game is up to date or the update was installed; throws the sentence to show otherwise.
+void RunUpdate(UpdateResult& result, const std::filesystem::path& installFolder,
+               const std::string& baseAddress, const ProgressCallback& progress,
+               const std::atomic<bool>* cancel, bool fullCheck, AddonChoice stonemark,
+               AddonChoice mossling, const PlanCallback& plan);
+
+// Passes reports on to the caller's callback, dropping one equal to the previous report.
+// Not locked itself: the engine calls it from one thread at a time.
+class ProgressReporter {
+  public:
+    explicit ProgressReporter(const ProgressCallback& callback) : callback_(callback) {}
+    void Report(unsigned percent, const std::string& text);
+
+  private:
+    const ProgressCallback& callback_;
+    unsigned lastPercent_ = 101;  // no real percent, so the first report passes
+    std::string lastText_;
+};
+
+// The working values of one run.
+struct UpdateRun {
+    std::filesystem::path folder;  // normalised install folder
+    std::string baseAddress;       // update base address
+    std::string channelBuild;
+    std::uint64_t channelSerial = 0;
+    UpdateManifest manifest;    // unselected add-on rows already removed
+    InstallManifest oldMarker;  // empty without a marker
+    bool hasMarker = false;
+    bool launcherDiffers = false;
+    std::filesystem::path staging;  // folder / ".tw-update"
+    bool thorough = false;          // the comparison may not trust the old marker
+    bool markerTimeKnown = false;
+    std::uint64_t markerTime = 0;  // the marker's last write, 100 ns units
+    bool addonChange = false;
+    ProgressReporter* reporter = nullptr;
+    const std::atomic<bool>* cancel = nullptr;
+    bool full = false;
+    UpdateResult* result = nullptr;
+
+    bool Cancelled() const { return cancel != nullptr && cancel->load(); }
+};
+
+// Facts of one file found by the folder scan.
+struct ScannedFile {
+    bool link = false;  // a symlink, FIFO, socket or device
+    std::uint64_t size = 0;
+    std::uint64_t lastWrite = 0;  // 100 ns units since 1601
+};
+
+struct InstalledFileScan {
+    std::map<std::string, ScannedFile> files;  // folded relative path -> facts
+    std::set<std::string> unreadableFolders;   // folded folders whose listing failed
+};
+
+// Lists each distinct folder of the given listed paths once ("\"-separated, relative to
+// folder). Throws "Install path contains a link or junction." or "Cannot inspect install
+// path." when a folder on the way up to "/" is a link or cannot be inspected.
+InstalledFileScan ScanInstalledFiles(const std::filesystem::path& folder,
+                                     const std::vector<std::string>& listedPaths);
+
+struct ScanLookup {
+    const ScannedFile* file = nullptr;  // null when the scan found none
+    bool listedCompletely = true;
+};
+ScanLookup FindScannedFile(const InstalledFileScan& scan, const std::string& listedPath);
+
+// The folded paths to place, ascending.
+std::vector<std::string> CompareInstalledFiles(UpdateRun& run);
+
+// Downloads, stages, places and finishes; reports 100 at its end.
+void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths);
+
+// Number of hashing threads for queued files on a machine reporting hardwareThreads.
+unsigned CheckPoolThreads(unsigned hardwareThreads, std::size_t queued);
+
+// bytes / 1,048,576 rounded up, + " MB".
+std::string FormatMegabytes(std::uint64_t bytes);
+
+}  // namespace twlauncher

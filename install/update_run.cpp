@@ -1,0 +1,230 @@
+// RunUpdate: the order of an update run, the add-on plan and the launcher-first path.
+#include <stdexcept>
+#include <string>
+
+#include "install/download_client.h"
+#include "install/file_hash.h"
+#include "install/folder_rules.h"
+#include "install/install_error.h"
+#include "install/install_marker.h"
+#include "install/installer_lock.h"
+#include "install/kill_points.h"
+#include "install/launcher_swap.h"
+#include "install/path_classes.h"
+#include "install/path_rules.h"
+#include "install/update_channel.h"
+#include "install/update_engine.h"
+#include "install/update_manifest.h"
+#include "install/verification.h"
+#include "platform/fs.h"
+#include "platform/memory.h"
+
+namespace twlauncher {
+namespace {
+
+constexpr const char* kStagingName = ".tw-update";
+
+[[noreturn]] void Fail(const std::string& text) { ThrowRuntimeError(text); }
+
+bool AnyPath(const InstallManifest& marker, bool (*test)(std::string_view)) {
+    for (const auto& [key, entry] : marker.files) {
+        if (test(key)) return true;
+    }
+    return false;
+}
+
+// Counts the add-on's manifest rows, and removes them when the add-on is not selected, so the
+// rest of the run never sees them.
+void PlanAddon(UpdateManifest& manifest, bool (*test)(std::string_view), bool selected,
+               std::uint64_t& files, std::uint64_t& bytes) {
+    for (auto it = manifest.files.begin(); it != manifest.files.end();) {
+        if (!test(it->first)) {
+            ++it;
+            continue;
+        }
+        ++files;
+        bytes += it->second.size;
+        it = selected ? std::next(it) : manifest.files.erase(it);
+    }
+}
+
+void PlanAddons(UpdateRun& run, AddonChoice stonemark, AddonChoice mossling) {
+    UpdateResult& result = *run.result;
+    const bool stonemarkInstalled = run.hasMarker && AnyPath(run.oldMarker, IsStonemarkPath);
+    const bool stonemarkSelected = stonemark >= 0 ? stonemark != 0 : stonemarkInstalled;
+    PlanAddon(run.manifest, IsStonemarkPath, stonemarkSelected, result.stonemarkFiles,
+              result.stonemarkBytes);
+    result.stonemarkSelected = stonemarkSelected;
+
+    const bool mosslingInstalled = run.hasMarker && AnyPath(run.oldMarker, IsMosslingPath);
+    const bool mosslingSelected =
+        mossling >= 0 ? mossling != 0 : (!run.hasMarker || mosslingInstalled);
+    PlanAddon(run.manifest, IsMosslingPath, mosslingSelected, result.mosslingFiles,
+              result.mosslingBytes);
+    result.mosslingSelected = mosslingSelected;
+
+    run.addonChange = run.hasMarker && (stonemarkSelected != stonemarkInstalled ||
+                                        mosslingSelected != mosslingInstalled);
+}
+
+// The new launcher goes in first and leaves the game update to itself: the marker keeps the
+// old build, serial and rows and only names the new launcher.
+void UpdateLauncherFirst(UpdateRun& run, UpdateSession& session) {
+    const UpdateManifest& m = run.manifest;
+    const std::filesystem::path staged = run.staging / m.launcherSha256;
+    bool reuse = false;
+    if (IsPlainFile(staged) && GetInstalledFileSize(staged) == m.launcherSize &&
+        HashFile(staged) == m.launcherSha256) {
+        reuse = true;  // staged and verified by an earlier, interrupted run
+    }
+    if (!reuse) {
+        const std::filesystem::path part = run.staging / (m.launcherSha256 + ".part");
+        std::uint64_t received = 0;
+        const std::uint64_t divisor = m.launcherSize == 0 ? 1 : m.launcherSize;
+        DownloadToFile(session, StoredFileName(m.launcherSha256), part, m.launcherSize, run.cancel,
+                       [&](std::uint64_t bytes) {
+                           KillPoint("part");
+                           received += bytes;
+                           run.reporter->Report(static_cast<unsigned>(received * 90 / divisor),
+                                                "Updating the launcher first...");
+                       });
+        if (HashFile(part) != m.launcherSha256) {
+            twplatform::RemoveFile(part);
+            Fail(
+                "The downloaded launcher failed SHA-256 verification. The installed game was not "
+                "changed.");
+        }
+        if (twplatform::MovePath(
+                part, staged, twplatform::kMoveReplaceExisting | twplatform::kMoveWriteThrough) !=
+            0) {
+            Fail("Cannot stage the updated launcher.");
+        }
+        run.result->bytesDownloaded = m.launcherSize;
+    }
+    KillPoint("launcher-first-staged");
+    if (run.Cancelled()) Fail("Update cancelled.");
+
+    const std::string text = ComposeLauncherFirstMarker(run.oldMarker, m.launcherSha256);
+    ReplaceLauncher(run.folder, staged);
+    KillPoint("launcher-first-swapped");
+    WriteInstallMarker(run.folder, run.staging, text);
+    run.result->launcherUpdated = true;
+    run.reporter->Report(100, "Launcher updated. Restarting before the game update...");
+}
+
+}  // namespace
+
+void ProgressReporter::Report(unsigned percent, const std::string& text) {
+    if (!callback_) return;
+    if (percent == lastPercent_ && text == lastText_) return;
+    lastPercent_ = percent;
+    lastText_ = text;
+    callback_(percent, text);
+}
+
+std::string FormatMegabytes(std::uint64_t bytes) {
+    std::uint64_t mib = bytes / 1048576 + (bytes % 1048576 != 0 ? 1 : 0);
+    return std::to_string(mib) + " MB";
+}
+
+void RunUpdate(UpdateResult& result, const std::filesystem::path& installFolder,
+               const std::string& baseAddress, const ProgressCallback& progress,
+               const std::atomic<bool>* cancel, bool fullCheck, AddonChoice stonemark,
+               AddonChoice mossling, const PlanCallback& plan) {
+    // A large build's manifest, marker and stamps are read whole; their buffers should not
+    // stay part of the heap once parsed.
+    twplatform::ReturnLargeBuffersAtOnce();
+    ProgressReporter reporter(progress);
+    UpdateRun run;
+    run.reporter = &reporter;
+    run.cancel = cancel;
+    run.full = fullCheck;
+    run.result = &result;
+    run.baseAddress = baseAddress;
+
+    run.folder = NormalizeInstallFolder(installFolder);
+    reporter.Report(0, "Checking for updates...");
+
+    // Declared before the session, so every ending closes the session first and then lets the
+    // lock go.
+    twplatform::NamedLock lock = AcquireInstallerLock();
+    DeleteOldLaunchers(run.folder);
+    UpdateSession session;
+    OpenUpdateSession(session, baseAddress);
+
+    const std::string channelText =
+        DownloadToMemory(session, kChannelName, kChannelMaxBytes, cancel);
+    const UpdateChannel channel = ParseUpdateChannel(channelText);
+    EnsureChannelApplies(channel, std::nullopt);
+    run.channelBuild = channel.build;
+    run.channelSerial = channel.serial;
+
+    result = UpdateResult{};
+    result.build = WidenAscii(channel.build);
+
+    // An unreadable marker is no marker: the run then compares every file.
+    try {
+        if (IsPlainFile(run.folder / std::string(kInstallMarkerName))) {
+            ReadInstallMarker(run.oldMarker, run.folder);
+            run.hasMarker = true;
+        }
+    } catch (...) {
+        run.hasMarker = false;
+        run.oldMarker = InstallManifest{};
+    }
+    if (run.hasMarker) EnsureChannelApplies(channel, run.oldMarker.serial);
+
+    {
+        // The documents are dropped as soon as they are parsed: a large build lists many files.
+        const std::string manifestText =
+            DownloadToMemory(session, ManifestName(channel.build), kManifestMaxBytes, cancel);
+        const std::string signature = DownloadToMemory(
+            session, ManifestSignatureName(channel.build), kSignatureMaxBytes, cancel);
+        if (!VerifyManifestSignature(manifestText, signature)) {
+            Fail("The update manifest signature is invalid. The installed game was not changed.");
+        }
+        run.manifest = ParseUpdateManifest(manifestText);
+    }
+    twplatform::ReleaseFreeMemory();
+    EnsureManifestMatchesChannel(run.manifest, channel);
+
+    PlanAddons(run, stonemark, mossling);
+    if (plan) plan(result);
+
+    const std::filesystem::path launcher = run.folder / std::string(kLauncherFileName);
+    run.launcherDiffers =
+        !IsPlainFile(launcher) || HashFile(launcher) != run.manifest.launcherSha256;
+
+    run.staging = run.folder / kStagingName;
+    CreateInstallFolder(run.staging);
+
+    if (run.hasMarker && run.launcherDiffers) {
+        UpdateLauncherFirst(run, session);
+        return;
+    }
+
+    const std::string problem = VerifyInstallation(run.folder, false);
+    twplatform::ReleaseFreeMemory();  // the verification's copy of the marker is gone
+    run.thorough =
+        fullCheck || !run.hasMarker || run.oldMarker.build != channel.build || !problem.empty();
+    if (run.hasMarker && !fullCheck && problem.empty()) {
+        std::uint64_t size = 0;
+        std::uint64_t lastWrite = 0;
+        if (GetFileFacts(run.folder / std::string(kInstallMarkerName), size, lastWrite)) {
+            run.markerTimeKnown = true;
+            run.markerTime = lastWrite;
+        }
+    }
+
+    if (!run.thorough && !run.addonChange && run.hasMarker &&
+        run.oldMarker.build == channel.build && run.oldMarker.serial == channel.serial) {
+        result.upToDate = true;
+        return;
+    }
+
+    const std::vector<std::string> paths = CompareInstalledFiles(run);
+    twplatform::ReleaseFreeMemory();  // the stamps and the folder scan are gone
+    InstallUpdateFiles(run, paths);
+}
+
+}  // namespace twlauncher

@@ -1,0 +1,394 @@
+// InstallUpdateFiles: fetch each needed content once into the staging folder, verify it, put
+// every file in place, then the marker, the stamps and a last quick verification.
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <semaphore>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "install/download_client.h"
+#include "install/file_hash.h"
+#include "install/folder_rules.h"
+#include "install/install_error.h"
+#include "install/install_marker.h"
+#include "install/install_stamps.h"
+#include "install/installer_lock.h"
+#include "install/kill_points.h"
+#include "install/launcher_swap.h"
+#include "install/path_classes.h"
+#include "install/path_rules.h"
+#include "install/update_channel.h"
+#include "install/update_engine.h"
+#include "install/verification.h"
+#include "platform/dir_list.h"
+#include "platform/files.h"
+#include "platform/fs.h"
+#include "platform/memory.h"
+#include "platform/text.h"
+
+namespace twlauncher {
+namespace {
+
+constexpr std::uint64_t kFreeSpaceMargin = 33554432;  // 32 MiB beyond the download
+constexpr std::uint64_t kLargeContent = 262144;       // 256 KiB and more take a permit
+constexpr unsigned kMaxDownloadThreads = 24;
+constexpr std::ptrdiff_t kPermits = 8;
+
+[[noreturn]] void Fail(const std::string& text) { ThrowRuntimeError(text); }
+
+std::uint64_t TickMs() {
+    using namespace std::chrono;
+    return static_cast<std::uint64_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+bool IsExeName(const std::string& listedPath) {
+    return listedPath.size() >= 4 &&
+           twplatform::AsciiLower(listedPath.substr(listedPath.size() - 4)) == ".exe";
+}
+
+// Copies a file whole and flushes it; 0 or a Windows error number.
+int CopyFileDurably(const std::filesystem::path& from, const std::filesystem::path& to) {
+    int error = 0;
+    twplatform::FileHandle in = twplatform::OpenFile(from, twplatform::OpenMode::Read, error);
+    if (!in.valid()) return error;
+    twplatform::FileHandle out =
+        twplatform::OpenFile(to, twplatform::OpenMode::CreateAlways, error);
+    if (!out.valid()) return error;
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        auto got = twplatform::ReadSome(in, buffer.data(), buffer.size(), error, from);
+        if (!got) return error;
+        if (*got == 0) break;
+        if ((error = twplatform::WriteAll(out, buffer.data(), *got, to)) != 0) return error;
+    }
+    if ((error = twplatform::SyncFile(out)) != 0) return error;
+    return out.Close();
+}
+
+struct DownloadItem {
+    std::string sha256;
+    std::uint64_t size = 0;
+};
+
+struct DownloadPool {
+    UpdateRun* run = nullptr;
+    std::vector<DownloadItem> list;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::exception_ptr firstError;
+    std::mutex lock;
+    std::counting_semaphore<kPermits> permits{kPermits};
+    std::uint64_t bytesDone = 0;
+    std::uint64_t filesDone = 0;
+    std::uint64_t lastTick = 0;
+    std::uint64_t total = 0;
+};
+
+void ReportDownloadProgress(DownloadPool& pool, std::uint64_t bytes) {
+    KillPoint("part");
+    std::lock_guard<std::mutex> guard(pool.lock);
+    pool.bytesDone += bytes;
+    const std::uint64_t now = TickMs();
+    if (now - pool.lastTick < 100) return;
+    pool.lastTick = now;
+    const std::uint64_t divisor = pool.total == 0 ? 1 : pool.total;
+    pool.run->reporter->Report(
+        static_cast<unsigned>(10 + (80 * pool.bytesDone) / divisor),
+        "Downloading update " + pool.run->result->build + ": " + std::to_string(pool.filesDone) +
+            " of " + std::to_string(pool.list.size()) + " files, " +
+            FormatMegabytes(pool.bytesDone) + " of " + FormatMegabytes(pool.total));
+}
+
+// Gives a taken permit back on every way out.
+struct PermitGuard {
+    std::counting_semaphore<kPermits>* permits = nullptr;
+    ~PermitGuard() {
+        if (permits != nullptr) permits->release();
+    }
+};
+
+void RunDownloadWorker(DownloadPool& pool) {
+    UpdateRun& run = *pool.run;
+    try {
+        UpdateSession session;
+        OpenUpdateSession(session, run.baseAddress);
+        for (;;) {
+            if (run.Cancelled() || pool.stop.load()) return;
+            const std::size_t k = pool.next.fetch_add(1);
+            if (k >= pool.list.size()) return;
+            const DownloadItem& item = pool.list[k];
+            const std::filesystem::path part = run.staging / (item.sha256 + ".part");
+            const std::filesystem::path staged = run.staging / item.sha256;
+
+            PermitGuard permit;
+            if (item.size >= kLargeContent) {
+                while (!pool.permits.try_acquire_for(std::chrono::milliseconds(100))) {
+                    if (run.Cancelled()) Fail("Update cancelled.");
+                }
+                permit.permits = &pool.permits;
+            }
+            DownloadToFile(session, StoredFileName(item.sha256), part, item.size, run.cancel,
+                           [&pool](std::uint64_t bytes) { ReportDownloadProgress(pool, bytes); });
+            if (HashFile(part) == item.sha256) {
+                // The bytes were flushed by the download; the staging folder's entries are
+                // flushed once when the pool ends. A rename lost in a crash leaves the ".part"
+                // file, which the next run fetches again.
+                if (twplatform::MovePath(part, staged, twplatform::kMoveReplaceExisting) != 0) {
+                    Fail("Cannot stage a downloaded update file.");
+                }
+            } else {
+                twplatform::RemoveFile(part);
+                Fail(
+                    "A downloaded update file failed SHA-256 verification. The installed game was "
+                    "not changed.");
+            }
+            {
+                std::lock_guard<std::mutex> guard(pool.lock);
+                run.result->bytesDownloaded += item.size;
+                pool.filesDone += 1;
+            }
+            KillPoint("staged");
+        }
+    } catch (...) {
+        std::lock_guard<std::mutex> guard(pool.lock);
+        if (!pool.firstError) pool.firstError = std::current_exception();
+        pool.stop.store(true);
+    }
+}
+
+void RunDownloadPool(DownloadPool& pool) {
+    const std::size_t count = std::min<std::size_t>(pool.list.size(), kMaxDownloadThreads);
+    std::vector<std::thread> threads;
+    threads.reserve(count);
+    try {
+        for (std::size_t i = 0; i < count; ++i) {
+            threads.emplace_back(RunDownloadWorker, std::ref(pool));
+        }
+    } catch (...) {
+        pool.stop.store(true);
+        for (std::thread& t : threads) t.join();
+        throw;
+    }
+    for (std::thread& t : threads) t.join();
+    if (!pool.list.empty()) twplatform::SyncDirectory(pool.run->staging);
+    if (pool.firstError) std::rethrow_exception(pool.firstError);
+    if (pool.run->Cancelled()) Fail("Update cancelled.");
+}
+
+// Flushes the entries of every folder that received a file, and of the folders above them up
+// to the install folder (some were just created), so that every placed file is on disk before
+// the marker says the installation is complete.
+void SyncPlacedFolders(const std::filesystem::path& folder, const std::filesystem::path& staging,
+                       const std::set<std::filesystem::path>& targets) {
+    std::set<std::filesystem::path> folders{folder, staging};
+    for (const std::filesystem::path& dir : targets) {
+        for (std::filesystem::path p = dir; p.native().size() > folder.native().size();
+             p = p.parent_path()) {
+            if (!folders.insert(p).second) break;
+        }
+    }
+    for (const std::filesystem::path& dir : folders) twplatform::SyncDirectory(dir);
+}
+
+// Removes what the staging folder holds besides the contents this run needs: ".part" and
+// ".copy" files, a left-over "marker.tmp" and contents no longer needed.
+void CleanStaging(const std::filesystem::path& staging,
+                  const std::map<std::string, std::uint64_t>& needed) {
+    try {
+        twplatform::ListDirectory(staging, [&](const twplatform::DirEntryFacts& entry) {
+            if (needed.count(NarrowPathAscii(entry.name)) != 0) return;
+            const std::filesystem::path p = staging / entry.name;
+            try {
+                if (entry.directory) {
+                    RemoveTreeQuietly(p);
+                } else {
+                    twplatform::RemoveFile(p);
+                }
+            } catch (...) {
+            }
+        });
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
+    const UpdateManifest& manifest = run.manifest;
+    const std::string& build = run.result->build;
+    ProgressReporter& reporter = *run.reporter;
+
+    std::map<std::string, std::uint64_t> needed;
+    for (const std::string& key : paths) {
+        const ManifestFile& file = manifest.files.at(key);
+        needed[file.sha256] = file.size;
+    }
+    if (run.launcherDiffers) needed[manifest.launcherSha256] = manifest.launcherSize;
+
+    CleanStaging(run.staging, needed);
+
+    DownloadPool pool;
+    pool.run = &run;
+    for (const auto& [hash, size] : needed) {
+        const std::filesystem::path staged = run.staging / hash;
+        EnsureNoLinks(staged);
+        twplatform::PathAttributes attributes;
+        const bool usable = twplatform::GetPathAttributes(staged, attributes) == 0 &&
+                            !attributes.directory && GetInstalledFileSize(staged) == size &&
+                            HashFile(staged) == hash;
+        if (!usable) {
+            pool.list.push_back(DownloadItem{hash, size});
+            pool.total += size;
+        }
+    }
+
+    const std::optional<std::uint64_t> available = twplatform::FreeDiskSpace(run.folder);
+    if (!available) Fail("Cannot check available disk space.");
+    if (*available < pool.total + kFreeSpaceMargin) {
+        Fail("Not enough free disk space to download the update.");
+    }
+
+    RunDownloadPool(pool);
+    // From here on the cancel flag is not read again: the installation runs to its end.
+
+    reporter.Report(90, "Installing update " + build + "...");
+    EnsureGameNotRunning(run.folder);
+    for (const std::string& key : paths) {
+        const ManifestFile& file = manifest.files.at(key);
+        EnsureGameFileReplaceable(twplatform::ResolveListedPath(run.folder, file.path), file.path);
+    }
+
+    const std::filesystem::path marker = run.folder / std::string(kInstallMarkerName);
+    EnsureNoLinks(marker);
+    twplatform::PathAttributes markerAttributes;
+    if (twplatform::GetPathAttributes(marker, markerAttributes) == 0 &&
+        !markerAttributes.directory) {
+        if (twplatform::RemoveFile(marker) != 0) {
+            Fail("Cannot begin the update while the installation marker is locked.");
+        }
+    }
+    KillPoint("marker-removed");
+    DeleteStamps(run.folder);
+    KillPoint("stamps-deleted");
+
+    std::map<std::string, std::size_t> uses;
+    for (const std::string& key : paths) uses[manifest.files.at(key).sha256] += 1;
+
+    std::uint64_t lastReport = 0;
+    std::size_t placed = 0;
+    std::set<std::filesystem::path> placedFolders;
+    const std::size_t count = paths.size();
+    for (const std::string& key : paths) {
+        const ManifestFile& file = manifest.files.at(key);
+        const std::filesystem::path source = run.staging / file.sha256;
+        const std::filesystem::path target = twplatform::ResolveListedPath(run.folder, file.path);
+        // Each folder is created once; the link test of every target still covers its whole
+        // chain up to "/".
+        if (placedFolders.count(target.parent_path()) == 0)
+            CreateInstallFolder(target.parent_path());
+        EnsureNoLinks(target);
+
+        std::filesystem::path moving = source;
+        if (--uses[file.sha256] != 0) {
+            // Every path of a shared content but the last takes a copy.
+            moving = run.staging / (file.sha256 + ".copy");
+            if (int error = CopyFileDurably(source, moving); error != 0) {
+                ThrowReplaceError(file.path, error);
+            }
+        }
+        // The game's programs must stay startable after the move.
+        if (IsExeName(file.path)) ::chmod(moving.c_str(), 0755);
+        // The content was flushed when it was staged (or copied); the folders' entries are
+        // flushed together after the last file, before anything vouches for them.
+        if (int error = twplatform::MovePath(moving, target, twplatform::kMoveReplaceExisting);
+            error != 0) {
+            ThrowReplaceError(file.path, error);
+        }
+        placedFolders.insert(target.parent_path());
+        ++placed;
+        KillPoint("placed");
+
+        const std::uint64_t now = TickMs();
+        if (now - lastReport >= 100 || placed == count) {
+            lastReport = now;
+            reporter.Report(
+                static_cast<unsigned>(90 + (8 * placed) / std::max<std::size_t>(count, 1)),
+                "Installing game update " + build + ": " + std::to_string(placed) + " of " +
+                    std::to_string(count) + " files");
+        }
+    }
+
+    SyncPlacedFolders(run.folder, run.staging, placedFolders);
+
+    reporter.Report(98, "Finishing game update " + build + "...");
+    for (const auto& [key, entry] : run.oldMarker.files) {
+        if (manifest.files.count(key) != 0 || IsVolatilePath(key)) continue;
+        const std::filesystem::path p = twplatform::ResolveListedPath(run.folder, entry.path);
+        EnsureNoLinks(p);
+        if (IsPlainFile(p)) twplatform::RemoveFile(p);
+    }
+    KillPoint("dropped-removed");
+    run.oldMarker = InstallManifest{};  // not needed any more; frees its rows early
+    twplatform::ReleaseFreeMemory();
+    MoveForeignBinariesAside(run.folder, [&manifest](std::string_view folded) {
+        return manifest.files.count(std::string(folded)) != 0;
+    });
+    KillPoint("foreign-moved");
+    if (run.launcherDiffers) {
+        ReplaceLauncher(run.folder, run.staging / manifest.launcherSha256);
+        KillPoint("launcher-swapped");
+    }
+
+    {
+        std::vector<const ManifestFile*> rows;
+        rows.reserve(manifest.files.size());
+        for (const auto& [key, file] : manifest.files) rows.push_back(&file);
+        const std::string text =
+            ComposeInstallMarker(manifest.build, manifest.serial, manifest.launcherSha256, rows);
+        WriteInstallMarker(run.folder, run.staging, text);
+    }
+    KillPoint("marker-written");
+
+    EnsureNoLinks(run.staging);
+    RemoveTreeQuietly(run.staging);
+    KillPoint("staging-removed");
+
+    {
+        // The manifest's rows are taken apart as their stamps are made: with a large build the
+        // two lists would otherwise be held twice at the top of the run's memory use.
+        std::vector<StampSource> sources;
+        sources.reserve(run.manifest.files.size());
+        while (!run.manifest.files.empty()) {
+            auto node = run.manifest.files.extract(run.manifest.files.begin());
+            ManifestFile& file = node.mapped();
+            sources.push_back(StampSource{std::move(node.key()),
+                                          twplatform::ResolveListedPath(run.folder, file.path),
+                                          std::move(file.sha256)});
+        }
+        WriteStamps(run.folder, sources);
+    }
+    KillPoint("stamps-written");
+
+    // The verification reads the new marker and stamps back; the run's own lists are gone.
+    twplatform::ReleaseFreeMemory();
+
+    reporter.Report(99, "Verifying installed game update " + build + "...");
+    if (!VerifyInstallation(run.folder, false).empty()) {
+        Fail("The updated game failed verification.");
+    }
+    run.result->filesInstalled = placed;
+    run.result->launcherUpdated = run.launcherDiffers;
+    reporter.Report(100, "Update " + build + " installed.");
+}
+
+}  // namespace twlauncher
