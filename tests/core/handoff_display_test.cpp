@@ -12,20 +12,12 @@
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-template <typename Cond>
-bool WaitFor(Cond cond, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (cond()) return true;
-        std::this_thread::sleep_for(100ms);
-    }
-    return cond();
-}
+using twtest::WaitFor;
 
 void KillProcessesRunningFrom(const fs::path& file) {
     for (const auto& entry : fs::directory_iterator("/proc")) {

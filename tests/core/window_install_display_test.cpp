@@ -15,10 +15,12 @@
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using twtest::WaitFor;
 
 bool HaveTool(const char* name) {
     return twtest::RunProcess({"/usr/bin/env", "which", name}).exitCode == 0;
@@ -31,16 +33,6 @@ std::string XDo(const std::vector<std::string>& args) {
     opts.timeout = 20s;
     auto r = twtest::RunProcess(argv, opts);
     return r.exitCode == 0 ? r.out : std::string();
-}
-
-template <typename Cond>
-bool WaitFor(Cond cond, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (cond()) return true;
-        std::this_thread::sleep_for(100ms);
-    }
-    return cond();
 }
 
 // Every process whose program lies below folder (the installed launcher copy, its watcher and
