@@ -16,6 +16,7 @@
 
 #include "platform/files.h"
 #include "resources/builtin_content.h"
+#include "tests/support/content_documents.h"
 #include "window/json.h"
 
 namespace {
@@ -42,22 +43,10 @@ void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
-const char* const kNames[] = {"store.json",
-                              "battle-pass.json",
-                              "dlc.json",
-                              "calendar.json",
-                              "showcase-emberreach.json",
-                              "mods.json",
-                              "economy.json",
-                              "icons.pack",
-                              "players.json",
-                              "zenith.json",
-                              "item-sources.json",
-                              "item-owners.json"};
-
 std::string Document(int i) {
     if (const char* dir = std::getenv("TW_CONTENT_DIR")) {
-        if (auto bytes = twplatform::ReadFileToString(std::filesystem::path(dir) / kNames[i])) {
+        const std::string& name = twtest::kContentDocumentNames[static_cast<size_t>(i)];
+        if (auto bytes = twplatform::ReadFileToString(std::filesystem::path(dir) / name)) {
             return *bytes;
         }
     }
@@ -68,7 +57,7 @@ const std::vector<std::string>& BuiltinDocs() {
     static const std::vector<std::string> docs = [] {
         std::vector<std::string> out;
         for (int i = 0; i < 12; ++i) {
-            if (i != 7) out.push_back(Document(i));
+            if (i != twtest::kIconPackDocument) out.push_back(Document(i));
         }
         return out;
     }();

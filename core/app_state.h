@@ -57,6 +57,8 @@ struct AppState {
     bool stonemarkChoice = false;
     bool mosslingChoice = false;
     bool restartWithoutPlay = false;
+    bool lastJobRepair = false;     // the last player job was a Repair (or a Reinstall)
+    bool lastJobReinstall = false;  // the last player job was a Reinstall
     std::deque<std::string> activityLog;  // at most 40 entries, newest last
     std::string signedInUser;             // empty: signed out
     std::atomic<RendererChoice> renderer{RendererChoice::Automatic};

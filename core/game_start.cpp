@@ -7,7 +7,6 @@
 #include <chrono>
 
 #include "core/app_state.h"
-#include "core/pending_install.h"
 #include "install/folder_rules.h"
 #include "install/verification.h"
 #include "core/window_services.h"

@@ -20,7 +20,7 @@ void AddAddonWish(std::vector<std::string>& argv, AddonChoice wish, const char* 
 
 }  // namespace
 
-int RestartInstalledLauncher() {
+std::vector<std::string> RestartArguments() {
     AppState& app = App();
     const LauncherOptions& o = app.options;
     const std::filesystem::path copy = InstalledCopyPath();
@@ -32,7 +32,11 @@ int RestartInstalledLauncher() {
         if (o.play) argv.emplace_back("--play");
         if (o.verify) argv.emplace_back("--verify");
     } else if (!app.restartWithoutPlay) {
-        argv.emplace_back("--play");
+        // The new copy continues the job the player asked for: a Repair keeps its full check
+        // and a Reinstall stays a reinstall.
+        argv.emplace_back(app.lastJobReinstall ? "--reinstall"
+                          : app.lastJobRepair  ? "--repair"
+                                               : "--play");
     }
     argv.insert(argv.end(), {"--install-dir", TrimTrailingSeparators(o.installDir)});
     argv.insert(argv.end(), {"--update-url", o.updateUrl});
@@ -49,8 +53,13 @@ int RestartInstalledLauncher() {
         argv.insert(argv.end(), {"--replace-copy", TrimTrailingSeparators(o.replaceCopy)});
     }
 
+    return argv;
+}
+
+int RestartInstalledLauncher() {
+    const LauncherOptions& o = App().options;
     twplatform::SpawnRequest request;
-    request.argv = std::move(argv);
+    request.argv = RestartArguments();
     request.workDir = TrimTrailingSeparators(o.installDir);
     // A command-mode copy reports on the same console; it stays in this process group so a
     // caller that stops the command stops both.

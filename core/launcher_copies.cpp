@@ -12,6 +12,7 @@
 #include "core/app_state.h"
 #include "core/state_files.h"
 #include "install/folder_rules.h"
+#include "install/cabinet_installer.h"
 #include "install/installer_payload.h"
 #include "platform/files.h"
 #include "platform/launcher_image.h"
@@ -38,10 +39,6 @@ std::string FirstWord(const fs::path& file) {
     return word;
 }
 
-// Stand-in until the cabinet installer decides by the payload's serial: a launcher without
-// payload never installs from it.
-bool InstallerShouldRunHere(const fs::path&) { return false; }
-
 }  // namespace
 
 fs::path InstalledCopyPath() { return fs::path(App().options.installDir) / "Play Tamblewick.exe"; }
@@ -64,7 +61,7 @@ std::vector<std::string> HandOffArguments() {
     const LauncherOptions& o = App().options;
     std::vector<std::string> args = {InstalledCopyPath().string(), "--install-dir",
                                      TrimTrailingSeparators(o.installDir), "--update-url",
-                                     TrimTrailingSeparators(o.updateUrl)};
+                                     o.updateUrl};
     if (o.noUpdate) args.push_back("--no-update");
     if (o.stonemarkWanted == 1) args.push_back("--stonemark");
     if (o.stonemarkWanted == 0) args.push_back("--no-stonemark");
@@ -83,7 +80,7 @@ bool HandOffToInstalledLauncher() {
     if (o.install || o.play) return false;
     if (!HasInstallerPayload() && !o.installDirFromRegistry) return false;
     if (IsRunningInstalledCopy()) return false;
-    if (!DetectInstallation(o.installDir) || InstallerShouldRunHere(o.installDir)) return false;
+    if (!DetectInstallation(o.installDir) || InstallerShouldRun(o.installDir)) return false;
     std::error_code ec;
     if (!fs::is_regular_file(InstalledCopyPath(), ec)) return false;
 

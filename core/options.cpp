@@ -29,11 +29,16 @@ const OptionRule kRules[] = {
          o.installDirExplicit = true;
      }},
     {"--install", Kind::Flag, [](LauncherOptions& o, const std::string&) { o.install = true; }},
-    {"--repair", Kind::Flag, [](LauncherOptions& o, const std::string&) { o.install = true; }},
+    {"--repair", Kind::Flag,
+     [](LauncherOptions& o, const std::string&) {
+         o.install = true;
+         o.repair = true;
+     }},
     {"--reinstall", Kind::Flag,
      [](LauncherOptions& o, const std::string&) {
          o.install = true;
          o.reinstall = true;
+         o.repair = true;
      }},
     {"--verify", Kind::Flag, [](LauncherOptions& o, const std::string&) { o.verify = true; }},
     {"--play", Kind::Flag, [](LauncherOptions& o, const std::string&) { o.play = true; }},

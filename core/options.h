@@ -34,6 +34,9 @@ struct LauncherOptions {
     std::uint32_t watchPid = 0;           // 0: no watch mode
     bool watchDx9 = false;
     std::string crashReportUrl;
+    // "--repair" or "--reinstall" was given: the window's first player job is a Repair (or a
+    // Reinstall) rather than Play, so a launcher restarted in the middle of one continues it.
+    bool repair = false;
 };
 
 // The defaults before any argument is read.

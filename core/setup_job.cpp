@@ -8,13 +8,15 @@
 #include "core/app_state.h"
 #include "core/game_start.h"
 #include "core/launcher_copies.h"
-#include "core/pending_install.h"
 #include "install/folder_rules.h"
 #include "install/verification.h"
 #include "core/state_files.h"
 #include "core/window_services.h"
 #include "install/folder_rules.h"
+#include "install/cabinet_installer.h"
 #include "install/installer_payload.h"
+#include "install/reinstall.h"
+#include "install/update_engine.h"
 
 namespace twlauncher {
 namespace fs = std::filesystem;
@@ -32,13 +34,13 @@ ProgressCallback Progress() {
 void RunStartupCheck(AppState& app) {
     const LauncherOptions& o = app.options;
     HasDirectX12Device();
-    pending::RecoverInterruptedReinstall(o.installDir);
+    RecoverInterruptedReinstall(o.installDir);
     std::string alsoUpdated;
     if (DetectInstallation(o.installDir) && !o.noUpdate &&
         (IsRunningInstalledCopy() || !HasInstallerPayload())) {
         try {
             UpdateResult result;
-            pending::RunUpdate(result, o.installDir, o.updateUrl, Progress(),
+            RunUpdate(result, o.installDir, o.updateUrl, Progress(),
                                &app.cancelRequested, false, app.stonemarkChoice ? 1 : 0,
                                app.mosslingChoice ? 1 : 0, SaveAddonSizes);
             if (result.launcherUpdated) {
@@ -57,8 +59,8 @@ void RunPlayerJob(AppState& app, const SetupJobParams& p) {
     const LauncherOptions& o = app.options;
     bool fullCheck = p.repair;
     if (!p.reinstall &&
-        (pending::InstallerShouldRun(o.installDir) || (p.repair && HasInstallerPayload()))) {
-        pending::InstallFromPayload(o.installDir, Progress(), &app.cancelRequested,
+        (InstallerShouldRun(o.installDir) || (p.repair && HasInstallerPayload()))) {
+        InstallFromPayload(o.installDir, Progress(), &app.cancelRequested,
                                     p.createShortcut);
         fullCheck = false;
     }
@@ -73,13 +75,12 @@ void RunPlayerJob(AppState& app, const SetupJobParams& p) {
         try {
             UpdateResult result;
             if (p.reinstall) {
-                pending::ReinstallResult r;
-                pending::ReinstallGame(r, o.installDir, o.updateUrl, Progress(),
-                                       &app.cancelRequested, p.stonemarkWanted, p.mosslingWanted,
-                                       SaveAddonSizes);
+                ReinstallResult r;
+                ReinstallGame(r, o.installDir, o.updateUrl, Progress(), &app.cancelRequested,
+                              p.stonemarkWanted, p.mosslingWanted, SaveAddonSizes);
                 result = r.update;
             } else {
-                pending::RunUpdate(result, o.installDir, o.updateUrl, Progress(),
+                RunUpdate(result, o.installDir, o.updateUrl, Progress(),
                                    &app.cancelRequested, fullCheck, p.stonemarkWanted,
                                    p.mosslingWanted, SaveAddonSizes);
             }
@@ -121,6 +122,10 @@ void StartSetupJob(bool repair, bool checkOnly, bool reinstall) {
     app.progress = 0;
     app.checkOnly = checkOnly;
     app.setupState = SetupState::Busy;
+    if (!checkOnly) {
+        app.lastJobRepair = repair;
+        app.lastJobReinstall = reinstall;
+    }
     std::string status;
     if (checkOnly) {
         status = "Checking your game files...";

@@ -149,7 +149,7 @@ InstalledFileScan ScanInstalledFiles(const std::filesystem::path& folder,
         }
 
         const twplatform::DirListing listing =
-            twplatform::ListDirectory(full, [&](const twplatform::DirEntryFacts& entry) {
+            twplatform::ListDirectory(full, [&, &key = key](const twplatform::DirEntryFacts& entry) {
                 if (entry.directory) return;
                 const std::string name = FoldPathKeyWide(entry.name);
                 ScannedFile facts{entry.link, entry.size, entry.lastWrite};

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <random>
 
+#include "platform/replace_file.h"
+
 namespace twplatform {
 namespace fs = std::filesystem;
 namespace {
@@ -22,6 +24,24 @@ bool WriteAll(int fd, std::string_view bytes) {
         }
         done += static_cast<size_t>(n);
     }
+    return true;
+}
+
+// Writes bytes to temp (opened with openFlags added to create-for-writing), flushes it to disk
+// and only when every byte made it renames it over target and flushes the folder; a temp that
+// failed part-way is removed, so target is always the old file or the whole new one.
+bool ReplaceThrough(const fs::path& temp, int openFlags, const fs::path& target,
+                    std::string_view bytes) {
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | openFlags, 0644);
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    if (::close(fd) != 0) ok = false;
+    if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    SyncDirectory(target.parent_path());
     return true;
 }
 
@@ -61,17 +81,13 @@ bool SyncDirectory(const fs::path& dir) {
 bool WriteFileAtomically(const fs::path& file, std::string_view bytes) {
     fs::path tmp = file;
     tmp += ".tmp-" + UniqueSuffix();
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-    if (ok) ok = ::rename(tmp.c_str(), file.c_str()) == 0;
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    SyncDirectory(file.parent_path());
-    return true;
+    return ReplaceThrough(tmp, O_EXCL, file, bytes);
+}
+
+bool ReplaceFileThrough(const fs::path& temp, const fs::path& target, std::string_view bytes) {
+    // The name is the caller's and may be left over from an earlier run: reuse it, but never
+    // write through a link planted there.
+    return ReplaceThrough(temp, O_TRUNC | O_NOFOLLOW, target, bytes);
 }
 
 std::string ToCrLf(std::string_view text) {

@@ -1,4 +1,5 @@
-// Replacing a file whole through a temporary file of a given name.
+// Replacing a file whole through a temporary file of a given name. Defined in files.cpp, where
+// it shares its write, flush and rename steps with WriteFileAtomically.
 #pragma once
 
 #include <filesystem>

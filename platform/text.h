@@ -16,6 +16,10 @@ inline std::u16string WidenUtf8(std::string_view utf8) { return Utf8ToUtf16(utf8
 // UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view utf16);
 
+// Appends the UTF-8 bytes of code point cp as they are: a surrogate is encoded like any other
+// value, so replacing bad values is the caller's choice.
+void AppendUtf8(std::string& out, char32_t cp);
+
 // Lowers A to Z only; every other byte is kept.
 std::string AsciiLower(std::string_view text);
 

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/text.h"
+
 namespace lodestar {
 namespace {
 
@@ -31,24 +33,6 @@ double StrtodC(const char* text, char** endPtr) {
 }
 
 bool IsJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-void AppendUtf8(std::string& s, uint32_t cp) {
-    if (cp < 0x80) {
-        s.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        s.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp <= 0xFFFF) {
-        s.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        s.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        s.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
 
 }  // namespace
 
@@ -183,7 +167,7 @@ void JsonParser::ParseString(std::string& s) {
                     // blindly, which always stays below 0x112000.
                     cp = cp * 1024 + second - 56613888u;
                 }
-                AppendUtf8(s, cp);
+                twplatform::AppendUtf8(s, cp);
                 break;
             }
             default:

@@ -1,4 +1,6 @@
 #include "window/main_window.h"
+#include "window/frame_drawing.h"
+#include "window/icon_drawing.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -540,6 +542,10 @@ int RunLauncherWindow() {
     }
     QApplication::setQuitOnLastWindowClosed(false);
     LoadLauncherArtwork();
+    InstallContentToolkitHooks();
+    CalendarGlyphPainter() = [](QPainter& g, float x, float y, float scale, int day, bool active) {
+        DrawCalendarGlyph(g, x, y, scale, day, active);
+    };
     LoadContent(&Win().artworkImage, Win().logoImage.isNull() ? nullptr : &Win().logoImage,
                 twlauncher::ContentFolderPath(), [] { LoadDisplayFontFromResources(); });
 

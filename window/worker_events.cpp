@@ -87,7 +87,7 @@ bool FinishCheckOnly(const twlauncher::SetupFinished& r) {
         // The start-up check consumes the wish; a later check does not start Play again.
         app.options.install = false;
         app.options.play = false;
-        svc.startSetupJob(false, false, false);
+        svc.startSetupJob(app.options.repair, false, app.options.reinstall);
     }
     return true;
 }

@@ -10,12 +10,13 @@
 #include "core/game_start.h"
 #include "core/handoff.h"
 #include "core/launcher_copies.h"
-#include "core/pending_install.h"
 #include "install/folder_rules.h"
 #include "install/verification.h"
 #include "core/state_files.h"
 #include "crash/watch_mode.h"
+#include "install/cabinet_installer.h"
 #include "install/installer_payload.h"
+#include "install/reinstall.h"
 #include "install/update_engine.h"
 #include "platform/error_box.h"
 #include "platform/game_spawn.h"
@@ -38,7 +39,7 @@ void ReportCommandError(const std::string& text) {
 int RunCommandMode() {
     AppState& app = App();
     const LauncherOptions& o = app.options;
-    pending::RecoverInterruptedReinstall(o.installDir);
+    RecoverInterruptedReinstall(o.installDir);
 
     // A reinstall always goes through the update server, as in the window: extracting the
     // payload alone would report success without reinstalling anything.
@@ -46,7 +47,7 @@ int RunCommandMode() {
     if (o.install) {
         if (HasInstallerPayload() && !o.reinstall) {
             try {
-                pending::InstallFromPayload(o.installDir, {}, &app.cancelRequested, !o.noShortcut);
+                InstallFromPayload(o.installDir, {}, &app.cancelRequested, !o.noShortcut);
             } catch (const std::exception& e) {
                 ReportCommandError(e.what());
                 return 1;
@@ -59,10 +60,9 @@ int RunCommandMode() {
         try {
             UpdateResult result;
             if (o.reinstall) {
-                pending::ReinstallResult reinstall;
-                pending::ReinstallGame(reinstall, o.installDir, o.updateUrl, {},
-                                       &app.cancelRequested, o.stonemarkWanted, o.mosslingWanted,
-                                       {});
+                ReinstallResult reinstall;
+                ReinstallGame(reinstall, o.installDir, o.updateUrl, {}, &app.cancelRequested,
+                              o.stonemarkWanted, o.mosslingWanted, {});
                 result = reinstall.update;
             } else {
                 RunUpdate(result, o.installDir, o.updateUrl, {}, &app.cancelRequested, download,

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 class CommandModeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        game_ = twtest::InstallGameByHand(dir_ / "game");
+        twtest::InstallGameByHand(game_);
         runtime_ = dir_ / "runtime";
         fs::create_directories(runtime_);
     }
@@ -33,10 +33,10 @@ protected:
         return twtest::RunProcess(args, opts);
     }
 
-    std::string Folder() const { return game_.folder.string(); }
+    std::string Folder() const { return game_.string(); }
 
     twtest::TempDir dir_;
-    twtest::InstalledGame game_;
+    fs::path game_ = dir_ / "game";
     fs::path runtime_;
 };
 
@@ -46,7 +46,7 @@ TEST_F(CommandModeTest, VerifyPassesASoundInstallationAndFindsDamage) {
     EXPECT_EQ(ok.err, "");
 
     // Same size, other bytes: only the full check can see it.
-    twtest::WriteFile(twtest::ListedPathOnDisk(game_.folder, "TamblewickDemo\\Data\\world.dat"),
+    twtest::WriteFile(twtest::OnDisk(game_, "TamblewickDemo\\Data\\world.dat"),
                       std::string(4096, 'x'));
     auto bad = Run({"--quiet", "--verify", "--install-dir", Folder()});
     EXPECT_EQ(bad.exitCode, 1);
@@ -67,8 +67,8 @@ TEST_F(CommandModeTest, PlayStartsTheRendererExecutableInTheInstallFolder) {
     };
     for (const auto& c : cases) {
         fs::remove(record);
-        fs::remove(game_.folder / ".tw-launcher-renderer");
-        if (c.renderer) twtest::WriteFile(game_.folder / ".tw-launcher-renderer", c.renderer);
+        fs::remove(game_ / ".tw-launcher-renderer");
+        if (c.renderer) twtest::WriteFile(game_ / ".tw-launcher-renderer", c.renderer);
         auto r = Run({"--quiet", "--play", "--install-dir", Folder()},
                      "run=100;window=never;out=hello;record=" + record.string(), c.graphics);
         EXPECT_EQ(r.exitCode, 0) << c.exe << ": " << r.err;
@@ -76,9 +76,8 @@ TEST_F(CommandModeTest, PlayStartsTheRendererExecutableInTheInstallFolder) {
         EXPECT_NE(rec.find(std::string("x64/") + c.exe + "\"]"), std::string::npos)
             << "no first-frame switch in command mode: " << rec;
         EXPECT_NE(rec.find("\"cwd\":\"" + Folder() + "\""), std::string::npos) << rec;
-        EXPECT_EQ(twtest::ReadFile(game_.folder / "TamblewickDemo" / "game-output.log"),
-                  "hello\n");
-        EXPECT_NE(twtest::ReadFile(game_.folder / ".tw-launcher-session").find("state=running"),
+        EXPECT_EQ(twtest::ReadFile(game_ / "TamblewickDemo" / "game-output.log"), "hello\n");
+        EXPECT_NE(twtest::ReadFile(game_ / ".tw-launcher-session").find("state=running"),
                   std::string::npos)
             << "no watcher in command mode, so the run stays recorded as running";
     }
@@ -109,8 +108,8 @@ TEST_F(CommandModeTest, EarlyExitsAndRendererChecksAreReported) {
          "driver, then try Play again."},
     };
     for (const auto& c : cases) {
-        fs::remove(game_.folder / ".tw-launcher-renderer");
-        if (c.renderer) twtest::WriteFile(game_.folder / ".tw-launcher-renderer", c.renderer);
+        fs::remove(game_ / ".tw-launcher-renderer");
+        if (c.renderer) twtest::WriteFile(game_ / ".tw-launcher-renderer", c.renderer);
         auto r = Run({"--quiet", "--play", "--install-dir", Folder()}, c.plan, c.graphics);
         if (!c.text) {
             EXPECT_EQ(r.exitCode, 0) << r.err;

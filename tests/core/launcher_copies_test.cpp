@@ -1,4 +1,5 @@
 #include "core/launcher_copies.h"
+#include "core/handoff.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -90,7 +91,7 @@ TEST(LauncherCopies, HandOffPassesTheFolderAddressAndWishesOn) {
     o.replaceCopy = "/home/p/Downloads/TamblewickLauncher.exe";
     const std::vector<std::string> want = {
         "/games/tw//Play Tamblewick.exe", "--install-dir", "/games/tw", "--update-url",
-        "http://127.0.0.1:8080/play/desktop", "--no-update", "--stonemark", "--replace-copy",
+        "http://127.0.0.1:8080/play/desktop/", "--no-update", "--stonemark", "--replace-copy",
         "/home/p/Downloads/TamblewickLauncher.exe"};
     EXPECT_EQ(twlauncher::HandOffArguments(), want);
     EXPECT_EQ(twlauncher::TrimTrailingSeparators("/"), "/");
@@ -167,6 +168,40 @@ TEST_F(InstalledCopyTest, ReleaseFileTellsWhenANewBuildRunsTheFirstTime) {
     twtest::WriteFile(twlauncher::LauncherReleasePath(), "B311\r\n");
     twlauncher::RecordLauncherRelease();
     EXPECT_EQ(twtest::ReadFile(twlauncher::LauncherReleasePath()), "B312\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RestartArguments, TheRestartedWindowContinuesTheJobThePlayerStarted) {
+    auto& app = twlauncher::App();
+    app.options = twlauncher::LauncherOptions{};
+    app.options.installDir = "/games/tw/";
+    app.options.updateUrl = "http://127.0.0.1:1/play/desktop/";
+    app.stonemarkChoice = true;
+    app.mosslingChoice = false;
+    const struct {
+        bool repair, reinstall, withoutPlay;
+        const char* job;  // nullptr: no job switch
+    } cases[] = {
+        {false, false, false, "--play"},
+        {true, false, false, "--repair"},
+        {true, true, false, "--reinstall"},
+        {true, false, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        app.lastJobRepair = c.repair;
+        app.lastJobReinstall = c.reinstall;
+        app.restartWithoutPlay = c.withoutPlay;
+        std::vector<std::string> want = {"/games/tw/Play Tamblewick.exe"};
+        if (c.job) want.push_back(c.job);
+        want.insert(want.end(), {"--install-dir", "/games/tw", "--update-url",
+                                 "http://127.0.0.1:1/play/desktop/", "--stonemark",
+                                 "--no-mossling"});
+        EXPECT_EQ(twlauncher::RestartArguments(), want) << (c.job ? c.job : "check only");
+    }
+    app.restartWithoutPlay = false;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "install/download_client.h"
+#include "tests/support/no_proxy.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
@@ -27,14 +28,7 @@ using twlauncher::DownloadToMemory;
 using twlauncher::UpdateSession;
 using Clock = std::chrono::steady_clock;
 
-// Loopback must be reached directly, whatever proxy the machine running the tests uses.
-const bool kNoProxy = [] {
-    for (const char* name :
-         {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
-        unsetenv(name);
-    }
-    return true;
-}();
+const bool kNoProxy = twtest::UnsetProxyVariables();
 
 struct Caught {
     bool thrown = false;

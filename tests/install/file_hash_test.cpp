@@ -9,24 +9,16 @@
 
 #include "platform/crypto.h"
 #include "platform/fs.h"
+#include "tests/support/error_of.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using twlauncher::HashFile;
+using twtest::ErrorOf;
 using twtest::TempDir;
 using twtest::WriteFile;
-
-template <typename F>
-std::string ErrorOf(F&& f) {
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "";
-}
 
 TEST(HashFile, DigestsOfKnownContents) {
     TempDir dir;

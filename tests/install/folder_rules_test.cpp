@@ -9,12 +9,14 @@
 #include <stdexcept>
 
 #include "platform/fs.h"
+#include "tests/support/error_of.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace twlauncher;
+using twtest::ErrorOf;
 using twtest::TempDir;
 using twtest::WriteFile;
 
@@ -23,17 +25,6 @@ constexpr const char* kTraversal = "Install folder cannot contain parent travers
 constexpr const char* kBelowRoot = "Choose a folder below the drive root.";
 constexpr const char* kLink = "Install path contains a link or junction.";
 constexpr const char* kInspect = "Cannot inspect install path.";
-
-// The error text of f, or "" when it did not throw.
-template <typename F>
-std::string ErrorOf(F&& f) {
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "";
-}
 
 class FolderRulesTest : public ::testing::Test {
   protected:

@@ -3,17 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <stdexcept>
 
 #include "install/path_rules.h"
 #include "platform/fs.h"
+#include "tests/support/error_of.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace twlauncher;
+using twtest::ErrorOf;
 
 const std::string kHashA(64, 'a');
 const std::string kHashB(64, 'b');
@@ -34,15 +35,6 @@ std::string RequiredRows() {
     int i = 0;
     for (const char* p : kRequired) rows += Row("r" + std::to_string(i++) + ".cab", p);
     return rows;
-}
-
-std::string ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "";
 }
 
 TEST(ParseInstallManifestTest, HeadersAndRows) {

@@ -3,7 +3,8 @@
 #include <functional>
 
 #include "install/folder_rules.h"
-#include "tests/install/installed_game.h"
+#include "tests/support/installed_game.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

@@ -11,28 +11,21 @@
 #include <stdexcept>
 
 #include "platform/fs.h"
+#include "tests/support/error_of.h"
 #include "tests/support/lock_holder.h"
+#include "tests/support/runtime_dir.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace twlauncher;
+using twtest::ErrorOf;
 using twtest::TempDir;
 using twtest::WriteFile;
 
 constexpr const char* kBusy = "Another Tamblewick installation or update is running.";
 constexpr const char* kRunning = "Close the running game before repair.";
-
-template <typename F>
-std::string ErrorOf(F&& f) {
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "";
-}
 
 // A real program started from a game executable's path, so that the file is busy the way a
 // running game's file is. Killed when the object dies.
@@ -61,11 +54,9 @@ class RunningProgram {
     pid_t pid_ = -1;
 };
 
-class InstallerLockTest : public ::testing::Test {
+class InstallerLockTest : public twtest::RuntimeDirTest {
   protected:
-    void SetUp() override { ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1); }
     void TearDown() override { twplatform::SetFsFaultHook({}); }
-    TempDir runtime_;
     TempDir install_;
 };
 

@@ -4,20 +4,14 @@
 
 #include <stdexcept>
 
+#include "tests/support/error_of.h"
+
 namespace {
 
 using namespace twlauncher;
+using twtest::ErrorOf;
 
 constexpr const char* kInvalid = "The update channel is invalid.";
-
-std::string ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "";
-}
 
 TEST(ReadChannelValueTest, Table) {
     struct Case {

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <stdexcept>
+
+#include "tests/support/error_of.h"
 
 namespace {
 
 using namespace twlauncher;
+using twtest::ErrorOf;
 
 const std::string kHashA(64, 'a');
 const std::string kHashB(64, 'b');
@@ -27,15 +29,6 @@ std::string RequiredRows() {
            Row("TamblewickDemo\\Bin\\x64\\d3dx9_42.dll") +
            Row("TamblewickDemo\\Bin\\x64\\D3DCompiler_42.dll") +
            Row("TamblewickDemo\\Bin\\x64\\D3DCompiler_47.dll");
-}
-
-std::string ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "";
 }
 
 TEST(SplitTabsTest, KeepsEmptyFields) {

@@ -10,7 +10,9 @@
 #include <set>
 
 #include "install/folder_rules.h"
-#include "tests/install/installed_game.h"
+#include "install/path_rules.h"
+#include "tests/support/installed_game.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

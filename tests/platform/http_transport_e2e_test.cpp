@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/http_transport.h"
+#include "tests/support/no_proxy.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
 
@@ -14,13 +15,7 @@ using twplatform::HttpHandlers;
 using twplatform::HttpRequest;
 using twplatform::HttpTransport;
 
-const bool kNoProxy = [] {
-    for (const char* name :
-         {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
-        unsetenv(name);
-    }
-    return true;
-}();
+const bool kNoProxy = twtest::UnsetProxyVariables();
 
 struct Reply {
     twplatform::HttpOutcome outcome;

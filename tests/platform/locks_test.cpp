@@ -4,18 +4,14 @@
 #include <stdlib.h>
 
 #include "tests/support/lock_holder.h"
+#include "tests/support/runtime_dir.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using namespace twplatform;
 
-// Each test gets its own lock folder, so tests running in parallel never share a lock.
-class NamedLockTest : public ::testing::Test {
-  protected:
-    void SetUp() override { ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1); }
-    twtest::TempDir runtime_;
-};
+using NamedLockTest = twtest::RuntimeDirTest;
 
 TEST_F(NamedLockTest, LockFileLivesInTheRuntimeFolder) {
     EXPECT_EQ(LockFilePath(kInstallerLockName),

@@ -2,26 +2,18 @@
 // builds carry) and an unrelated key made at build time.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <stdexcept>
 
 #include "install/update_manifest.h"
 #include "resources/update_certificate.h"
+#include "tests/support/error_of.h"
 #include "tests/support/temp_dir.h"
 #include "tools/publish/publish_tree.h"
 
 namespace {
 
 using twlauncher::VerifyManifestSignature;
-
-std::string ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "";
-}
+using twtest::ErrorOf;
 
 struct Keys {
     std::string demoKey = twtest::ReadFile(twtest::SourcePath("tools/keys/demo-update-key.pem"));

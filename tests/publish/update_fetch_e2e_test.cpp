@@ -1,11 +1,11 @@
 // Channel and manifest fetched from a published tree over a real loopback server.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <stdexcept>
 
 #include "install/update_fetch.h"
 #include "resources/update_certificate.h"
+#include "tests/support/error_of.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
 #include "tools/publish/publish_tree.h"
@@ -14,15 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace twlauncher;
-
-std::string ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "";
-}
+using twtest::ErrorOf;
 
 class UpdateFetchTest : public ::testing::Test {
   protected:

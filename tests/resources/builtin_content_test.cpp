@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/content_documents.h"
+#include "tests/support/offscreen_gui.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tools/iconpack/icon_refs.h"
@@ -24,38 +26,11 @@ namespace {
 
 using twresources::BuiltinContentDocument;
 
-class QtEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "builtin_content_test";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QGuiApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
+const auto* const kQt =
+    ::testing::AddGlobalTestEnvironment(new twtest::OffscreenGui("builtin_content_test"));
 
-  private:
-    std::unique_ptr<QGuiApplication> app_;
-};
-const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-// The documents in their launcher order; index 7 is the icon pack.
-const std::vector<std::string> kNames = {
-    "store.json",
-    "battle-pass.json",
-    "dlc.json",
-    "calendar.json",
-    "showcase-emberreach.json",
-    "mods.json",
-    "economy.json",
-    "icons.pack",
-    "players.json",
-    "zenith.json",
-    "item-sources.json",
-    "item-owners.json",
-};
-constexpr int kIconPack = 7;
+const auto& kNames = twtest::kContentDocumentNames;
+constexpr int kIconPack = twtest::kIconPackDocument;
 
 iconpack::ContentDocs BuiltinDocs() {
     iconpack::ContentDocs docs;

@@ -5,15 +5,16 @@
 #include <vector>
 
 #include "install/install_marker.h"
+#include "install/install_stamps.h"
+#include "install/path_rules.h"
 #include "install/update_manifest.h"
 #include "platform/crypto.h"
-#include "platform/text.h"
 #include "tests/support/temp_dir.h"
 
 namespace twtest {
 namespace fs = std::filesystem;
 
-fs::path ListedPathOnDisk(const fs::path& folder, const std::string& listed) {
+fs::path OnDisk(const fs::path& folder, const std::string& listed) {
     fs::path p = folder;
     size_t start = 0;
     while (start <= listed.size()) {
@@ -25,11 +26,42 @@ fs::path ListedPathOnDisk(const fs::path& folder, const std::string& listed) {
     return p;
 }
 
-InstalledGame InstallGameByHand(const fs::path& folder,
-                                const std::map<std::string, std::string>& extraFiles,
-                                const std::string& build, unsigned serial) {
+void InstalledGame::WriteTo(const fs::path& folder) const {
+    WriteFile(folder / "Play Tamblewick.exe", launcherBytes);
+    ::chmod((folder / "Play Tamblewick.exe").c_str(), 0755);
+    std::map<std::string, twlauncher::ManifestFile> byKey;
+    std::vector<twlauncher::StampSource> stamps;
+    for (const auto& [listed, bytes] : files) {
+        const fs::path disk = OnDisk(folder, listed);
+        WriteFile(disk, bytes);
+        if (listed.size() > 4 && listed.compare(listed.size() - 4, 4, ".exe") == 0) {
+            ::chmod(disk.c_str(), 0755);
+        }
+        std::string sha = twplatform::Sha256Hex(bytes);
+        byKey[twlauncher::FoldAscii(listed)] = {listed, sha, bytes.size()};
+        stamps.push_back({twlauncher::FoldAscii(listed), disk, sha});
+    }
+    std::vector<const twlauncher::ManifestFile*> rows;
+    for (const auto& [key, file] : byKey) rows.push_back(&file);
+    std::string text = twlauncher::ComposeInstallMarker(
+        build, serial, writeLauncherHash ? twplatform::Sha256Hex(launcherBytes) : "", rows);
+    if (!writeLauncherHash) {
+        // The engine always names the launcher; an older marker may not.
+        text.erase(text.find("#launcher\t"),
+                   text.find('\n', text.find("#launcher\t")) - text.find("#launcher\t") + 1);
+    }
+    fs::path work = folder / ".tw-update";
+    fs::create_directories(work);
+    twlauncher::WriteInstallMarker(folder, work, text);
+    fs::remove_all(work);
+    if (writeStamps) twlauncher::WriteStamps(folder, stamps);
+}
+
+InstalledGame RunnableGame() {
     InstalledGame game;
-    game.folder = folder;
+    game.build = "2026.12.1";
+    game.serial = 7;
+    game.launcherBytes = ReadFile(BuildPath("bin/TamblewickLauncher"));
     const std::string fakeGame = ReadFile(BuildPath("bin/tw-fake-game"));
     game.files = {
         {"TamblewickDemo\\Bin\\x64\\TamblewickLodestar.exe", fakeGame},
@@ -40,27 +72,13 @@ InstalledGame InstallGameByHand(const fs::path& folder,
         {"TamblewickDemo\\Bin\\x64\\D3DCompiler_47.dll", "compiler 47 stand-in\n"},
         {"TamblewickDemo\\Data\\world.dat", std::string(4096, 'w')},
     };
-    for (const auto& [k, v] : extraFiles) game.files[k] = v;
+    game.writeStamps = false;
+    return game;
+}
 
-    std::map<std::string, twlauncher::ManifestFile> byFolded;
-    for (const auto& [listed, bytes] : game.files) {
-        const fs::path disk = ListedPathOnDisk(folder, listed);
-        WriteFile(disk, bytes);
-        if (listed.size() > 4 && listed.compare(listed.size() - 4, 4, ".exe") == 0) {
-            ::chmod(disk.c_str(), 0755);
-        }
-        byFolded[twplatform::AsciiLower(listed)] =
-            twlauncher::ManifestFile{listed, twplatform::Sha256Hex(bytes), bytes.size()};
-    }
-    const std::string launcher = ReadFile(BuildPath("bin/TamblewickLauncher"));
-    WriteFile(folder / "Play Tamblewick.exe", launcher);
-    ::chmod((folder / "Play Tamblewick.exe").c_str(), 0755);
-
-    std::vector<const twlauncher::ManifestFile*> rows;
-    for (const auto& [k, f] : byFolded) rows.push_back(&f);
-    const std::string marker =
-        twlauncher::ComposeInstallMarker(build, serial, twplatform::Sha256Hex(launcher), rows);
-    WriteFile(folder / ".tw-install-manifest", marker);
+InstalledGame InstallGameByHand(const fs::path& folder) {
+    InstalledGame game = RunnableGame();
+    game.WriteTo(folder);
     return game;
 }
 

@@ -17,15 +17,10 @@ namespace {
 using twlauncher::App;
 using twlauncher::SetupState;
 
-class Dispatcher : public ::testing::Test {
+class Dispatcher : public twtest::WindowJobsTest {
   protected:
     void SetUp() override {
-        twtest::EnsureApp();
-        twtest::ResetWindowWorld();
-        App().options.installDir = dir.path().string();
-        Services().startSetupJob = [this](bool repair, bool checkOnly, bool reinstall) {
-            jobs.emplace_back(repair, checkOnly, reinstall);
-        };
+        WindowJobsTest::SetUp();
         twplatform::SetShellOpenHandler([this](const std::string& t) {
             opened.push_back(t);
             return true;
@@ -41,8 +36,6 @@ class Dispatcher : public ::testing::Test {
     }
     void TearDown() override { twplatform::SetShellOpenHandler({}); }
 
-    twtest::TempDir dir;
-    std::vector<std::tuple<bool, bool, bool>> jobs;
     std::vector<std::string> opened;
     std::vector<QString> webWindows;
     bool webWindowOpens = false;

@@ -10,18 +10,8 @@
 namespace lodestar {
 namespace {
 
-class Animation : public ::testing::Test {
+class Animation : public twtest::AnimatedWindowTest {
   protected:
-    void SetUp() override {
-        twtest::EnsureApp();
-        twtest::ResetWindowWorld();
-        setenv("TW_ANIMATIONS", "1", 1);
-        ResetAnimationsEnabledCache();
-    }
-    void TearDown() override {
-        unsetenv("TW_ANIMATIONS");
-        ResetAnimationsEnabledCache();
-    }
     // One tick as if dtMs passed since the previous one.
     bool Tick(std::uint64_t dtMs, std::vector<QRectF>* dirty = nullptr, bool active = true) {
         std::vector<QRectF> local;

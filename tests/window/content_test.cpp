@@ -7,6 +7,8 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/support/content_documents.h"
+#include "tests/support/offscreen_gui.h"
 #include "tests/support/temp_dir.h"
 #include "window/format_core.h"
 #include "window/icon_pack.h"
@@ -14,24 +16,8 @@
 namespace lodestar {
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "content_test";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QGuiApplication>(argc, argv);
-    }
-    void TearDown() override {
-        ClearPinnedContent();
-        app_.reset();
-    }
-
-  private:
-    std::unique_ptr<QGuiApplication> app_;
-};
-const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+const auto* const kQt = ::testing::AddGlobalTestEnvironment(
+    new twtest::OffscreenGui("content_test", {}, [] { ClearPinnedContent(); }));
 
 const std::string kPack("TWIP1\0\0\0\0\0", 10);
 
@@ -91,20 +77,9 @@ TEST(ContentLoad, TheLauncherBuiltinCopiesAreUsable) {
 }
 
 TEST(ContentLoad, DocumentTable) {
-    const char* names[] = {"store.json",
-                           "battle-pass.json",
-                           "dlc.json",
-                           "calendar.json",
-                           "showcase-emberreach.json",
-                           "mods.json",
-                           "economy.json",
-                           "icons.pack",
-                           "players.json",
-                           "zenith.json",
-                           "item-sources.json",
-                           "item-owners.json"};
     for (int i = 0; i < kContentDocCount; ++i) {
-        EXPECT_STREQ(ContentFiles()[static_cast<size_t>(i)].fileName, names[i]);
+        EXPECT_STREQ(ContentFiles()[static_cast<size_t>(i)].fileName,
+                     twtest::kContentDocumentNames[static_cast<size_t>(i)].c_str());
         EXPECT_EQ(ContentFiles()[static_cast<size_t>(i)].resourceId,
                   301u + static_cast<unsigned>(i));
         EXPECT_EQ(ContentFiles()[static_cast<size_t>(i)].isPack, i == 7);

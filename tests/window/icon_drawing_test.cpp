@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 
+#include "tests/support/offscreen_gui.h"
 #include "window/content.h"
 #include "window/icon_images.h"
 #include "window/render_cache.h"
@@ -13,25 +14,8 @@
 namespace lodestar {
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "icon_drawing_test";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QGuiApplication>(argc, argv);
-        InstallContentToolkitHooks();
-    }
-    void TearDown() override {
-        ReleaseUiCaches();
-        app_.reset();
-    }
-
-  private:
-    std::unique_ptr<QGuiApplication> app_;
-};
-const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+const auto* const kQt = ::testing::AddGlobalTestEnvironment(new twtest::OffscreenGui(
+    "icon_drawing_test", [] { InstallContentToolkitHooks(); }, [] { ReleaseUiCaches(); }));
 
 std::string Png(const QImage& image) {
     QByteArray bytes;

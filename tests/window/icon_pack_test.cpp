@@ -9,31 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/offscreen_gui.h"
 #include "window/content.h"
 #include "window/icon_images.h"
 
 namespace lodestar {
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "icon_pack_test";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QGuiApplication>(argc, argv);
-    }
-    void TearDown() override {
+const auto* const kQt =
+    ::testing::AddGlobalTestEnvironment(new twtest::OffscreenGui("icon_pack_test", {}, [] {
         ReleaseIconCaches();
         ClearPinnedContent();
-        app_.reset();
-    }
-
-  private:
-    std::unique_ptr<QGuiApplication> app_;
-};
-const auto* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+    }));
 
 void PutU32(std::string& s, uint32_t v) {
     for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));

@@ -25,19 +25,9 @@ void Type(QWidget* w, const QString& text) {
     for (QChar c : text) Press(w, Qt::Key_A + (c.toUpper().unicode() - 'A'), QString(c));
 }
 
-class MainWindow : public ::testing::Test {
+class MainWindow : public twtest::WindowJobsTest {
   protected:
-    void SetUp() override {
-        twtest::EnsureApp();
-        twtest::ResetWindowWorld();
-        App().options.installDir = dir.path().string();
-        Services().startSetupJob = [this](bool repair, bool checkOnly, bool reinstall) {
-            jobs.emplace_back(repair, checkOnly, reinstall);
-        };
-    }
     void TearDown() override { twtest::ResetWindowWorld(); }
-    twtest::TempDir dir;
-    std::vector<std::tuple<bool, bool, bool>> jobs;
 };
 
 TEST(WindowSize, ScaleIsLimitedByTheWorkArea) {

@@ -23,18 +23,8 @@ struct RecordingTarget : PresentTarget {
     }
 };
 
-class PaintingHost : public ::testing::Test {
+class PaintingHost : public twtest::AnimatedWindowTest {
   protected:
-    void SetUp() override {
-        twtest::EnsureApp();
-        twtest::ResetWindowWorld();
-        setenv("TW_ANIMATIONS", "1", 1);
-        ResetAnimationsEnabledCache();
-    }
-    void TearDown() override {
-        unsetenv("TW_ANIMATIONS");
-        ResetAnimationsEnabledCache();
-    }
     const QSize client{1280, 820};
     RecordingTarget target;
 };

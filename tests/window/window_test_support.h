@@ -2,10 +2,15 @@
 // window state before every test.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <cstdlib>
+#include <tuple>
+#include <vector>
 
 #include "core/app_state.h"
+#include "tests/support/temp_dir.h"
 #include "window/action_dispatcher.h"
 #include "window/animation.h"
 #include "window/dropdown.h"
@@ -73,5 +78,36 @@ inline void ResetWindowWorld() {
     app.options.play = false;
     app.options.noUpdate = true;
 }
+
+// A clean window with an install folder of its own that records, instead of starting, every
+// setup job the window asks for.
+class WindowJobsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        EnsureApp();
+        ResetWindowWorld();
+        twlauncher::App().options.installDir = dir.path().string();
+        lodestar::Services().startSetupJob = [this](bool repair, bool checkOnly, bool reinstall) {
+            jobs.emplace_back(repair, checkOnly, reinstall);
+        };
+    }
+    TempDir dir;
+    std::vector<std::tuple<bool, bool, bool>> jobs;  // repair, checkOnly, reinstall
+};
+
+// A clean window with animations on whatever the machine says, as a player's window has them.
+class AnimatedWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        EnsureApp();
+        ResetWindowWorld();
+        setenv("TW_ANIMATIONS", "1", 1);
+        lodestar::ResetAnimationsEnabledCache();
+    }
+    void TearDown() override {
+        unsetenv("TW_ANIMATIONS");
+        lodestar::ResetAnimationsEnabledCache();
+    }
+};
 
 }  // namespace twtest
