@@ -5,55 +5,20 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/crypto.h"
 #include "tests/install/update_tree.h"
-#include "tests/support/test_server.h"
 
 namespace fs = std::filesystem;
 using twtest::GameFiles;
 
 namespace {
 
-class CommandModeUpdateTest : public ::testing::Test {
+class CommandModeUpdateTest : public twtest::LauncherRunTest<> {
   protected:
-    void SetUp() override {
-        fs::create_directories(work_ / "run");
-        fs::create_directories(tree_);
-        server_ = std::make_unique<twtest::TestServer>(tree_);
-    }
-
-    twtest::ProcessResult Launch(const std::vector<std::string>& args) {
-        std::vector<std::string> argv{twtest::LauncherPath().string(), "--quiet"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        argv.insert(argv.end(), {"--no-launch", "--install-dir", game_.string(), "--update-url",
-                                 server_->Url()});
-        twtest::ProcessOptions options;
-        options.env["XDG_RUNTIME_DIR"] = (work_ / "run").string();
-        options.env["XDG_DATA_HOME"] = (work_ / "data").string();
-        options.env["XDG_CONFIG_HOME"] = (work_ / "config").string();
-        options.timeout = std::chrono::seconds(60);
-        return twtest::RunProcess(argv, options);
-    }
-
-    std::vector<std::string> FileRequests() const {
-        std::vector<std::string> out;
-        for (const auto& r : server_->Requests()) {
-            if (r.path.rfind("/files/", 0) == 0) out.push_back(r.path.substr(7));
-        }
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-
     static std::string Sha(const std::string& bytes) { return twplatform::Sha256Hex(bytes); }
-
-    twtest::TempDir work_;
-    fs::path tree_ = work_ / "tree";
-    fs::path game_ = work_ / "game";
-    std::unique_ptr<twtest::TestServer> server_;
 };
 
 TEST_F(CommandModeUpdateTest, InstallUpdateRepairAndRefuseATamperedBuild) {

@@ -4,11 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <memory>
-#include <optional>
-
 #include "tests/install/update_tree.h"
-#include "tests/support/test_server.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -32,41 +28,7 @@ const std::map<std::string, std::string> kRemainder{
     {"TamblewickDemo/Logs/game.log", "an old log"},
 };
 
-class ReinstallKillTest : public ::testing::TestWithParam<KillCase> {
-  protected:
-    void SetUp() override {
-        fs::create_directories(work_ / "run");
-        fs::create_directories(tree_);
-        server_ = std::make_unique<twtest::TestServer>(tree_);
-    }
-
-    twtest::ProcessResult Launch(const std::vector<std::string>& args,
-                                 const char* killAt = nullptr) {
-        std::vector<std::string> argv{twtest::LauncherPath().string(), "--quiet"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        argv.insert(argv.end(), {"--no-launch", "--install-dir", game_.string(), "--update-url",
-                                 server_->Url()});
-        twtest::ProcessOptions options;
-        options.env["DISPLAY"] = std::nullopt;
-        options.env["XDG_RUNTIME_DIR"] = (work_ / "run").string();
-        options.env["TW_TEST_KILL_AT"] = killAt ? std::optional<std::string>(killAt) : std::nullopt;
-        options.timeout = std::chrono::seconds(60);
-        return twtest::RunProcess(argv, options);
-    }
-
-    std::map<std::string, std::string> GameSnapshot() const {
-        std::map<std::string, std::string> out;
-        for (auto& [rel, bytes] : twtest::Snapshot(game_)) {
-            if (rel.rfind(".tw-", 0) != 0 && rel != "Play Tamblewick.exe") out[rel] = bytes;
-        }
-        return out;
-    }
-
-    twtest::TempDir work_;
-    fs::path tree_ = work_ / "tree";
-    fs::path game_ = work_ / "game";
-    std::unique_ptr<twtest::TestServer> server_;
-};
+using ReinstallKillTest = twtest::LauncherRunTest<::testing::TestWithParam<KillCase>>;
 
 TEST_P(ReinstallKillTest, NextStartPutsTheFolderRight) {
     const KillCase& c = GetParam();

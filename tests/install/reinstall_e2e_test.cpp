@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <memory>
 
 #include "install/download_client.h"
 #include "install/install_marker.h"
@@ -14,7 +13,6 @@
 #include "platform/crypto.h"
 #include "platform/fs.h"
 #include "tests/install/update_tree.h"
-#include "tests/support/test_server.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -30,14 +28,13 @@ struct ReinstallOutcome {
     std::vector<std::pair<unsigned, std::string>> reports;
 };
 
-class ReinstallServerTest : public ::testing::Test {
+class ReinstallServerTest : public twtest::UpdateServerTest<> {
   protected:
     void SetUp() override {
         twtest::UsePrivateRuntimeDir(work_);
         SetRetrySleepForTesting(NoSleep);
         twtest::WriteFile(launcher_, "launcher");
-        fs::create_directories(tree_);
-        server_ = std::make_unique<twtest::TestServer>(tree_);
+        UpdateServerTest::SetUp();
     }
     void TearDown() override { SetRetrySleepForTesting(nullptr); }
 
@@ -72,33 +69,12 @@ class ReinstallServerTest : public ::testing::Test {
         twtest::WriteFile(g / "appsettings.ini", "the player's app settings");
     }
 
-    std::map<std::string, std::string> GameSnapshot() const {
-        std::map<std::string, std::string> out;
-        for (auto& [rel, bytes] : twtest::Snapshot(game_)) {
-            if (rel.rfind(".tw-", 0) != 0 && rel != "Play Tamblewick.exe") out[rel] = bytes;
-        }
-        return out;
-    }
-
-    std::vector<std::string> FileRequests() const {
-        std::vector<std::string> out;
-        for (const auto& r : server_->Requests()) {
-            if (r.path.rfind("/files/", 0) == 0) out.push_back(r.path.substr(7));
-        }
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-
     void ExpectNoLeftovers() const {
         EXPECT_FALSE(fs::exists(game_ / ".tw-reinstall-old"));
         EXPECT_FALSE(fs::exists(game_ / ".tw-reinstall-state"));
     }
 
-    twtest::TempDir work_;
-    fs::path tree_ = work_ / "tree";
-    fs::path game_ = work_ / "game";
     fs::path launcher_ = work_ / "launcher";
-    std::unique_ptr<twtest::TestServer> server_;
 };
 
 GameFiles BuildOne() {

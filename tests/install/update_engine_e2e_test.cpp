@@ -6,7 +6,6 @@
 #include <atomic>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -19,11 +18,11 @@
 #include "install/verification.h"
 #include "platform/crypto.h"
 #include "tests/install/update_tree.h"
-#include "tests/support/test_server.h"
 
 namespace fs = std::filesystem;
 using namespace twlauncher;
 using twtest::GameFiles;
+using twtest::GameOnly;
 
 namespace {
 
@@ -36,15 +35,14 @@ struct RunOutcome {
     int plans = 0;
 };
 
-class UpdateEngineTest : public ::testing::Test {
+class UpdateEngineTest : public twtest::UpdateServerTest<> {
   protected:
     void SetUp() override {
         twtest::UsePrivateRuntimeDir(work_);
         SetRetrySleepForTesting(NoSleep);
         twtest::WriteFile(launcher1_, "launcher one");
         twtest::WriteFile(launcher2_, "launcher two, a newer build");
-        fs::create_directories(tree_);
-        server_ = std::make_unique<twtest::TestServer>(tree_);
+        UpdateServerTest::SetUp();
     }
     void TearDown() override { SetRetrySleepForTesting(nullptr); }
 
@@ -72,15 +70,6 @@ class UpdateEngineTest : public ::testing::Test {
         server_->ClearLog();
     }
 
-    std::vector<std::string> FileRequests() const {
-        std::vector<std::string> out;
-        for (const auto& r : server_->Requests()) {
-            if (r.path.rfind("/files/", 0) == 0) out.push_back(r.path.substr(7));
-        }
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-
     std::string MarkerBuild() const {
         InstallManifest m;
         ReadInstallMarker(m, game_);
@@ -89,30 +78,8 @@ class UpdateEngineTest : public ::testing::Test {
 
     static std::string Sha(const std::string& bytes) { return twplatform::Sha256Hex(bytes); }
 
-    // What the install folder should hold for these game files (Stonemark left out).
-    static std::map<std::string, std::string> GameOnly(const GameFiles& files) {
-        std::map<std::string, std::string> out;
-        for (const auto& [rel, bytes] : files) {
-            if (rel.find("/Stonemark/") == std::string::npos) out[rel] = bytes;
-        }
-        return out;
-    }
-
-    std::map<std::string, std::string> GameSnapshot() const {
-        auto all = twtest::Snapshot(game_);
-        std::map<std::string, std::string> out;
-        for (auto& [rel, bytes] : all) {
-            if (rel.rfind(".tw-", 0) != 0 && rel != "Play Tamblewick.exe") out[rel] = bytes;
-        }
-        return out;
-    }
-
-    twtest::TempDir work_;
-    fs::path tree_ = work_ / "tree";
-    fs::path game_ = work_ / "game";
     fs::path launcher1_ = work_ / "launcher-1";
     fs::path launcher2_ = work_ / "launcher-2";
-    std::unique_ptr<twtest::TestServer> server_;
 };
 
 TEST_F(UpdateEngineTest, FreshInstallThenUpToDate) {

@@ -5,15 +5,14 @@
 #include <signal.h>
 
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/install/update_tree.h"
-#include "tests/support/test_server.h"
 
 namespace fs = std::filesystem;
 using twtest::GameFiles;
+using twtest::GameOnly;
 
 namespace {
 
@@ -41,20 +40,10 @@ GameFiles BuildTwo() {
     return v2;
 }
 
-std::map<std::string, std::string> GameOnly(const GameFiles& files) {
-    std::map<std::string, std::string> out;
-    for (const auto& [rel, bytes] : files) {
-        if (rel.find("/Stonemark/") == std::string::npos) out[rel] = bytes;
-    }
-    return out;
-}
-
-class UpdateKillTest : public ::testing::TestWithParam<KillCase> {
+class UpdateKillTest : public twtest::LauncherRunTest<::testing::TestWithParam<KillCase>> {
   protected:
     void SetUp() override {
-        fs::create_directories(work_ / "run");
-        fs::create_directories(tree_);
-        server_ = std::make_unique<twtest::TestServer>(tree_);
+        LauncherRunTest::SetUp();
         // A second launcher build: the same program with different bytes, so it still runs.
         fs::copy_file(twtest::LauncherPath(), newLauncher_);
         std::string bytes = twtest::ReadFile(newLauncher_) + "\nanother launcher build\n";
@@ -62,32 +51,7 @@ class UpdateKillTest : public ::testing::TestWithParam<KillCase> {
         fs::permissions(newLauncher_, fs::perms::owner_all, fs::perm_options::add);
     }
 
-    twtest::ProcessResult Launch(const std::vector<std::string>& args,
-                                 const char* killAt = nullptr) {
-        std::vector<std::string> argv{twtest::LauncherPath().string(), "--quiet"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        argv.insert(argv.end(), {"--no-launch", "--install-dir", game_.string(), "--update-url",
-                                 server_->Url()});
-        twtest::ProcessOptions options;
-        options.env["XDG_RUNTIME_DIR"] = (work_ / "run").string();
-        options.env["TW_TEST_KILL_AT"] = killAt ? std::optional<std::string>(killAt) : std::nullopt;
-        options.timeout = std::chrono::seconds(60);
-        return twtest::RunProcess(argv, options);
-    }
-
-    std::map<std::string, std::string> GameSnapshot() const {
-        std::map<std::string, std::string> out;
-        for (auto& [rel, bytes] : twtest::Snapshot(game_)) {
-            if (rel.rfind(".tw-", 0) != 0 && rel != "Play Tamblewick.exe") out[rel] = bytes;
-        }
-        return out;
-    }
-
-    twtest::TempDir work_;
-    fs::path tree_ = work_ / "tree";
-    fs::path game_ = work_ / "game";
     fs::path newLauncher_ = work_ / "launcher-3";
-    std::unique_ptr<twtest::TestServer> server_;
 };
 
 TEST_P(UpdateKillTest, NextRunPutsTheFolderRight) {

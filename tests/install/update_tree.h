@@ -1,17 +1,24 @@
 // Helpers for update tests: game trees on disk, published with tw-publish into an update tree
-// served by the loopback test server, and snapshots of install folders.
+// served by the loopback test server, snapshots of install folders, and fixtures that hold the
+// tree, its server and a game folder (UpdateServerTest) and run the launcher against them in
+// command mode (LauncherRunTest).
 #pragma once
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_server.h"
 
 namespace twtest {
 
@@ -77,5 +84,82 @@ inline void UsePrivateRuntimeDir(const TempDir& dir) {
     ::setenv("XDG_RUNTIME_DIR", (dir.path() / "run").c_str(), 1);
     std::filesystem::create_directories(dir.path() / "run");
 }
+
+// The game's own files in an install folder: Snapshot without the launcher's ".tw-" state and
+// its installed copy.
+inline std::map<std::string, std::string> GameSnapshot(const std::filesystem::path& game) {
+    std::map<std::string, std::string> out;
+    for (auto& [rel, bytes] : Snapshot(game)) {
+        if (rel.rfind(".tw-", 0) != 0 && rel != "Play Tamblewick.exe") out[rel] = bytes;
+    }
+    return out;
+}
+
+// What the install folder should hold for these game files (Stonemark left out).
+inline std::map<std::string, std::string> GameOnly(const GameFiles& files) {
+    std::map<std::string, std::string> out;
+    for (const auto& [rel, bytes] : files) {
+        if (rel.find("/Stonemark/") == std::string::npos) out[rel] = bytes;
+    }
+    return out;
+}
+
+// The hashes of the stored files the server was asked for ("/files/HASH"), sorted.
+inline std::vector<std::string> FileRequests(const TestServer& server) {
+    std::vector<std::string> out;
+    for (const auto& r : server.Requests()) {
+        if (r.path.rfind("/files/", 0) == 0) out.push_back(r.path.substr(7));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A work folder holding an update tree ("tree", served by a loopback server) and a game folder
+// ("game"). Base is ::testing::Test, or ::testing::TestWithParam<...> for a table of cases.
+template <class Base = ::testing::Test>
+class UpdateServerTest : public Base {
+  protected:
+    void SetUp() override {
+        std::filesystem::create_directories(tree_);
+        server_ = std::make_unique<TestServer>(tree_);
+    }
+
+    std::map<std::string, std::string> GameSnapshot() const { return twtest::GameSnapshot(game_); }
+    std::vector<std::string> FileRequests() const { return twtest::FileRequests(*server_); }
+
+    TempDir work_;
+    std::filesystem::path tree_ = work_ / "tree";
+    std::filesystem::path game_ = work_ / "game";
+    std::unique_ptr<TestServer> server_;
+};
+
+// UpdateServerTest that runs the built launcher in command mode on the game folder.
+template <class Base = ::testing::Test>
+class LauncherRunTest : public UpdateServerTest<Base> {
+  protected:
+    void SetUp() override {
+        std::filesystem::create_directories(this->work_ / "run");
+        UpdateServerTest<Base>::SetUp();
+    }
+
+    // Runs "launcher --quiet ARGS --no-launch" on the game folder and the served tree, with a
+    // runtime, data and config folder of its own and DISPLAY unset; killAt is the TW_TEST_KILL_AT
+    // value, none when null.
+    ProcessResult Launch(const std::vector<std::string>& args, const char* killAt = nullptr) {
+        const std::filesystem::path& work = this->work_.path();
+        std::vector<std::string> argv{LauncherPath().string(), "--quiet"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        argv.insert(argv.end(), {"--no-launch", "--install-dir", this->game_.string(),
+                                 "--update-url", this->server_->Url()});
+        ProcessOptions options;
+        options.env["DISPLAY"] = std::nullopt;
+        options.env["XDG_RUNTIME_DIR"] = (work / "run").string();
+        options.env["XDG_DATA_HOME"] = (work / "data").string();
+        options.env["XDG_CONFIG_HOME"] = (work / "config").string();
+        options.env["TW_TEST_KILL_AT"] = killAt ? std::optional<std::string>(killAt) : std::nullopt;
+        options.timeout = std::chrono::seconds(60);
+        return RunProcess(argv, options);
+    }
+};
 
 }  // namespace twtest
