@@ -6,7 +6,6 @@
 
 #include <atomic>
 
-#include "install/download_client.h"
 #include "install/install_marker.h"
 #include "install/path_classes.h"
 #include "install/reinstall.h"
@@ -19,7 +18,6 @@ namespace fs = std::filesystem;
 using namespace twlauncher;
 using twtest::GameFiles;
 
-void NoSleep(std::chrono::milliseconds) {}
 std::string Sha(const std::string& bytes) { return twplatform::Sha256Hex(bytes); }
 
 struct ReinstallOutcome {
@@ -28,15 +26,12 @@ struct ReinstallOutcome {
     std::vector<std::pair<unsigned, std::string>> reports;
 };
 
-class ReinstallServerTest : public twtest::UpdateServerTest<> {
+class ReinstallServerTest : public twtest::InProcessUpdateTest {
   protected:
     void SetUp() override {
-        twtest::UsePrivateRuntimeDir(work_);
-        SetRetrySleepForTesting(NoSleep);
+        InProcessUpdateTest::SetUp();
         twtest::WriteFile(launcher_, "launcher");
-        UpdateServerTest::SetUp();
     }
-    void TearDown() override { SetRetrySleepForTesting(nullptr); }
 
     void Install(const GameFiles& files) {
         twtest::Publish(tree_, files, "b1", 1, launcher_);

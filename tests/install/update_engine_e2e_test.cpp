@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "install/download_client.h"
 #include "install/folder_rules.h"
 #include "install/install_marker.h"
 #include "install/update_engine.h"
@@ -26,8 +25,6 @@ using twtest::GameOnly;
 
 namespace {
 
-void NoSleep(std::chrono::milliseconds) {}
-
 struct RunOutcome {
     UpdateResult result;
     std::string error;
@@ -35,16 +32,13 @@ struct RunOutcome {
     int plans = 0;
 };
 
-class UpdateEngineTest : public twtest::UpdateServerTest<> {
+class UpdateEngineTest : public twtest::InProcessUpdateTest {
   protected:
     void SetUp() override {
-        twtest::UsePrivateRuntimeDir(work_);
-        SetRetrySleepForTesting(NoSleep);
+        InProcessUpdateTest::SetUp();
         twtest::WriteFile(launcher1_, "launcher one");
         twtest::WriteFile(launcher2_, "launcher two, a newer build");
-        UpdateServerTest::SetUp();
     }
-    void TearDown() override { SetRetrySleepForTesting(nullptr); }
 
     RunOutcome Update(bool full = false, AddonChoice stonemark = -1, AddonChoice mossling = -1,
                       const std::atomic<bool>* cancel = nullptr) {

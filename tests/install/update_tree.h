@@ -1,7 +1,7 @@
 // Helpers for update tests: game trees on disk, published with tw-publish into an update tree
 // served by the loopback test server, snapshots of install folders, and fixtures that hold the
 // tree, its server and a game folder (UpdateServerTest) and run the launcher against them in
-// command mode (LauncherRunTest).
+// command mode (LauncherRunTest) or the update engine in this process (InProcessUpdateTest).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "install/download_client.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
@@ -131,6 +132,18 @@ class UpdateServerTest : public Base {
     std::filesystem::path tree_ = work_ / "tree";
     std::filesystem::path game_ = work_ / "game";
     std::unique_ptr<TestServer> server_;
+};
+
+// UpdateServerTest for runs of the update engine in this process: an installer lock of its own
+// and no waits between retries.
+class InProcessUpdateTest : public UpdateServerTest<> {
+  protected:
+    void SetUp() override {
+        UsePrivateRuntimeDir(work_);
+        twlauncher::SetRetrySleepForTesting([](std::chrono::milliseconds) {});
+        UpdateServerTest::SetUp();
+    }
+    void TearDown() override { twlauncher::SetRetrySleepForTesting(nullptr); }
 };
 
 // UpdateServerTest that runs the built launcher in command mode on the game folder.
