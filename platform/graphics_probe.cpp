@@ -88,12 +88,12 @@ public:
 // Answers from TW_FAKE_GRAPHICS where it names them, else from the system.
 class FakeFromEnvironment final : public GraphicsProbe, public OsVersion {
 public:
-    explicit FakeFromEnvironment(const std::string& spec) {
+    explicit FakeFromEnvironment(const std::string& settings) {
         size_t start = 0;
-        while (start < spec.size()) {
-            size_t end = spec.find(',', start);
-            if (end == std::string::npos) end = spec.size();
-            const std::string item = spec.substr(start, end - start);
+        while (start < settings.size()) {
+            size_t end = settings.find(',', start);
+            if (end == std::string::npos) end = settings.size();
+            const std::string item = settings.substr(start, end - start);
             const size_t eq = item.find('=');
             if (eq != std::string::npos) {
                 const std::string k = item.substr(0, eq);
@@ -123,8 +123,8 @@ std::shared_ptr<OsVersion> gOs;
 void EnsureDefaults() {
     if (gGraphics && gOs) return;
 #ifdef TW_TEST_HOOKS
-    if (const char* spec = std::getenv("TW_FAKE_GRAPHICS"); spec && *spec) {
-        auto fake = std::make_shared<FakeFromEnvironment>(spec);
+    if (const char* settings = std::getenv("TW_FAKE_GRAPHICS"); settings && *settings) {
+        auto fake = std::make_shared<FakeFromEnvironment>(settings);
         if (!gGraphics) gGraphics = fake;
         if (!gOs) gOs = fake;
         return;
