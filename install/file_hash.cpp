@@ -1,5 +1,7 @@
 #include "install/file_hash.h"
 
+#include <fcntl.h>
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -13,9 +15,15 @@ namespace twlauncher {
 
 std::string HashFile(const std::filesystem::path& path) {
     EnsureNoLinks(path);
+    return HashTestedFile(path);
+}
+
+std::string HashTestedFile(const std::filesystem::path& path) {
     int err = 0;
     twplatform::FileHandle file = twplatform::OpenFile(path, twplatform::OpenMode::Read, err);
     if (!file.valid()) ThrowRuntimeError("Cannot read an installed file.");
+    // The sequential-scan hint: read-ahead in large steps when the file is not cached.
+    ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
     twplatform::Sha256 sha;
     switch (sha.status()) {
@@ -27,8 +35,10 @@ std::string HashFile(const std::filesystem::path& path) {
             ThrowRuntimeError("SHA-256 initialization failed.");
     }
 
+    // Every byte of the buffer is written by a read before it is hashed, so it is not zeroed
+    // first: clearing 1 MiB cost more than hashing a small file.
     constexpr std::size_t kBlock = 1048576;
-    auto buffer = std::make_unique<unsigned char[]>(kBlock);
+    auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kBlock);
     for (;;) {
         auto got = twplatform::ReadSome(file, buffer.get(), kBlock, err, path);
         if (!got) ThrowRuntimeError("Cannot hash an installed file.");

@@ -13,4 +13,8 @@ namespace twlauncher {
 // from several threads at once.
 std::string HashFile(const std::filesystem::path& path);
 
+// HashFile without its link test, for a caller that has just tested the path (with
+// EnsureNoLinks or a LinkTester). Same texts.
+std::string HashTestedFile(const std::filesystem::path& path);
+
 }  // namespace twlauncher

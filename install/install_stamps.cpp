@@ -78,10 +78,11 @@ void WriteStamps(const std::filesystem::path& installFolder,
                  const std::vector<StampSource>& sources) {
     std::string text;
     text.reserve(sources.size() * 128);
+    twplatform::ListedPathResolver resolver(installFolder);
     for (const StampSource& s : sources) {
         if (IsVolatilePath(s.path)) continue;
         std::uint64_t size = 0, lastWrite = 0;
-        if (!GetFileFacts(s.fullPath, size, lastWrite)) continue;
+        if (!GetFileFacts(resolver.Resolve(s.listedPath), size, lastWrite)) continue;
         text.append(s.sha256).append("\t").append(std::to_string(size)).append("\t");
         text.append(std::to_string(lastWrite)).append("\t").append(s.path).append("\n");
     }

@@ -28,11 +28,13 @@ struct Stamp {
 // Keyed by folded path.
 using StampMap = std::map<std::string, Stamp, std::less<>>;
 
-// One file to stamp.
+// One file to stamp. Only texts: a large build's list is built from the manifest's own strings
+// at the top of an update's memory use, and each file's full path is made only while it is
+// stamped.
 struct StampSource {
-    std::string path;                // folded relative path
-    std::filesystem::path fullPath;  // the installed file
-    std::string sha256;              // the hash it is known to have
+    std::string path;        // folded relative path
+    std::string listedPath;  // the path as listed ("\"-separated, below the install folder)
+    std::string sha256;      // the hash it is known to have
 };
 
 // Parses stamps text: bad lines are skipped, a later line for the same path wins. Throws
@@ -43,8 +45,9 @@ StampMap ParseStamps(std::string_view text);
 // The stamps of installFolder; an empty map on any trouble. Never throws.
 StampMap ReadStamps(const std::filesystem::path& installFolder);
 
-// Stamps each source that is not volatile and is a plain file now, with its current size and
-// last-write time, and replaces the stamps file (no flush). Write trouble is silent; a
+// Stamps each source that is not volatile and is a plain file now (its listed path resolved
+// below installFolder), with its current size and last-write time, and replaces the stamps
+// file (no flush). Write trouble is silent; a
 // link-check text passes on.
 void WriteStamps(const std::filesystem::path& installFolder,
                  const std::vector<StampSource>& sources);

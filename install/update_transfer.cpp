@@ -373,8 +373,7 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
         while (!run.manifest.files.empty()) {
             auto node = run.manifest.files.extract(run.manifest.files.begin());
             ManifestFile& file = node.mapped();
-            sources.push_back(StampSource{std::move(node.key()),
-                                          twplatform::ResolveListedPath(run.folder, file.path),
+            sources.push_back(StampSource{std::move(node.key()), std::move(file.path),
                                           std::move(file.sha256)});
         }
         WriteStamps(run.folder, sources);

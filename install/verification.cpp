@@ -62,13 +62,21 @@ std::string VerifyOrThrow(const fs::path& installFolder, bool full) {
     }
 
     StampMap stamps = full ? StampMap{} : ReadStamps(folder);
+    // The files of one folder share the lookup of their folder and the link tests above it;
+    // each file's own attributes are read once and serve the link test, the presence test
+    // and the stamp.
+    twplatform::ListedPathResolver resolver(folder);
+    LinkTester links;
     for (const auto& [key, entry] : marker.files) {
         if (!full && key.compare(0, kQuickPrefix.size(), kQuickPrefix) != 0) continue;
         if (IsVolatilePath(key)) continue;
-        fs::path file = twplatform::ResolveListedPath(folder, entry.path);
-        EnsureNoLinks(file);
-        if (!IsPresentFile(file)) return "Missing game file: " + entry.path;
-        if (!StampMatchesFile(stamps, key, file, entry.sha256) && HashFile(file) != entry.sha256) {
+        fs::path file = resolver.Resolve(entry.path);
+        twplatform::PathAttributes attrs;
+        if (links.Test(file, attrs) != 0 || attrs.directory) {
+            return "Missing game file: " + entry.path;
+        }
+        if (!StampMatches(stamps, key, entry.sha256, attrs.size, attrs.lastWrite) &&
+            HashTestedFile(file) != entry.sha256) {
             return "Damaged game file: " + entry.path;
         }
     }

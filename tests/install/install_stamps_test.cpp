@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
 
 #include "install/folder_rules.h"
 #include "platform/fs.h"
@@ -68,11 +70,13 @@ TEST(StampsFileTest, WriteReadAndMatch) {
     std::vector<StampSource> sources;
     for (const auto& f : files) {
         twtest::WriteFile(dir / f.rel, f.body);
-        sources.push_back({f.key, dir / f.rel, kHashA});
+        std::string listed = f.rel;
+        std::replace(listed.begin(), listed.end(), '/', '\\');
+        sources.push_back({f.key, listed, kHashA});
     }
-    sources.push_back({"tamblewickdemo\\missing.dat", dir / "TamblewickDemo/missing.dat", kHashA});
+    sources.push_back({"tamblewickdemo\\missing.dat", "TamblewickDemo\\missing.dat", kHashA});
     fs::create_directories(dir / "TamblewickDemo/Folder");
-    sources.push_back({"tamblewickdemo\\folder", dir / "TamblewickDemo/Folder", kHashA});
+    sources.push_back({"tamblewickdemo\\folder", "TamblewickDemo\\Folder", kHashA});
 
     WriteStamps(dir.path(), sources);
     EXPECT_FALSE(fs::exists(dir / ".tw-install-stamps.tmp"));
