@@ -40,10 +40,12 @@ struct StampSource {
 // Parses stamps text: bad lines are skipped, a later line for the same path wins. Throws
 // std::out_of_range when a last-write count does not fit 64 bits (the whole file then counts
 // as damaged).
-StampMap ParseStamps(std::string_view text);
+// With a prefix, only the stamps of paths that begin with it are kept.
+StampMap ParseStamps(std::string_view text, std::string_view prefix = {});
 
-// The stamps of installFolder; an empty map on any trouble. Never throws.
-StampMap ReadStamps(const std::filesystem::path& installFolder);
+// The stamps of installFolder (those of paths beginning with prefix when it is not empty); an
+// empty map on any trouble. Never throws.
+StampMap ReadStamps(const std::filesystem::path& installFolder, std::string_view prefix = {});
 
 // Stamps each source that is not volatile and is a plain file now (its listed path resolved
 // below installFolder), with its current size and last-write time, and replaces the stamps

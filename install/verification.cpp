@@ -61,7 +61,9 @@ std::string VerifyOrThrow(const fs::path& installFolder, bool full) {
         return "Installed launcher needs repair.";
     }
 
-    StampMap stamps = full ? StampMap{} : ReadStamps(folder);
+    // Quick mode looks only at the executable folder, so only its stamps are kept: with a large
+    // build the whole list would add to the update's peak memory twice.
+    StampMap stamps = full ? StampMap{} : ReadStamps(folder, kQuickPrefix);
     // The files of one folder share the lookup of their folder and the link tests above it;
     // each file's own attributes are read once and serve the link test, the presence test
     // and the stamp.
@@ -76,7 +78,7 @@ std::string VerifyOrThrow(const fs::path& installFolder, bool full) {
             return "Missing game file: " + entry.path;
         }
         if (!StampMatches(stamps, key, entry.sha256, attrs.size, attrs.lastWrite) &&
-            HashTestedFile(file) != entry.sha256) {
+            HashTestedFile(file, true) != entry.sha256) {
             return "Damaged game file: " + entry.path;
         }
     }

@@ -46,9 +46,21 @@ TEST(ParseStampsTest, GoodLinesKeptBadLinesSkipped) {
     EXPECT_EQ(s.at("max").lastWrite, UINT64_MAX);
 }
 
+TEST(ParseStampsTest, APrefixKeepsOnlyThePathsBeginningWithIt) {
+    const std::string text = kHashA + "\t1\t2\ttamblewickdemo\\bin\\x64\\a.dll\n" + kHashA +
+                             "\t3\t4\ttamblewickdemo\\data\\b.dat\n" + kHashA +
+                             "\t5\t6\ttamblewickdemo\\bin\\x64\n";
+    StampMap s = ParseStamps(text, "tamblewickdemo\\bin\\x64\\");
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s.at("tamblewickdemo\\bin\\x64\\a.dll").lastWrite, 2u);
+    EXPECT_EQ(s.at("tamblewickdemo\\bin\\x64\\a.dll").sha256, kHashA);
+    EXPECT_EQ(ParseStamps(text).size(), 3u);
+}
+
 TEST(ParseStampsTest, CountBeyond64BitsDamagesTheWholeFile) {
     std::string text = kHashA + "\t10\t1000\tgood\n" + kHashA + "\t1\t18446744073709551616\tx\n";
     EXPECT_THROW(ParseStamps(text), std::out_of_range);
+    EXPECT_THROW(ParseStamps(text, "good"), std::out_of_range);  // also a path left out
     twtest::TempDir dir;
     twtest::WriteFile(dir / ".tw-install-stamps", text);
     EXPECT_TRUE(ReadStamps(dir.path()).empty());
