@@ -49,7 +49,8 @@ class OverlappedHash {
   public:
     OverlappedHash(const twplatform::FileHandle& file, const std::filesystem::path& path)
         : file_(file), path_(path) {
-        for (auto& block : blocks_) block.data = std::make_unique_for_overwrite<unsigned char[]>(kBlock);
+        for (auto& block : blocks_)
+            block.data = std::make_unique_for_overwrite<unsigned char[]>(kBlock);
     }
 
     ~OverlappedHash() {
@@ -80,7 +81,7 @@ class OverlappedHash {
                 changed_.wait(guard, [&] { return filled_ > taken; });
                 block = &blocks_[taken % kOverlapBlocks];
             }
-            if (!block->size) return false;   // the read failed
+            if (!block->size) return false;      // the read failed
             if (*block->size == 0) return true;  // the end of the file
             if (!sha.Update(block->data.get(), *block->size)) FailHash();
             {

@@ -57,7 +57,7 @@ std::string VerifyOrThrow(const fs::path& installFolder, bool full) {
         return "Installation needs repair.";
     }
 
-    if (!marker.launcherSha256.empty() && HashFile(launcher) != marker.launcherSha256) {
+    if (!marker.launcherSha256.empty() && HashTestedFile(launcher, true) != marker.launcherSha256) {
         return "Installed launcher needs repair.";
     }
 
@@ -72,9 +72,18 @@ std::string VerifyOrThrow(const fs::path& installFolder, bool full) {
     for (const auto& [key, entry] : marker.files) {
         if (!full && key.compare(0, kQuickPrefix.size(), kQuickPrefix) != 0) continue;
         if (IsVolatilePath(key)) continue;
-        fs::path file = resolver.Resolve(entry.path);
+        // The listed letter case first; only a file not found that way is looked up.
+        fs::path file = resolver.ResolveFolder(entry.path);
         twplatform::PathAttributes attrs;
-        if (links.Test(file, attrs) != 0 || attrs.directory) {
+        int error = links.Test(file, attrs);
+        if (error != 0) {
+            fs::path found = resolver.Resolve(entry.path);
+            if (found != file) {
+                file = std::move(found);
+                error = links.Test(file, attrs);
+            }
+        }
+        if (error != 0 || attrs.directory) {
             return "Missing game file: " + entry.path;
         }
         if (!StampMatches(stamps, key, entry.sha256, attrs.size, attrs.lastWrite) &&

@@ -218,6 +218,12 @@ class ListedPathResolver {
     explicit ListedPathResolver(std::filesystem::path folder) : folder_(std::move(folder)) {}
     std::filesystem::path Resolve(std::string_view listed);
 
+    // The resolved folder part joined with the last component exactly as listed, without a
+    // lookup of that component: the answer of Resolve whenever an entry of exactly that name
+    // exists. A caller that reads the file's attributes anyway tries this path first and
+    // calls Resolve only when it finds nothing there.
+    std::filesystem::path ResolveFolder(std::string_view listed);
+
   private:
     std::filesystem::path folder_;
     bool cached_ = false;
