@@ -5,6 +5,9 @@
 #                                                  and the openssl speed -evp sha256 bound
 #   2. pooled hash check (--quiet --repair on an installed tree without stamps, nothing to
 #      download)                                   vs  xargs -P N sha256sum
+#                                                  and the pool's bound: N threads at the openssl
+#                                                  speed, capped by the read bandwidth of the
+#                                                  cached files (one cat over all of them)
 #   3. fresh install from nginx on loopback        vs  curl --parallel (8 transfers) + sync
 #   4. peak memory of an update over a manifest of MANY_FILES files (goal: below 200 MiB)
 #
@@ -133,7 +136,7 @@ CURL_DIR="$BENCH_DIR/curl"
 mkdir -p "$CURL_DIR"
 ( cd "$WWW/big/files" && ls ) | sed "s|.*|url = \"${URL}files/&\"\noutput = \"$CURL_DIR/&\"|" >"$BENCH_DIR/curl.cfg"
 sync
-T_CURL=$(seconds sh -c "curl --silent --fail --parallel --parallel-max 8 --config '$BENCH_DIR/curl.cfg' && sync")
+T_CURL=$(seconds sh -c "curl --silent --no-progress-meter --fail --parallel --parallel-max 8 --config '$BENCH_DIR/curl.cfg' && sync")
 rm -rf "$CURL_DIR"
 
 # ---- 1. full verification ------------------------------------------------------------------
@@ -151,6 +154,12 @@ echo "== Pooled hash check (repair of a tree without stamps, nothing to download
 drop_stamps "$INST"
 T_REPAIR=$(seconds "$LAUNCHER" --quiet --repair --no-launch --install-dir "$INST" --update-url "$URL")
 T_XARGS=$(seconds sh -c "find '$INST' -type f ! -name '.tw-*' -print0 | xargs -0 -P $POOL -n 64 sha256sum")
+# Read bandwidth of the cached files: one stream (the bound's cap) and POOL streams (shown).
+T_CAT=$(seconds sh -c "find '$INST' -type f ! -name '.tw-*' -print0 | xargs -0 cat")
+T_CAT_POOL=$(seconds sh -c "find '$INST' -type f ! -name '.tw-*' -print0 | xargs -0 -P $POOL -n 64 cat")
+# The pool's bound: the slower of hashing on POOL threads at the one-core speed and reading.
+T_POOL_BOUND=$(awk -v t="$TOTAL_BYTES" -v s="$SPEED" -v p="$POOL" -v c="$T_CAT" \
+    'BEGIN { h = t / (s * 1000 * p); printf "%.3f", (c > h ? c : h) }')
 
 # ---- 4. peak memory over a large manifest --------------------------------------------------
 
@@ -188,7 +197,10 @@ printf '\n%-58s %10s %10s %8s\n' "benchmark" "launcher" "baseline" "ratio"
 printf '%-58s %9.2fs %9.2fs %8s\n' "full verification vs sha256sum" "$T_VERIFY" "$T_SHA" "$(ratio "$T_VERIFY" "$T_SHA")"
 printf '%-58s %9.2fs %9.2fs %8s\n' "full verification vs openssl speed bound (1 thread)" "$T_VERIFY" "$T_OPENSSL" "$(ratio "$T_VERIFY" "$T_OPENSSL")"
 printf '%-58s %9.2fs %9.2fs %8s\n' "pooled hash check vs xargs -P $POOL sha256sum" "$T_REPAIR" "$T_XARGS" "$(ratio "$T_REPAIR" "$T_XARGS")"
+printf '%-58s %9.2fs %9.2fs %8s\n' "pooled hash check vs pool bound ($POOL x openssl, read cap)" "$T_REPAIR" "$T_POOL_BOUND" "$(ratio "$T_REPAIR" "$T_POOL_BOUND")"
+printf '%-58s %9.2fs %9.2fs\n' "  read bandwidth: cat over the tree, 1 and $POOL streams" "$T_CAT" "$T_CAT_POOL"
 printf '%-58s %9.2fs %9.2fs %8s\n' "fresh install vs curl --parallel (8) + sync" "$T_INSTALL" "$T_CURL" "$(ratio "$T_INSTALL" "$T_CURL")"
 printf '%-58s %8d MiB %6s MiB\n' "peak memory, update over $MANY_FILES files (goal below)" "$(( PEAK_KIB / 1024 ))" 200
+printf 'ratio: launcher time / baseline time; a goal of "0.8 of the bound" is a ratio of 1.25 or less\n'
 printf '(%d small files of %d bytes, %d files of %d MiB, %d hardware threads)\n' \
     "$SMALL_FILES" "$SMALL_BYTES" "$LARGE_FILES" "$LARGE_MIB" "$THREADS"

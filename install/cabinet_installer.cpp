@@ -214,7 +214,7 @@ void InstallFromPayload(const fs::path& installFolderIn, const ProgressCallback&
     stamps.reserve(rows.size());
     for (const auto& [folded, row] : rows) {
         stamps.push_back(
-            StampSource{folded, twplatform::ResolveListedPath(folder, row.path), row.sha256});
+            StampSource{folded, row.path, row.sha256});
     }
     WriteStamps(folder, stamps);
 

@@ -1,8 +1,16 @@
 #include "install/file_hash.h"
 
+#include <fcntl.h>
+
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "install/folder_rules.h"
 #include "install/install_error.h"
@@ -10,12 +18,130 @@
 #include "platform/fs.h"
 
 namespace twlauncher {
+namespace {
+
+constexpr std::size_t kBlock = 1048576;
+// Files of more blocks than this are worth a reading thread when the caller asks for one.
+constexpr std::uint64_t kOverlapMinimum = 4 * kBlock;
+constexpr std::size_t kOverlapBlocks = 4;
+
+[[noreturn]] void FailHash() { ThrowRuntimeError("Cannot hash an installed file."); }
+
+// Reads the file to its end in 1 MiB blocks and hashes each; false when a read failed.
+bool HashBlocks(const twplatform::FileHandle& file, const std::filesystem::path& path,
+                twplatform::Sha256& sha) {
+    // Every byte of the buffer is written by a read before it is hashed, so it is not zeroed
+    // first: clearing 1 MiB cost more than hashing a small file.
+    auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kBlock);
+    int err = 0;
+    for (;;) {
+        auto got = twplatform::ReadSome(file, buffer.get(), kBlock, err, path);
+        if (!got) return false;
+        if (*got == 0) return true;
+        if (!sha.Update(buffer.get(), *got)) FailHash();
+    }
+}
+
+// The same reads and digest steps, with the reads done by a second thread a few blocks ahead,
+// so that copying the next block out of the page cache overlaps hashing this one. The file is
+// still read in order and to its end; only one file is hashed at a time.
+class OverlappedHash {
+  public:
+    OverlappedHash(const twplatform::FileHandle& file, const std::filesystem::path& path)
+        : file_(file), path_(path) {
+        for (auto& block : blocks_)
+            block.data = std::make_unique_for_overwrite<unsigned char[]>(kBlock);
+    }
+
+    ~OverlappedHash() {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+        if (reader_.joinable()) reader_.join();
+    }
+
+    // false when no thread could be started (nothing has been read then).
+    bool Start() {
+        try {
+            reader_ = std::thread([this] { ReadAll(); });
+            return true;
+        } catch (const std::system_error&) {
+            return false;
+        }
+    }
+
+    // After Start: false when a read failed; throws when a digest step fails.
+    bool Run(twplatform::Sha256& sha) {
+        for (std::size_t taken = 0;; ++taken) {
+            Block* block = nullptr;
+            {
+                std::unique_lock<std::mutex> guard(lock_);
+                changed_.wait(guard, [&] { return filled_ > taken; });
+                block = &blocks_[taken % kOverlapBlocks];
+            }
+            if (!block->size) return false;      // the read failed
+            if (*block->size == 0) return true;  // the end of the file
+            if (!sha.Update(block->data.get(), *block->size)) FailHash();
+            {
+                std::lock_guard<std::mutex> guard(lock_);
+                consumed_ = taken + 1;
+            }
+            changed_.notify_all();
+        }
+    }
+
+  private:
+    struct Block {
+        std::unique_ptr<unsigned char[]> data;
+        std::optional<std::size_t> size;  // none: the read failed
+    };
+
+    void ReadAll() {
+        int err = 0;
+        for (std::size_t n = 0;; ++n) {
+            {
+                std::unique_lock<std::mutex> guard(lock_);
+                changed_.wait(guard, [&] { return stop_ || n - consumed_ < kOverlapBlocks; });
+                if (stop_) return;
+            }
+            Block& block = blocks_[n % kOverlapBlocks];
+            block.size = twplatform::ReadSome(file_, block.data.get(), kBlock, err, path_);
+            const bool last = !block.size || *block.size == 0;
+            {
+                std::lock_guard<std::mutex> guard(lock_);
+                filled_ = n + 1;
+            }
+            changed_.notify_all();
+            if (last) return;
+        }
+    }
+
+    const twplatform::FileHandle& file_;
+    const std::filesystem::path& path_;
+    std::array<Block, kOverlapBlocks> blocks_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::size_t filled_ = 0;    // blocks read (or failed), guarded by lock_
+    std::size_t consumed_ = 0;  // blocks hashed, guarded by lock_
+    bool stop_ = false;
+    std::thread reader_;
+};
+
+}  // namespace
 
 std::string HashFile(const std::filesystem::path& path) {
     EnsureNoLinks(path);
+    return HashTestedFile(path);
+}
+
+std::string HashTestedFile(const std::filesystem::path& path, bool overlapReads) {
     int err = 0;
     twplatform::FileHandle file = twplatform::OpenFile(path, twplatform::OpenMode::Read, err);
     if (!file.valid()) ThrowRuntimeError("Cannot read an installed file.");
+    // The sequential-scan hint: read-ahead in large steps when the file is not cached.
+    ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
     twplatform::Sha256 sha;
     switch (sha.status()) {
@@ -27,16 +153,25 @@ std::string HashFile(const std::filesystem::path& path) {
             ThrowRuntimeError("SHA-256 initialization failed.");
     }
 
-    constexpr std::size_t kBlock = 1048576;
-    auto buffer = std::make_unique<unsigned char[]>(kBlock);
-    for (;;) {
-        auto got = twplatform::ReadSome(file, buffer.get(), kBlock, err, path);
-        if (!got) ThrowRuntimeError("Cannot hash an installed file.");
-        if (*got == 0) break;
-        if (!sha.Update(buffer.get(), *got)) ThrowRuntimeError("Cannot hash an installed file.");
+    std::uint64_t size = 0;
+    bool read = false;
+    if (overlapReads && twplatform::GetFileSize(file, size) == 0 && size >= kOverlapMinimum) {
+        std::optional<OverlappedHash> overlapped;
+        try {
+            overlapped.emplace(file, path);
+        } catch (const std::bad_alloc&) {
+        }
+        if (overlapped && overlapped->Start()) {
+            read = overlapped->Run(sha);
+        } else {
+            read = HashBlocks(file, path, sha);
+        }
+    } else {
+        read = HashBlocks(file, path, sha);
     }
+    if (!read) FailHash();
     std::array<std::uint8_t, 32> digest{};
-    if (!sha.Final(digest)) ThrowRuntimeError("Cannot hash an installed file.");
+    if (!sha.Final(digest)) FailHash();
     return twplatform::HexLower(digest.data(), digest.size());
 }
 

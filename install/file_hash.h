@@ -13,4 +13,11 @@ namespace twlauncher {
 // from several threads at once.
 std::string HashFile(const std::filesystem::path& path);
 
+// HashFile without its link test, for a caller that has just tested the path (with
+// EnsureNoLinks or a LinkTester). Same texts. With overlapReads a file of 4 MiB or more is
+// read by a second thread a few blocks ahead of the hashing, for a caller that hashes one file
+// at a time and would otherwise leave the copying from the page cache on its own thread's
+// time; hashing threads of a pool leave it off.
+std::string HashTestedFile(const std::filesystem::path& path, bool overlapReads = false);
+
 }  // namespace twlauncher

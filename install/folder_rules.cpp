@@ -69,6 +69,34 @@ void EnsureNoLinks(const fs::path& path) {
     }
 }
 
+int LinkTester::Test(const fs::path& path, twplatform::PathAttributes& attributes) {
+    const std::string& text = path.native();
+    const int own = twplatform::GetPathAttributes(path, attributes);
+    if (own == 0 && attributes.link) ThrowRuntimeError(kLinkFound);
+    if (own != 0 && own != twplatform::kErrorFileNotFound && own != twplatform::kErrorPathNotFound) {
+        ThrowRuntimeError(kCannotInspect);
+    }
+    std::vector<std::string> found;  // real directories met on this walk, lowest first
+    std::string cur = ParentText(text);
+    if (cur == text) return own;
+    while (!cur.empty() && soundFolders_.count(cur) == 0) {
+        twplatform::PathAttributes attrs;
+        int err = twplatform::GetPathAttributes(cur, attrs);
+        if (err == 0 && attrs.link) ThrowRuntimeError(kLinkFound);
+        if (err != 0 && err != twplatform::kErrorFileNotFound &&
+            err != twplatform::kErrorPathNotFound) {
+            ThrowRuntimeError(kCannotInspect);
+        }
+        if (err == 0 && attrs.directory) found.push_back(cur);
+        std::string parent = ParentText(cur);
+        if (parent == cur) break;
+        cur = std::move(parent);
+    }
+    // Only now is every folder above each of them known to be sound.
+    for (std::string& folder : found) soundFolders_.insert(std::move(folder));
+    return own;
+}
+
 fs::path NormalizeInstallFolder(const fs::path& folder) {
     const std::string& text = folder.native();
     if (text.empty() || text[0] != '/') ThrowRuntimeError(kNotAbsolute);

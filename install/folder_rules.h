@@ -16,6 +16,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <unordered_set>
+
+#include "platform/fs.h"
 
 namespace twlauncher {
 
@@ -35,6 +38,22 @@ std::filesystem::path NormalizeInstallFolder(const std::filesystem::path& folder
 // throws "Install path contains a link or junction."; an element that cannot be inspected
 // (other than missing) throws "Cannot inspect install path.". Missing elements are allowed.
 void EnsureNoLinks(const std::filesystem::path& path);
+
+// EnsureNoLinks for many paths below the same folders. The path itself is inspected every time;
+// a folder above it that was found to be a real directory (and every folder above that one)
+// is not inspected again by the same object, so a whole tree costs one attribute read per file
+// instead of one per element of every chain. A missing folder is inspected again each time.
+// One object per thread.
+class LinkTester {
+  public:
+    // The tests and texts of EnsureNoLinks, in its order (the path, then each folder upward).
+    // Returns the result of reading the path's own attributes (0, or the Windows error for a
+    // missing path) with attributes filled, so the caller need not read them again.
+    int Test(const std::filesystem::path& path, twplatform::PathAttributes& attributes);
+
+  private:
+    std::unordered_set<std::string> soundFolders_;
+};
 
 // EnsureNoLinks, creates the folder and its parents, EnsureNoLinks again. Throws "Cannot create
 // install folder." when it is not a folder afterwards.

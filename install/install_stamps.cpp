@@ -34,7 +34,7 @@ std::uint64_t ToUint64(std::string_view digits) {
 
 }  // namespace
 
-StampMap ParseStamps(std::string_view text) {
+StampMap ParseStamps(std::string_view text, std::string_view prefix) {
     StampMap stamps;
     size_t pos = 0;
     while (true) {
@@ -55,19 +55,24 @@ StampMap ParseStamps(std::string_view text) {
         std::string_view lastWrite = line.substr(t2 + 1, t3 - t2 - 1);
         if (!IsLowerHexSha256(sha256) || !AllDigits(size, 1, 15) || !AllDigits(lastWrite, 1, 20))
             continue;
-        Stamp stamp{ToUint64(size), ToUint64(lastWrite), std::string(sha256)};
-        stamps.insert_or_assign(std::string(line.substr(t3 + 1)), std::move(stamp));
+        // Numbers are converted first, so a count beyond 64 bits damages the whole file
+        // whatever its path.
+        Stamp stamp{ToUint64(size), ToUint64(lastWrite), {}};
+        std::string_view path = line.substr(t3 + 1);
+        if (path.substr(0, prefix.size()) != prefix) continue;
+        stamp.sha256.assign(sha256);
+        stamps.insert_or_assign(std::string(path), std::move(stamp));
     }
     return stamps;
 }
 
-StampMap ReadStamps(const std::filesystem::path& installFolder) {
+StampMap ReadStamps(const std::filesystem::path& installFolder, std::string_view prefix) {
     try {
         std::filesystem::path path = installFolder / kStampsName;
         EnsureNoLinks(path);
         std::string text;
         if (!ReadWholeStateFile(path, 1, kMaxStampsBytes, text)) return {};
-        return ParseStamps(text);
+        return ParseStamps(text, prefix);
     } catch (...) {
         // A damaged stamps file only costs hashing time: treat it as none.
         return {};
@@ -78,10 +83,16 @@ void WriteStamps(const std::filesystem::path& installFolder,
                  const std::vector<StampSource>& sources) {
     std::string text;
     text.reserve(sources.size() * 128);
+    twplatform::ListedPathResolver resolver(installFolder);
     for (const StampSource& s : sources) {
         if (IsVolatilePath(s.path)) continue;
         std::uint64_t size = 0, lastWrite = 0;
-        if (!GetFileFacts(s.fullPath, size, lastWrite)) continue;
+        // The listed letter case first; only a file not found that way is looked up.
+        const std::filesystem::path exact = resolver.ResolveFolder(s.listedPath);
+        if (!GetFileFacts(exact, size, lastWrite)) {
+            const std::filesystem::path found = resolver.Resolve(s.listedPath);
+            if (found == exact || !GetFileFacts(found, size, lastWrite)) continue;
+        }
         text.append(s.sha256).append("\t").append(std::to_string(size)).append("\t");
         text.append(std::to_string(lastWrite)).append("\t").append(s.path).append("\n");
     }

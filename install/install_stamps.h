@@ -28,23 +28,28 @@ struct Stamp {
 // Keyed by folded path.
 using StampMap = std::map<std::string, Stamp, std::less<>>;
 
-// One file to stamp.
+// One file to stamp. Only texts: a large build's list is built from the manifest's own strings
+// at the top of an update's memory use, and each file's full path is made only while it is
+// stamped.
 struct StampSource {
-    std::string path;                // folded relative path
-    std::filesystem::path fullPath;  // the installed file
-    std::string sha256;              // the hash it is known to have
+    std::string path;        // folded relative path
+    std::string listedPath;  // the path as listed ("\"-separated, below the install folder)
+    std::string sha256;      // the hash it is known to have
 };
 
 // Parses stamps text: bad lines are skipped, a later line for the same path wins. Throws
 // std::out_of_range when a last-write count does not fit 64 bits (the whole file then counts
 // as damaged).
-StampMap ParseStamps(std::string_view text);
+// With a prefix, only the stamps of paths that begin with it are kept.
+StampMap ParseStamps(std::string_view text, std::string_view prefix = {});
 
-// The stamps of installFolder; an empty map on any trouble. Never throws.
-StampMap ReadStamps(const std::filesystem::path& installFolder);
+// The stamps of installFolder (those of paths beginning with prefix when it is not empty); an
+// empty map on any trouble. Never throws.
+StampMap ReadStamps(const std::filesystem::path& installFolder, std::string_view prefix = {});
 
-// Stamps each source that is not volatile and is a plain file now, with its current size and
-// last-write time, and replaces the stamps file (no flush). Write trouble is silent; a
+// Stamps each source that is not volatile and is a plain file now (its listed path resolved
+// below installFolder), with its current size and last-write time, and replaces the stamps
+// file (no flush). Write trouble is silent; a
 // link-check text passes on.
 void WriteStamps(const std::filesystem::path& installFolder,
                  const std::vector<StampSource>& sources);

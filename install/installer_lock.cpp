@@ -59,8 +59,11 @@ void EnsureGameNotRunning(const fs::path& installFolder) {
     }
 }
 
-void EnsureGameFileReplaceable(const fs::path& path, std::string_view displayPath) {
-    EnsureNoLinks(path);
+namespace {
+
+// The tests after the link test: a missing file or a folder passes, a read-only file is made
+// writable, then it must open for writing.
+void EnsureExistingFileReplaceable(const fs::path& path, std::string_view displayPath) {
     twplatform::PathAttributes attrs;
     if (twplatform::ReadPathAttributes(path, attrs) != 0 || attrs.directory) return;
     if (attrs.readOnly) twplatform::ClearReadOnly(path);
@@ -76,6 +79,21 @@ void EnsureGameFileReplaceable(const fs::path& path, std::string_view displayPat
             std::to_string(err) + (inUse ? ", in use by another program" : "") +
             "). Close the game, wait a moment and try again. Your installed game was not changed.");
     }
+}
+
+}  // namespace
+
+void EnsureGameFileReplaceable(const fs::path& path, std::string_view displayPath) {
+    EnsureNoLinks(path);
+    EnsureExistingFileReplaceable(path, displayPath);
+}
+
+void EnsureGameFileReplaceable(const fs::path& path, std::string_view displayPath,
+                               LinkTester& links) {
+    twplatform::PathAttributes attrs;
+    // A missing file (the usual case of a first install) needs no further look.
+    if (links.Test(path, attrs) != 0) return;
+    EnsureExistingFileReplaceable(path, displayPath);
 }
 
 void ThrowReplaceError(std::string_view displayPath, int windowsError) {

@@ -33,6 +33,11 @@ void EnsureGameNotRunning(const std::filesystem::path& installFolder);
 // changed.".
 void EnsureGameFileReplaceable(const std::filesystem::path& path, std::string_view displayPath);
 
+class LinkTester;
+// The same, with the link test done by links (for many files of the same folders).
+void EnsureGameFileReplaceable(const std::filesystem::path& path, std::string_view displayPath,
+                               LinkTester& links);
+
 // Throws "Cannot replace the game file " + displayPath + " (Windows error N). Close the game
 // and try again.".
 [[noreturn]] void ThrowReplaceError(std::string_view displayPath, int windowsError);

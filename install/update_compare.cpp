@@ -70,15 +70,20 @@ struct CheckPool {
 
 void RunCheckWorker(CheckPool& pool) {
     try {
+        // Each worker takes files in queue order, mostly several of one folder in a row: the
+        // folder's lookup and the link tests above it are shared by them.
+        twplatform::ListedPathResolver resolver(pool.run->folder);
+        LinkTester links;
         for (;;) {
             if (pool.run->Cancelled() || pool.stop.load()) return;
             const std::size_t k = pool.next.fetch_add(1);
             if (k >= pool.queue.size()) return;
             const std::size_t row = pool.queue[k];
             const Row& r = (*pool.rows)[row];
-            const std::filesystem::path full =
-                twplatform::ResolveListedPath(pool.run->folder, r.file->path);
-            (*pool.verdicts)[row] = HashFile(full) == r.file->sha256 ? kKeep : kFetch;
+            const std::filesystem::path full = resolver.Resolve(r.file->path);
+            twplatform::PathAttributes attributes;
+            links.Test(full, attributes);
+            (*pool.verdicts)[row] = HashTestedFile(full) == r.file->sha256 ? kKeep : kFetch;
             const std::size_t d = pool.done.fetch_add(1) + 1;
             std::lock_guard<std::mutex> guard(pool.lock);
             const std::uint64_t now = TickMs();

@@ -124,6 +124,7 @@ void RunDownloadWorker(DownloadPool& pool) {
     try {
         UpdateSession session;
         OpenUpdateSession(session, run.baseAddress);
+        LinkTester links;  // the staging folder's chain is tested once per worker
         for (;;) {
             if (run.Cancelled() || pool.stop.load()) return;
             const std::size_t k = pool.next.fetch_add(1);
@@ -141,7 +142,9 @@ void RunDownloadWorker(DownloadPool& pool) {
             }
             DownloadToFile(session, StoredFileName(item.sha256), part, item.size, run.cancel,
                            [&pool](std::uint64_t bytes) { ReportDownloadProgress(pool, bytes); });
-            if (HashFile(part) == item.sha256) {
+            twplatform::PathAttributes partAttributes;
+            links.Test(part, partAttributes);
+            if (HashTestedFile(part) == item.sha256) {
                 // The bytes were flushed by the download; the staging folder's entries are
                 // flushed once when the pool ends. A rename lost in a crash leaves the ".part"
                 // file, which the next run fetches again.
@@ -241,13 +244,13 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
 
     DownloadPool pool;
     pool.run = &run;
+    LinkTester stagingLinks;  // every content lies in the same folder
     for (const auto& [hash, size] : needed) {
         const std::filesystem::path staged = run.staging / hash;
-        EnsureNoLinks(staged);
         twplatform::PathAttributes attributes;
-        const bool usable = twplatform::GetPathAttributes(staged, attributes) == 0 &&
-                            !attributes.directory && GetInstalledFileSize(staged) == size &&
-                            HashFile(staged) == hash;
+        const bool usable = stagingLinks.Test(staged, attributes) == 0 &&
+                            !attributes.directory && attributes.size == size &&
+                            HashTestedFile(staged) == hash;
         if (!usable) {
             pool.list.push_back(DownloadItem{hash, size});
             pool.total += size;
@@ -265,9 +268,14 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
 
     reporter.Report(90, "Installing update " + build + "...");
     EnsureGameNotRunning(run.folder);
-    for (const std::string& key : paths) {
-        const ManifestFile& file = manifest.files.at(key);
-        EnsureGameFileReplaceable(twplatform::ResolveListedPath(run.folder, file.path), file.path);
+    {
+        // Paths in order share their folders' lookups and link tests.
+        twplatform::ListedPathResolver resolver(run.folder);
+        LinkTester links;
+        for (const std::string& key : paths) {
+            const ManifestFile& file = manifest.files.at(key);
+            EnsureGameFileReplaceable(resolver.Resolve(file.path), file.path, links);
+        }
     }
 
     const std::filesystem::path marker = run.folder / std::string(kInstallMarkerName);
@@ -290,15 +298,21 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
     std::size_t placed = 0;
     std::set<std::filesystem::path> placedFolders;
     const std::size_t count = paths.size();
+    // Folders are created here, so a folder's lookup is reused only while the paths name the
+    // same folder text (the created folder is then the one resolved); the link tester trusts
+    // only folders it found to exist.
+    twplatform::ListedPathResolver resolver(run.folder);
+    LinkTester links;
     for (const std::string& key : paths) {
         const ManifestFile& file = manifest.files.at(key);
         const std::filesystem::path source = run.staging / file.sha256;
-        const std::filesystem::path target = twplatform::ResolveListedPath(run.folder, file.path);
+        const std::filesystem::path target = resolver.Resolve(file.path);
         // Each folder is created once; the link test of every target still covers its whole
         // chain up to "/".
         if (placedFolders.count(target.parent_path()) == 0)
             CreateInstallFolder(target.parent_path());
-        EnsureNoLinks(target);
+        twplatform::PathAttributes targetAttributes;
+        links.Test(target, targetAttributes);
 
         std::filesystem::path moving = source;
         if (--uses[file.sha256] != 0) {
@@ -373,8 +387,7 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
         while (!run.manifest.files.empty()) {
             auto node = run.manifest.files.extract(run.manifest.files.begin());
             ManifestFile& file = node.mapped();
-            sources.push_back(StampSource{std::move(node.key()),
-                                          twplatform::ResolveListedPath(run.folder, file.path),
+            sources.push_back(StampSource{std::move(node.key()), std::move(file.path),
                                           std::move(file.sha256)});
         }
         WriteStamps(run.folder, sources);

@@ -57,18 +57,37 @@ std::string VerifyOrThrow(const fs::path& installFolder, bool full) {
         return "Installation needs repair.";
     }
 
-    if (!marker.launcherSha256.empty() && HashFile(launcher) != marker.launcherSha256) {
+    if (!marker.launcherSha256.empty() && HashTestedFile(launcher, true) != marker.launcherSha256) {
         return "Installed launcher needs repair.";
     }
 
-    StampMap stamps = full ? StampMap{} : ReadStamps(folder);
+    // Quick mode looks only at the executable folder, so only its stamps are kept: with a large
+    // build the whole list would add to the update's peak memory twice.
+    StampMap stamps = full ? StampMap{} : ReadStamps(folder, kQuickPrefix);
+    // The files of one folder share the lookup of their folder and the link tests above it;
+    // each file's own attributes are read once and serve the link test, the presence test
+    // and the stamp.
+    twplatform::ListedPathResolver resolver(folder);
+    LinkTester links;
     for (const auto& [key, entry] : marker.files) {
         if (!full && key.compare(0, kQuickPrefix.size(), kQuickPrefix) != 0) continue;
         if (IsVolatilePath(key)) continue;
-        fs::path file = twplatform::ResolveListedPath(folder, entry.path);
-        EnsureNoLinks(file);
-        if (!IsPresentFile(file)) return "Missing game file: " + entry.path;
-        if (!StampMatchesFile(stamps, key, file, entry.sha256) && HashFile(file) != entry.sha256) {
+        // The listed letter case first; only a file not found that way is looked up.
+        fs::path file = resolver.ResolveFolder(entry.path);
+        twplatform::PathAttributes attrs;
+        int error = links.Test(file, attrs);
+        if (error != 0) {
+            fs::path found = resolver.Resolve(entry.path);
+            if (found != file) {
+                file = std::move(found);
+                error = links.Test(file, attrs);
+            }
+        }
+        if (error != 0 || attrs.directory) {
+            return "Missing game file: " + entry.path;
+        }
+        if (!StampMatches(stamps, key, entry.sha256, attrs.size, attrs.lastWrite) &&
+            HashTestedFile(file, true) != entry.sha256) {
             return "Damaged game file: " + entry.path;
         }
     }

@@ -5,6 +5,7 @@
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 
+#include <atomic>
 #include <climits>
 #include <memory>
 #include <stdexcept>
@@ -25,10 +26,27 @@ struct PkeyCtxFree {
     void operator()(EVP_PKEY_CTX* c) const { EVP_PKEY_CTX_free(c); }
 };
 
+// Fetched once for the process: a fetch looks the algorithm up under the library's store lock,
+// which the hashing threads would otherwise take for every small file. A failed fetch is
+// tried again by the next digest.
+EVP_MD* SharedSha256() {
+    static std::atomic<EVP_MD*> shared{nullptr};
+    EVP_MD* md = shared.load(std::memory_order_acquire);
+    if (md != nullptr) return md;
+    md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    if (md == nullptr) return nullptr;
+    EVP_MD* expected = nullptr;
+    if (!shared.compare_exchange_strong(expected, md, std::memory_order_acq_rel)) {
+        EVP_MD_free(md);  // another thread stored its fetch first
+        return expected;
+    }
+    return md;
+}
+
 }  // namespace
 
 Sha256::Sha256() {
-    md_ = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    md_ = SharedSha256();
     if (!md_) {
         status_ = Status::Unavailable;
         return;
@@ -41,10 +59,7 @@ Sha256::Sha256() {
     status_ = Status::Ok;
 }
 
-Sha256::~Sha256() {
-    EVP_MD_CTX_free(Ctx(ctx_));
-    EVP_MD_free(Md(md_));
-}
+Sha256::~Sha256() { EVP_MD_CTX_free(Ctx(ctx_)); }
 
 bool Sha256::Update(const void* data, std::size_t size) {
     if (status_ != Status::Ok || !usable_) return false;

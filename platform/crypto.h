@@ -46,7 +46,7 @@ class Sha256 {
   private:
     Status status_ = Status::Unavailable;
     bool usable_ = true;   // false after a failed step or after Final
-    void* md_ = nullptr;   // EVP_MD*
+    void* md_ = nullptr;   // EVP_MD*, shared by every digest of the process
     void* ctx_ = nullptr;  // EVP_MD_CTX*
 };
 

@@ -590,4 +590,32 @@ fs::path ResolveListedPath(const fs::path& folder, std::string_view listed) {
     return cur;
 }
 
+fs::path ListedPathResolver::ResolveFolder(std::string_view listed) {
+    const size_t cut = listed.find_last_of('\\');
+    const std::string_view name = cut == std::string_view::npos ? listed : listed.substr(cut + 1);
+    if (name.empty()) return Resolve(listed);
+    if (cut == std::string_view::npos) return folder_ / name;
+    const std::string_view folderText = listed.substr(0, cut);
+    if (!cached_ || folderText != lastFolderText_) {
+        lastFolder_ = ResolveListedPath(folder_, folderText);
+        lastFolderText_.assign(folderText);
+        cached_ = true;
+    }
+    return lastFolder_ / name;
+}
+
+fs::path ListedPathResolver::Resolve(std::string_view listed) {
+    const size_t cut = listed.find_last_of('\\');
+    if (cut == std::string_view::npos) return ResolveListedPath(folder_, listed);
+    const std::string_view folderText = listed.substr(0, cut);
+    if (!cached_ || folderText != lastFolderText_) {
+        lastFolder_ = ResolveListedPath(folder_, folderText);
+        lastFolderText_.assign(folderText);
+        cached_ = true;
+    }
+    // Empty components are skipped by the lookup, so splitting at the last separator gives
+    // the same path as resolving the whole text.
+    return ResolveListedPath(lastFolder_, listed.substr(cut + 1));
+}
+
 }  // namespace twplatform

@@ -208,4 +208,27 @@ std::optional<std::uint64_t> FreeDiskSpace(const std::filesystem::path& path);
 std::filesystem::path ResolveListedPath(const std::filesystem::path& folder,
                                         std::string_view listed);
 
+// ResolveListedPath for many listed paths below one folder, as a list in path order gives
+// them: the folder part of a listed path (everything before its last "\") is resolved once
+// and reused while the following paths name the same folder text, so each further file costs
+// one lookup instead of one per element. The answers are those of ResolveListedPath as long
+// as nobody else renames folders meanwhile. One object per thread.
+class ListedPathResolver {
+  public:
+    explicit ListedPathResolver(std::filesystem::path folder) : folder_(std::move(folder)) {}
+    std::filesystem::path Resolve(std::string_view listed);
+
+    // The resolved folder part joined with the last component exactly as listed, without a
+    // lookup of that component: the answer of Resolve whenever an entry of exactly that name
+    // exists. A caller that reads the file's attributes anyway tries this path first and
+    // calls Resolve only when it finds nothing there.
+    std::filesystem::path ResolveFolder(std::string_view listed);
+
+  private:
+    std::filesystem::path folder_;
+    bool cached_ = false;
+    std::string lastFolderText_;
+    std::filesystem::path lastFolder_;
+};
+
 }  // namespace twplatform

@@ -117,6 +117,15 @@ TEST_F(FolderRulesTest, EnsureNoLinksWalksUpToTheRoot) {
     for (const auto& c : cases) {
         EXPECT_EQ(ErrorOf([&] { EnsureNoLinks(c.path); }), c.error) << c.path;
     }
+    // One tester over all of them, twice (the second round from folders it found sound),
+    // gives the same answers.
+    LinkTester links;
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& c : cases) {
+            twplatform::PathAttributes attributes;
+            EXPECT_EQ(ErrorOf([&] { links.Test(c.path, attributes); }), c.error) << c.path;
+        }
+    }
 
     fs::path blocked = root_ / "real" / "Games";
     twplatform::ScopedFsFaultHook hook([&](twplatform::FsOp op, const fs::path& p) {

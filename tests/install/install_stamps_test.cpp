@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
 
 #include "install/folder_rules.h"
 #include "platform/fs.h"
@@ -44,9 +46,21 @@ TEST(ParseStampsTest, GoodLinesKeptBadLinesSkipped) {
     EXPECT_EQ(s.at("max").lastWrite, UINT64_MAX);
 }
 
+TEST(ParseStampsTest, APrefixKeepsOnlyThePathsBeginningWithIt) {
+    const std::string text = kHashA + "\t1\t2\ttamblewickdemo\\bin\\x64\\a.dll\n" + kHashA +
+                             "\t3\t4\ttamblewickdemo\\data\\b.dat\n" + kHashA +
+                             "\t5\t6\ttamblewickdemo\\bin\\x64\n";
+    StampMap s = ParseStamps(text, "tamblewickdemo\\bin\\x64\\");
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s.at("tamblewickdemo\\bin\\x64\\a.dll").lastWrite, 2u);
+    EXPECT_EQ(s.at("tamblewickdemo\\bin\\x64\\a.dll").sha256, kHashA);
+    EXPECT_EQ(ParseStamps(text).size(), 3u);
+}
+
 TEST(ParseStampsTest, CountBeyond64BitsDamagesTheWholeFile) {
     std::string text = kHashA + "\t10\t1000\tgood\n" + kHashA + "\t1\t18446744073709551616\tx\n";
     EXPECT_THROW(ParseStamps(text), std::out_of_range);
+    EXPECT_THROW(ParseStamps(text, "good"), std::out_of_range);  // also a path left out
     twtest::TempDir dir;
     twtest::WriteFile(dir / ".tw-install-stamps", text);
     EXPECT_TRUE(ReadStamps(dir.path()).empty());
@@ -68,11 +82,13 @@ TEST(StampsFileTest, WriteReadAndMatch) {
     std::vector<StampSource> sources;
     for (const auto& f : files) {
         twtest::WriteFile(dir / f.rel, f.body);
-        sources.push_back({f.key, dir / f.rel, kHashA});
+        std::string listed = f.rel;
+        std::replace(listed.begin(), listed.end(), '/', '\\');
+        sources.push_back({f.key, listed, kHashA});
     }
-    sources.push_back({"tamblewickdemo\\missing.dat", dir / "TamblewickDemo/missing.dat", kHashA});
+    sources.push_back({"tamblewickdemo\\missing.dat", "TamblewickDemo\\missing.dat", kHashA});
     fs::create_directories(dir / "TamblewickDemo/Folder");
-    sources.push_back({"tamblewickdemo\\folder", dir / "TamblewickDemo/Folder", kHashA});
+    sources.push_back({"tamblewickdemo\\folder", "TamblewickDemo\\Folder", kHashA});
 
     WriteStamps(dir.path(), sources);
     EXPECT_FALSE(fs::exists(dir / ".tw-install-stamps.tmp"));

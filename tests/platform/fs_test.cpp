@@ -202,6 +202,21 @@ TEST(ResolveListedPath, UsesExistingLetterCaseAndKeepsTheListedCaseBelowMissingP
     for (const auto& c : cases)
         EXPECT_EQ(ResolveListedPath(dir.path(), c.listed), c.want) << c.listed;
 
+    // One resolver over the whole list, in an order that reuses and changes the cached folder,
+    // answers the same; its folder-only answer keeps the last component as listed.
+    ListedPathResolver resolver(dir.path());
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& c : cases) {
+            EXPECT_EQ(resolver.Resolve(c.listed), c.want) << c.listed;
+            EXPECT_EQ(resolver.Resolve(c.listed), c.want) << c.listed;
+        }
+    }
+    EXPECT_EQ(resolver.ResolveFolder("tamblewickdemo\\bin\\X64\\game.exe"),
+              dir / "TamblewickDemo/Bin/x64/game.exe");
+    EXPECT_EQ(resolver.ResolveFolder("TamblewickDemo\\Bin\\x64\\Game.EXE"),
+              dir / "TamblewickDemo/Bin/x64/Game.EXE");
+    EXPECT_EQ(resolver.ResolveFolder("Other"), dir / "Other");
+
     // Two names that differ only in case: the exact one wins, else the first in byte order.
     fs::create_directory(dir / "dup");
     WriteFile(dir / "dup" / "abc", "1");

@@ -39,7 +39,7 @@ void InstalledGame::WriteTo(const fs::path& folder) const {
         }
         std::string sha = twplatform::Sha256Hex(bytes);
         byKey[twlauncher::FoldAscii(listed)] = {listed, sha, bytes.size()};
-        stamps.push_back({twlauncher::FoldAscii(listed), disk, sha});
+        stamps.push_back({twlauncher::FoldAscii(listed), listed, sha});
     }
     std::vector<const twlauncher::ManifestFile*> rows;
     for (const auto& [key, file] : byKey) rows.push_back(&file);
