@@ -168,6 +168,13 @@ std::optional<std::uint32_t> WaitForProcessExit(SpawnedProcess& process,
     return ExitCodeFromWaitStatus(status);
 }
 
+SpawnedProcess OpenProcessById(pid_t pid) {
+    SpawnedProcess p;
+    p.pid = pid;
+    p.pidfd = PidfdOpen(pid);
+    return p;
+}
+
 void ReleaseProcess(SpawnedProcess& process) {
     if (process.pidfd >= 0) ::close(process.pidfd);
     process.pidfd = -1;

@@ -56,6 +56,11 @@ std::optional<SpawnedProcess> SpawnProcess(const SpawnRequest& request, int& err
 std::optional<std::uint32_t> WaitForProcessExit(SpawnedProcess& process,
                                                 std::chrono::milliseconds timeout);
 
+// A process this one did not start, by its id (pidfd -1 when it cannot be opened, for example
+// because it has ended). WaitForProcessExit then waits for its end and answers its exit code
+// only when this process is its parent.
+SpawnedProcess OpenProcessById(pid_t pid);
+
 // Closes the pidfd without waiting (the child keeps running).
 void ReleaseProcess(SpawnedProcess& process);
 
