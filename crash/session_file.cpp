@@ -1,11 +1,10 @@
 #include "crash/session_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
+
+#include "platform/files.h"
 
 namespace twlauncher {
 namespace fs = std::filesystem;
@@ -69,31 +68,11 @@ std::string ReadKeyValue(const std::string& text, const std::string& key) {
 }
 
 std::string ReadFileTail(const fs::path& file, std::uint64_t count) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return {};
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return {};
-    }
-    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
-    const std::uint64_t start = count < size ? size - count : 0;
-    std::string out(size - start, '\0');
-    std::uint64_t done = 0;
-    while (done < out.size()) {
-        ssize_t n = ::pread(fd, out.data() + done, out.size() - done,
-                            static_cast<off_t>(start + done));
-        if (n <= 0) break;
-        done += static_cast<std::uint64_t>(n);
-    }
-    out.resize(done);
-    ::close(fd);
-    return out;
+    return twplatform::ReadFileTail(file, count);
 }
 
 void WriteWholeFile(const fs::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    twplatform::WriteFileWhole(file, bytes);  // silent on failure
 }
 
 std::uint64_t FileLastWriteTime(const fs::path& file) {

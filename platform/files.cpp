@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -60,6 +61,29 @@ std::optional<std::string> ReadFileToString(const fs::path& file) {
     std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return std::nullopt;
     return data;
+}
+
+std::string ReadFileTail(const fs::path& file, std::uint64_t count) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return {};
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return {};
+    }
+    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    const std::uint64_t start = count < size ? size - count : 0;
+    std::string out(size - start, '\0');
+    std::uint64_t done = 0;
+    while (done < out.size()) {
+        ssize_t n = ::pread(fd, out.data() + done, out.size() - done,
+                            static_cast<off_t>(start + done));
+        if (n <= 0) break;
+        done += static_cast<std::uint64_t>(n);
+    }
+    out.resize(done);
+    ::close(fd);
+    return out;
 }
 
 bool WriteFileWhole(const fs::path& file, std::string_view bytes) {

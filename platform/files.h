@@ -11,6 +11,10 @@ namespace twplatform {
 // The whole file, or nullopt when it cannot be opened or read.
 std::optional<std::string> ReadFileToString(const std::filesystem::path& file);
 
+// The last count bytes of a regular file (the whole file when it is shorter); empty when it
+// cannot be opened. Never blocks on a FIFO or device.
+std::string ReadFileTail(const std::filesystem::path& file, std::uint64_t count);
+
 // Replaces the file's contents with bytes (create or truncate, write, close).
 // Returns false when the file could not be opened or written completely.
 bool WriteFileWhole(const std::filesystem::path& file, std::string_view bytes);
