@@ -19,15 +19,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using twtest::WaitFor;
 
-void KillProcessesRunningFrom(const fs::path& file) {
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::error_code ec;
-        if (fs::read_symlink(entry.path() / "exe", ec) == file) ::kill(std::stoi(name), SIGKILL);
-    }
-}
-
 TEST(HandOff, ACopyFromElsewhereHandsOffAndIsBroughtUpToDate) {
     if (!getenv("DISPLAY") || !*getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
     twtest::TempDir dir;
@@ -80,7 +71,7 @@ TEST(HandOff, ACopyFromElsewhereHandsOffAndIsBroughtUpToDate) {
     EXPECT_FALSE(fs::exists(fs::path(older.string() + ".new")));
     EXPECT_GE(server.CountRequests("/play/desktop/channel.json"), 2u)
         << "the installed copy checked for updates";
-    KillProcessesRunningFrom(installed);
+    twtest::KillProcessesRunningFrom(installed);
 }
 
 }  // namespace

@@ -35,20 +35,6 @@ std::string XDo(const std::vector<std::string>& args) {
     return r.exitCode == 0 ? r.out : std::string();
 }
 
-// Every process whose program lies below folder (the installed launcher copy, its watcher and
-// the game): what this test started and must end.
-std::vector<pid_t> ProcessesRunningFrom(const fs::path& folder) {
-    std::vector<pid_t> out;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::error_code ec;
-        const fs::path exe = fs::read_symlink(entry.path() / "exe", ec);
-        if (!ec && exe.string().rfind(folder.string() + "/", 0) == 0) out.push_back(std::stoi(name));
-    }
-    return out;
-}
-
 TEST(WindowInstall, InstallsAndStartsTheGameFromTheWindowWithRealInput) {
     if (!getenv("DISPLAY") || !*getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
     if (!HaveTool("xdotool")) GTEST_SKIP() << "needs xdotool";
@@ -114,9 +100,9 @@ TEST(WindowInstall, InstallsAndStartsTheGameFromTheWindowWithRealInput) {
 
     // The installed copy runs its own start-up check and Play, starts the game and closes.
     EXPECT_TRUE(WaitFor([&] { return fs::exists(record); }, 60s)) << "the game never started";
-    EXPECT_TRUE(WaitFor([&] { return ProcessesRunningFrom(game).empty(); }, 60s))
+    EXPECT_TRUE(WaitFor([&] { return twtest::ProcessesRunningFrom(game).empty(); }, 60s))
         << "the installed launcher, its watcher or the game is still running";
-    for (pid_t pid : ProcessesRunningFrom(game)) ::kill(pid, SIGKILL);
+    twtest::KillProcessesRunningFrom(game);
 
     const std::string rec = twtest::ReadFile(record);
     EXPECT_NE(rec.find("TamblewickLodestarDX9.exe\",\"-showonfirstframe\"]"), std::string::npos)

@@ -106,6 +106,26 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
     return r;
 }
 
+std::vector<pid_t> ProcessesRunningFrom(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    std::vector<pid_t> out;
+    const std::string below = path.string() + "/";
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code linkError;
+        const fs::path exe = fs::read_symlink(it->path() / "exe", linkError);
+        if (linkError) continue;
+        if (exe == path || exe.string().rfind(below, 0) == 0) out.push_back(std::stoi(name));
+    }
+    return out;
+}
+
+void KillProcessesRunningFrom(const std::filesystem::path& path) {
+    for (pid_t pid : ProcessesRunningFrom(path)) kill(pid, SIGKILL);
+}
+
 std::filesystem::path LauncherPath() { return BuildPath("bin/TamblewickLauncher"); }
 
 }  // namespace twtest

@@ -1,6 +1,8 @@
 // Runs a child process for a test and collects what it printed and how it ended.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -27,6 +29,13 @@ struct ProcessOptions {
 
 // Starts argv[0] (a path) with argv and waits for it; never leaves it running.
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& opts = {});
+
+// Every process whose program is path or lies below it (launcher copies, watchers and games a
+// test started from its own folders and must end).
+std::vector<pid_t> ProcessesRunningFrom(const std::filesystem::path& path);
+
+// Sends SIGKILL to every process ProcessesRunningFrom(path) finds.
+void KillProcessesRunningFrom(const std::filesystem::path& path);
 
 // The built launcher.
 std::filesystem::path LauncherPath();
