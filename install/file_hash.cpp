@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -24,6 +25,41 @@ constexpr std::size_t kBlock = 1048576;
 // Files of more blocks than this are worth a reading thread when the caller asks for one.
 constexpr std::uint64_t kOverlapMinimum = 4 * kBlock;
 constexpr std::size_t kOverlapBlocks = 4;
+
+// The hashes of the last few large files hashed, by the file's version. A run reads some files
+// more than once (the launcher's own file is hashed by the update's launcher test and by each
+// verification after it); a file whose version is unchanged has the same bytes, so its hash is
+// not computed again. Only large files are kept: a small file costs less to hash than to look
+// up, and the list stays a few entries long.
+constexpr std::uint64_t kRememberMinimum = 4 * kBlock;
+constexpr std::size_t kRemembered = 4;
+// The change time is kept in steps of the system's timer tick, so a file changed within the
+// last moments could be changed again without its version moving: such a file is not
+// remembered (its version is racy).
+constexpr std::int64_t kSettledNs = 1000000000;
+
+struct RememberedHash {
+    twplatform::FileVersion version;
+    std::string sha256;
+};
+
+std::mutex gRememberedLock;
+std::array<RememberedHash, kRemembered> gRemembered;
+std::size_t gNextRemembered = 0;
+
+std::optional<std::string> RecallHash(const twplatform::FileVersion& version) {
+    std::lock_guard<std::mutex> guard(gRememberedLock);
+    for (const RememberedHash& entry : gRemembered) {
+        if (!entry.sha256.empty() && entry.version == version) return entry.sha256;
+    }
+    return std::nullopt;
+}
+
+void RememberHash(const twplatform::FileVersion& version, const std::string& sha256) {
+    std::lock_guard<std::mutex> guard(gRememberedLock);
+    gRemembered[gNextRemembered] = RememberedHash{version, sha256};
+    gNextRemembered = (gNextRemembered + 1) % kRemembered;
+}
 
 [[noreturn]] void FailHash() { ThrowRuntimeError("Cannot hash an installed file."); }
 
@@ -153,9 +189,20 @@ std::string HashTestedFile(const std::filesystem::path& path, bool overlapReads)
             ThrowRuntimeError("SHA-256 initialization failed.");
     }
 
-    std::uint64_t size = 0;
+    twplatform::FileVersion version;
+    const bool versioned = twplatform::GetFileVersion(file, version) == 0;
+    const std::int64_t nowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::system_clock::now().time_since_epoch())
+                                   .count();
+    const bool remember = versioned && version.size >= kRememberMinimum &&
+                          version.changeNs < nowNs - kSettledNs &&
+                          version.writeNs < nowNs - kSettledNs;
+    if (remember) {
+        if (std::optional<std::string> known = RecallHash(version)) return *known;
+    }
+
     bool read = false;
-    if (overlapReads && twplatform::GetFileSize(file, size) == 0 && size >= kOverlapMinimum) {
+    if (overlapReads && versioned && version.size >= kOverlapMinimum) {
         std::optional<OverlappedHash> overlapped;
         try {
             overlapped.emplace(file, path);
@@ -172,7 +219,14 @@ std::string HashTestedFile(const std::filesystem::path& path, bool overlapReads)
     if (!read) FailHash();
     std::array<std::uint8_t, 32> digest{};
     if (!sha.Final(digest)) FailHash();
-    return twplatform::HexLower(digest.data(), digest.size());
+    std::string sha256 = twplatform::HexLower(digest.data(), digest.size());
+    // The version read before the bytes must still be the file's: a file written while it was
+    // hashed is not remembered.
+    twplatform::FileVersion after;
+    if (remember && twplatform::GetFileVersion(file, after) == 0 && after == version) {
+        RememberHash(version, sha256);
+    }
+    return sha256;
 }
 
 }  // namespace twlauncher

@@ -1,7 +1,10 @@
 #include "install/install_marker.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <set>
+#include <string_view>
 
 #include "install/folder_rules.h"
 #include "install/install_error.h"
@@ -34,7 +37,64 @@ void ParseHeader(InstallManifest& out, std::string_view line) {
     }
 }
 
-void ParseRow(InstallManifest& out, std::set<std::string>& cabinetNames, std::string_view line) {
+char Fold(char c) { return static_cast<char>(c + ((c >= 'A' && c <= 'Z') ? ('a' - 'A') : 0)); }
+
+// Byte order of the folded texts, without folding copies.
+int CompareFolded(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(Fold(a[i]));
+        const auto y = static_cast<unsigned char>(Fold(b[i]));
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+bool StartsWithFolded(std::string_view text, std::string_view foldedPrefix) {
+    return text.size() >= foldedPrefix.size() &&
+           CompareFolded(text.substr(0, foldedPrefix.size()), foldedPrefix) == 0;
+}
+
+// The names met so far, compared folded. Markers list their rows in folded order, so while
+// every name is greater than the one before it, no name can repeat and none is copied; the
+// first name out of order moves every name met into a set.
+class FoldedNames {
+  public:
+    explicit FoldedNames(std::size_t expected) { inOrder_.reserve(expected); }
+
+    // false when the folded name was met before.
+    bool Insert(std::string_view name) {
+        if (!unordered_) {
+            if (inOrder_.empty() || CompareFolded(inOrder_.back(), name) < 0) {
+                inOrder_.push_back(name);
+                return true;
+            }
+            unordered_ = true;
+            for (std::string_view met : inOrder_) set_.insert(FoldAscii(met));
+            std::vector<std::string_view>().swap(inOrder_);
+        }
+        return set_.insert(FoldAscii(name)).second;
+    }
+
+  private:
+    bool unordered_ = false;
+    std::vector<std::string_view> inOrder_;  // views of the parsed text
+    std::set<std::string> set_;
+};
+
+bool IsReservedListedPath(std::string_view path) {
+    return CompareFolded(path, "play tamblewick.exe") == 0 || StartsWithFolded(path, ".tw-");
+}
+
+struct ParseState {
+    ParseState(std::size_t expected) : paths(expected), cabinets(expected) {}
+    FoldedNames paths;
+    FoldedNames cabinets;
+    std::array<bool, 4> required{};
+};
+
+void ParseRow(InstallManifest& out, ParseState& state, const MarkerRows& keep,
+              std::string_view line) {
     size_t first = line.find('\t');
     if (first != 64) ThrowRuntimeError(kInvalidRow);
     size_t second = line.find('\t', first + 1);
@@ -47,21 +107,30 @@ void ParseRow(InstallManifest& out, std::set<std::string>& cabinetNames, std::st
         ThrowRuntimeError("Installer manifest has an invalid SHA-256 hash.");
     std::string_view cabinet = line.substr(first + 1, second - first - 1);
     if (!IsSafeRelativePath(cabinet) || cabinet.find('\\') != std::string_view::npos ||
-        !cabinetNames.insert(FoldAscii(cabinet)).second) {
+        !state.cabinets.Insert(cabinet)) {
         ThrowRuntimeError("Installer manifest has an invalid or duplicate cabinet name.");
     }
-    std::string key = FoldAscii(path);
-    if (IsReservedPath(key)) ThrowRuntimeError("Installer manifest uses a reserved path.");
-    InstallEntry entry{WidenAscii(path), std::string(sha256), std::string(cabinet)};
-    if (!out.files.emplace(std::move(key), std::move(entry)).second)
-        ThrowRuntimeError("Installer manifest contains duplicate paths.");
+    if (IsReservedListedPath(path)) ThrowRuntimeError("Installer manifest uses a reserved path.");
+    if (!state.paths.Insert(path)) ThrowRuntimeError("Installer manifest contains duplicate paths.");
+
+    const auto& required = RequiredGameFiles();
+    for (std::size_t k = 0; k < required.size(); ++k) {
+        if (path.size() == required[k].size() && CompareFolded(path, required[k]) == 0)
+            state.required[k] = true;
+    }
+    if (keep.none || !StartsWithFolded(path, keep.prefix)) return;
+    // Rows come in key order, so the end is almost always the place of the next one.
+    out.files.emplace_hint(out.files.end(), FoldAscii(path),
+                           InstallEntry{WidenAscii(path), std::string(sha256),
+                                        std::string(cabinet)});
 }
 
 }  // namespace
 
-void ParseInstallManifest(InstallManifest& out, std::string_view text) {
+void ParseInstallManifest(InstallManifest& out, std::string_view text, const MarkerRows& keep) {
     out = InstallManifest{};
-    std::set<std::string> cabinetNames;
+    ParseState state(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    std::size_t rows = 0;
     size_t pos = 0;
     while (pos < text.size()) {
         size_t lf = text.find('\n', pos);
@@ -72,23 +141,24 @@ void ParseInstallManifest(InstallManifest& out, std::string_view text) {
         if (!line.empty() && line.front() == '#') {
             ParseHeader(out, line);
         } else {
-            ParseRow(out, cabinetNames, line);
+            ParseRow(out, state, keep, line);
+            ++rows;
         }
     }
-    if (out.files.empty()) ThrowRuntimeError("Installer manifest is empty.");
-    for (std::string_view required : RequiredGameFiles()) {
-        if (out.files.find(std::string(required)) == out.files.end())
-            ThrowRuntimeError("Installer manifest is missing a required game file.");
+    if (rows == 0) ThrowRuntimeError("Installer manifest is empty.");
+    for (bool found : state.required) {
+        if (!found) ThrowRuntimeError("Installer manifest is missing a required game file.");
     }
 }
 
-void ReadInstallMarker(InstallManifest& out, const std::filesystem::path& installFolder) {
+void ReadInstallMarker(InstallManifest& out, const std::filesystem::path& installFolder,
+                       const MarkerRows& keep) {
     std::filesystem::path path = installFolder / kInstallMarkerName;
     EnsureNoLinks(path);
     std::string text;
     if (!ReadWholeStateFile(path, 1, kMarkerMaxBytes, text))
         ThrowRuntimeError("Cannot read installation marker.");
-    ParseInstallManifest(out, text);
+    ParseInstallManifest(out, text, keep);
 }
 
 void WriteInstallMarker(const std::filesystem::path& installFolder,

@@ -43,18 +43,30 @@ struct InstallManifest {
     std::uint64_t serial = 0;    // 0 when there is no "#serial" line
 };
 
+// Which rows a parse keeps in InstallManifest::files. Every row is checked either way; a
+// caller that looks at a few rows (or only at the headers) is spared building the others.
+struct MarkerRows {
+    bool none = false;         // keep no row
+    std::string_view prefix;   // else keep the rows whose folded path begins with it
+    static MarkerRows All() { return {}; }
+    static MarkerRows None() { return {true, {}}; }
+    static MarkerRows Below(std::string_view foldedPrefix) { return {false, foldedPrefix}; }
+};
+
 // Parses marker text into out (which starts over empty). Throws, per line in order:
 // "Installer manifest has an invalid header.", "Installer manifest has an invalid path or
 // row.", "Installer manifest has an invalid SHA-256 hash.", "Installer manifest has an invalid
 // or duplicate cabinet name.", "Installer manifest uses a reserved path.", "Installer manifest
 // contains duplicate paths.", then "Installer manifest is empty." or "Installer manifest is
 // missing a required game file.".
-void ParseInstallManifest(InstallManifest& out, std::string_view text);
+void ParseInstallManifest(InstallManifest& out, std::string_view text,
+                          const MarkerRows& keep = MarkerRows::All());
 
 // Reads and parses installFolder/.tw-install-manifest. Throws the link-check texts, "Cannot
 // read installation marker." (missing, not a file, empty, over 64 MiB, short read) or a parse
 // text.
-void ReadInstallMarker(InstallManifest& out, const std::filesystem::path& installFolder);
+void ReadInstallMarker(InstallManifest& out, const std::filesystem::path& installFolder,
+                       const MarkerRows& keep = MarkerRows::All());
 
 // Writes text to workFolder/marker.tmp, flushes it and moves it over the marker with
 // write-through, so the marker on disk is always the old one or the whole new one. Throws

@@ -61,7 +61,8 @@ StampMap ParseStamps(std::string_view text, std::string_view prefix) {
         std::string_view path = line.substr(t3 + 1);
         if (path.substr(0, prefix.size()) != prefix) continue;
         stamp.sha256.assign(sha256);
-        stamps.insert_or_assign(std::string(path), std::move(stamp));
+        // The file is written in key order, so the end is almost always the place.
+        stamps.insert_or_assign(stamps.end(), std::string(path), std::move(stamp));
     }
     return stamps;
 }

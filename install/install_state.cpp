@@ -13,12 +13,13 @@ namespace fs = std::filesystem;
 namespace {
 
 // The marker of a normalised folder when it is a plain file; false when there is none.
-bool ReadMarkerIfPresent(const fs::path& folder, InstallManifest& marker) {
+bool ReadMarkerIfPresent(const fs::path& folder, InstallManifest& marker,
+                         const MarkerRows& keep = MarkerRows::All()) {
     fs::path root = NormalizeInstallFolder(folder);
     fs::path path = root / kInstallMarkerName;
     EnsureNoLinks(path);
     if (!IsPlainFile(path)) return false;
-    ReadInstallMarker(marker, root);
+    ReadInstallMarker(marker, root, keep);
     return true;
 }
 
@@ -56,7 +57,8 @@ bool IsMosslingInstalled(const fs::path& installFolder) {
 std::string GetInstalledBuild(const fs::path& installFolder) {
     try {
         InstallManifest marker;
-        if (!ReadMarkerIfPresent(installFolder, marker)) return {};
+        // Every row is still checked: a marker that does not parse names no build.
+        if (!ReadMarkerIfPresent(installFolder, marker, MarkerRows::None())) return {};
         return WidenAscii(marker.build);
     } catch (...) {
         return {};

@@ -1,41 +1,46 @@
 #include "install/path_rules.h"
 
+#include <array>
+
 #include "platform/text.h"
 
 namespace twlauncher {
 namespace {
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+char LowerAscii(char c) {
+    return static_cast<char>(c + ((c >= 'A' && c <= 'Z') ? ('a' - 'A') : 0));
+}
 
 bool IsDeviceName(std::string_view component) {
     std::string_view name = component.substr(0, component.find('.'));
-    std::string lower = FoldAscii(name);
-    if (lower == "con" || lower == "prn" || lower == "aux" || lower == "nul") return true;
-    if (lower.size() == 4 && (lower.compare(0, 3, "com") == 0 || lower.compare(0, 3, "lpt") == 0))
-        return lower[3] >= '1' && lower[3] <= '9';
-    return false;
+    if (name.size() != 3 && name.size() != 4) return false;
+    char lower[4] = {};
+    for (std::size_t i = 0; i < name.size(); ++i) lower[i] = LowerAscii(name[i]);
+    const std::string_view stem(lower, 3);
+    if (name.size() == 3) return stem == "con" || stem == "prn" || stem == "aux" || stem == "nul";
+    return (stem == "com" || stem == "lpt") && lower[3] >= '1' && lower[3] <= '9';
 }
+
+// Printable ASCII but the characters Windows refuses in a file name.
+constexpr std::array<bool, 256> kNameBytes = [] {
+    std::array<bool, 256> table{};
+    for (int b = 0x20; b <= 0x7E; ++b) table[b] = true;
+    for (unsigned char c : std::string_view("<>:\"|?*")) table[c] = false;
+    return table;
+}();
+
+constexpr std::array<bool, 256> kLowerHexDigits = [] {
+    std::array<bool, 256> table{};
+    for (unsigned char c : std::string_view("0123456789abcdef")) table[c] = true;
+    return table;
+}();
 
 bool IsSafeComponent(std::string_view c) {
     if (c.empty() || c == "." || c == "..") return false;
     if (c.back() == '.' || c.back() == ' ') return false;
-    for (char ch : c) {
-        auto b = static_cast<unsigned char>(ch);
-        if (b < 0x20 || b > 0x7E) return false;
-        switch (ch) {
-            case '<':
-            case '>':
-            case ':':
-            case '"':
-            case '|':
-            case '?':
-            case '*':
-                return false;
-            default:
-                break;
-        }
-    }
-    return !IsDeviceName(c);
+    bool allowed = true;
+    for (char ch : c) allowed &= kNameBytes[static_cast<unsigned char>(ch)];
+    return allowed && !IsDeviceName(c);
 }
 
 }  // namespace
@@ -75,6 +80,9 @@ std::string NarrowPathAscii(std::string_view widePath) {
 }
 
 std::string WidenAscii(std::string_view narrow) {
+    unsigned char high = 0;
+    for (char c : narrow) high |= static_cast<unsigned char>(c);
+    if (high < 0x80) return std::string(narrow);
     std::string out;
     out.reserve(narrow.size());
     for (char c : narrow) {
@@ -95,10 +103,10 @@ bool IsReservedPath(std::string_view foldedPath) {
 
 bool IsLowerHexSha256(std::string_view text) {
     if (text.size() != 64) return false;
-    for (char c : text) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    }
-    return true;
+    // No early exit: the digits of a hash are random, so a branch per digit mostly mispredicts.
+    bool hex = true;
+    for (char c : text) hex &= kLowerHexDigits[static_cast<unsigned char>(c)];
+    return hex;
 }
 
 const std::array<std::string_view, 4>& RequiredGameFiles() {

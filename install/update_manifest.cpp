@@ -1,5 +1,7 @@
 #include "install/update_manifest.h"
 
+#include <array>
+
 #include "install/install_error.h"
 #include "install/path_rules.h"
 #include "platform/crypto.h"
@@ -12,6 +14,28 @@ constexpr std::string_view kInvalidRow = "The update manifest has an invalid row
 
 // True for 1 to 15 ASCII digits; value set.
 bool ParseSize(std::string_view text, std::uint64_t& value) { return ParseSerial(text, value); }
+
+// A line's TAB-separated fields as views of the line: the first four, and how many there are.
+struct LineFields {
+    std::array<std::string_view, 4> at;
+    std::size_t count = 0;
+    std::string_view operator[](std::size_t k) const { return at[k]; }
+    std::size_t size() const { return count; }
+};
+
+LineFields CutAtTabs(std::string_view line) {
+    LineFields f;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t tab = line.find('\t', start);
+        const std::string_view field = line.substr(
+            start, tab == std::string_view::npos ? std::string_view::npos : tab - start);
+        if (f.count < f.at.size()) f.at[f.count] = field;
+        ++f.count;
+        if (tab == std::string_view::npos) return f;
+        start = tab + 1;
+    }
+}
 
 }  // namespace
 
@@ -45,11 +69,11 @@ UpdateManifest ParseUpdateManifest(std::string_view text) {
             if (line != kManifestHeader) ThrowRuntimeError(kInvalidRow);
             continue;
         }
-        std::vector<std::string> f = SplitTabs(line);
+        const LineFields f = CutAtTabs(line);
         if (lineNumber == 2) {
             if (f.size() != 2 || f[0] != "build" || !IsValidBuildId(f[1]))
                 ThrowRuntimeError(kInvalidRow);
-            manifest.build = f[1];
+            manifest.build = std::string(f[1]);
         } else if (lineNumber == 3) {
             if (f.size() != 2 || f[0] != "serial" || !ParseSerial(f[1], manifest.serial))
                 ThrowRuntimeError(kInvalidRow);
@@ -58,7 +82,7 @@ UpdateManifest ParseUpdateManifest(std::string_view text) {
                 !ParseSize(f[2], manifest.launcherSize)) {
                 ThrowRuntimeError(kInvalidRow);
             }
-            manifest.launcherSha256 = f[1];
+            manifest.launcherSha256 = std::string(f[1]);
         } else {
             if (f.size() != 4 || f[0] != "file" || !IsLowerHexSha256(f[1]) ||
                 !IsSafeRelativePath(f[3])) {
@@ -66,11 +90,14 @@ UpdateManifest ParseUpdateManifest(std::string_view text) {
             }
             ManifestFile file;
             if (!ParseSize(f[2], file.size)) ThrowRuntimeError(kInvalidRow);
-            file.sha256 = f[1];
-            file.path = f[3];
+            file.sha256 = std::string(f[1]);
+            file.path = std::string(f[3]);
             std::string key = FoldAscii(file.path);
             if (IsReservedPath(key)) ThrowRuntimeError("The update manifest uses a reserved path.");
-            if (!manifest.files.emplace(std::move(key), std::move(file)).second)
+            // Published manifests list their files in order, so the end is the usual place.
+            const std::size_t before = manifest.files.size();
+            manifest.files.emplace_hint(manifest.files.end(), std::move(key), std::move(file));
+            if (manifest.files.size() == before)
                 ThrowRuntimeError("The update manifest contains duplicate paths.");
         }
     }

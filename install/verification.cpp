@@ -50,9 +50,11 @@ std::string VerifyOrThrow(const fs::path& installFolder, bool full) {
     EnsureNoLinks(markerPath);
     if (!IsPresentFile(markerPath)) return "Installation is incomplete.";
 
+    // Quick mode checks every row of the marker but keeps only the executable folder's.
     InstallManifest marker;
     try {
-        ReadInstallMarker(marker, folder);
+        ReadInstallMarker(marker, folder,
+                          full ? MarkerRows::All() : MarkerRows::Below(kQuickPrefix));
     } catch (const std::exception&) {
         return "Installation needs repair.";
     }

@@ -391,6 +391,19 @@ int GetFileSize(const FileHandle& file, std::uint64_t& size) {
     return 0;
 }
 
+int GetFileVersion(const FileHandle& file, FileVersion& version) {
+    version = FileVersion{};
+    struct stat st;
+    if (::fstat(file.get(), &st) != 0) return WindowsErrorFromErrno(errno);
+    constexpr std::int64_t kNs = 1000000000;
+    version.device = static_cast<std::uint64_t>(st.st_dev);
+    version.inode = static_cast<std::uint64_t>(st.st_ino);
+    version.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    version.writeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * kNs + st.st_mtim.tv_nsec;
+    version.changeNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * kNs + st.st_ctim.tv_nsec;
+    return 0;
+}
+
 int SyncFile(const FileHandle& file) {
     return ::fsync(file.get()) == 0 ? 0 : WindowsErrorFromErrno(errno);
 }

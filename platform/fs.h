@@ -5,7 +5,8 @@
 //   Windows error numbers      kError... constants, WindowsErrorFromErrno
 //   Fault injection (tests)    FsOp, SetFsFaultHook, ScopedFsFaultHook, SetStatfsHook
 //   Attributes                 PathAttributes, ReadPathAttributes (one read), GetPathAttributes
-//   Opening and reading        FileHandle, OpenFile, ReadSome, WriteAll, GetFileSize, SyncFile
+//   Opening and reading        FileHandle, OpenFile, ReadSome, WriteAll, GetFileSize, SyncFile,
+//                              GetFileVersion
 //   Folders and moves          CreateDirectories, RemoveFile, RemoveDirectory, MovePath,
 //                              ClearReadOnly, ListDirectory
 //   Path facts                 IsOnNetworkFileSystem, ResolveExistingPrefix, FreeDiskSpace
@@ -155,6 +156,21 @@ int GetFileSize(const FileHandle& file, std::uint64_t& size);
 
 // Flushes the file's contents to disk; 0 or the Windows error number.
 int SyncFile(const FileHandle& file);
+
+// What tells one version of an open file from another: the file itself (device and inode),
+// its size, its last write and its last change (any write, rename, link or attribute change
+// moves the change time, and no program can set it back).
+struct FileVersion {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t writeNs = 0;
+    std::int64_t changeNs = 0;
+    bool operator==(const FileVersion&) const = default;
+};
+
+// The open file's version; 0 or the Windows error number.
+int GetFileVersion(const FileHandle& file, FileVersion& version);
 
 // ---- Folders and moves ----------------------------------------------------------------------
 

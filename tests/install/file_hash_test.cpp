@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <stdexcept>
 
 #include "platform/crypto.h"
@@ -69,6 +73,48 @@ TEST(HashFile, FailedOpenAndReadHaveTheirTexts) {
         });
         EXPECT_EQ(ErrorOf([&] { HashFile(dir / "file"); }), "Cannot hash an installed file.");
     }
+}
+
+// A large file's hash is remembered once its change time has settled; a remembered hash must
+// never survive a change of the bytes, even one that keeps the size and the write time and
+// has itself settled.
+TEST(HashFile, RememberedHashNeverOutlivesAChange) {
+    TempDir dir;
+    const struct timespec oldTimes[2] = {{1700000000, 0}, {1700000000, 0}};
+    const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1100)); };
+    const fs::path rewritten = dir / "rewritten.pak";
+    const fs::path replaced = dir / "replaced.pak";
+    std::string bytes(5 * 1048576, 'a');
+    for (const fs::path& p : {rewritten, replaced}) {
+        WriteFile(p, bytes);
+        ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), oldTimes, 0), 0);
+    }
+    settle();
+    for (const fs::path& p : {rewritten, replaced}) {
+        ASSERT_EQ(HashFile(p), twplatform::Sha256Hex(bytes));
+        ASSERT_EQ(HashFile(p), twplatform::Sha256Hex(bytes));  // the remembered one
+    }
+
+    // One is rewritten in place (same size, same inode, write time set back), the other is
+    // replaced by a file of the same size and write time.
+    std::string changed = bytes;
+    changed[4 * 1048576] = 'b';
+    {
+        const int fd = ::open(rewritten.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "b", 1, 4 * 1048576), 1);
+        ::close(fd);
+    }
+    ASSERT_EQ(::utimensat(AT_FDCWD, rewritten.c_str(), oldTimes, 0), 0);
+    const std::string other(bytes.size(), 'c');
+    WriteFile(dir / "other", other);
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "other").c_str(), oldTimes, 0), 0);
+    fs::rename(dir / "other", replaced);
+
+    EXPECT_EQ(HashFile(rewritten), twplatform::Sha256Hex(changed));  // racy: hashed again
+    settle();
+    EXPECT_EQ(HashFile(rewritten), twplatform::Sha256Hex(changed));
+    EXPECT_EQ(HashFile(replaced), twplatform::Sha256Hex(other));
 }
 
 }  // namespace

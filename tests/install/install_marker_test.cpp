@@ -125,12 +125,42 @@ TEST(ParseInstallManifestTest, Refusals) {
         {"reserved launcher", Row("c", "Play Tamblewick.EXE") + good, reserved},
         {"reserved state", Row("c", ".TW-install-stamps") + good, reserved},
         {"duplicate by case", Row("c1", "a.TXT") + Row("c2", "A.txt") + good, duplicate},
+        {"duplicate after rows out of order",
+         Row("c1", "B.txt") + Row("c2", "C.txt") + Row("c3", "A.txt") + Row("c4", "b.TXT") + good,
+         duplicate},
+        {"cabinet twin after rows out of order",
+         Row("m.cab", "X1") + Row("a.cab", "X2") + Row("M.CAB", "X3") + good, cabinet},
+        {"rows out of order without twins",
+         Row("m.cab", "X3") + Row("a.cab", "X1") + Row("z.cab", "X2") + good, ""},
         {"missing required", RequiredRows().substr(0, RequiredRows().rfind(kHashB)), missing},
     };
+    // Keeping fewer rows never skips a check.
+    const MarkerRows keeps[] = {MarkerRows::All(), MarkerRows::None(),
+                                MarkerRows::Below("tamblewickdemo\\bin\\x64\\")};
     for (const auto& c : cases) {
-        InstallManifest m;
-        EXPECT_EQ(ErrorOf([&] { ParseInstallManifest(m, c.text); }), c.error) << c.name;
+        for (const MarkerRows& keep : keeps) {
+            InstallManifest m;
+            EXPECT_EQ(ErrorOf([&] { ParseInstallManifest(m, c.text, keep); }), c.error)
+                << c.name << " (keeping " << (keep.none ? "no rows" : keep.prefix) << ")";
+        }
     }
+}
+
+TEST(ParseInstallManifestTest, KeepsOnlyTheAskedRows) {
+    const std::string text = "#build\tb7\n#serial\t7\n" + Row("x.cab", "Data\\A.txt") +
+                             RequiredRows() + Row("y.cab", "TAMBLEWICKDEMO\\BIN\\extra.dat");
+    InstallManifest none;
+    ParseInstallManifest(none, text, MarkerRows::None());
+    EXPECT_EQ(none.build, "b7");
+    EXPECT_EQ(none.serial, 7u);
+    EXPECT_TRUE(none.files.empty());
+
+    InstallManifest bin;
+    ParseInstallManifest(bin, text, MarkerRows::Below("tamblewickdemo\\bin\\"));
+    ASSERT_EQ(bin.files.size(), 5u);  // the four required files and extra.dat, any case
+    EXPECT_EQ(bin.files.at("tamblewickdemo\\bin\\extra.dat").path,
+              "TAMBLEWICKDEMO\\BIN\\extra.dat");
+    EXPECT_EQ(bin.files.count("data\\a.txt"), 0u);
 }
 
 TEST(ComposeInstallMarkerTest, EngineMarkerReadsBack) {
