@@ -8,11 +8,19 @@
 #                                                  and the pool's bound: N threads at the openssl
 #                                                  speed, capped by the read bandwidth of the
 #                                                  cached files (one cat over all of them)
-#   3. fresh install from nginx on loopback        vs  curl --parallel (8 transfers) + sync
-#   4. peak memory of an update over a manifest of MANY_FILES files (goal: below 200 MiB)
+#   3. up-to-date check with stamps (--quiet --update on the installed tree)
+#                                                  vs  a bare stat walk of the tree (find -printf)
+#   4. fresh install from nginx on loopback        vs  curl --parallel (8 transfers) + sync
+#   5. peak memory of an update over a manifest of MANY_FILES files (goal: below 200 MiB)
+#
+# The launcher measured is the built one as it ships: a copy without debug information (the
+# published build names it as its launcher, so it is the file every run hashes). Short runs
+# (the up-to-date check and its baseline) take the median of RUNS runs; the fresh install and
+# its baseline take turns, RUNS times each, and keep each one's best, so a slow moment of a
+# shared machine does not fall on one side only.
 #
 # Sizes are parameters (environment variables), so it can run smaller:
-#   SMALL_FILES=20000 SMALL_BYTES=4096 LARGE_FILES=50 LARGE_MIB=64 MANY_FILES=100000
+#   SMALL_FILES=20000 SMALL_BYTES=4096 LARGE_FILES=50 LARGE_MIB=64 MANY_FILES=100000 RUNS=3
 #   BENCH_DIR=/tmp/...   work folder (default: a new temporary folder, removed at the end)
 #   TW_BUILD_DIR=build   the build folder with bin/TamblewickLauncher and bin/tw-publish
 # Needs nginx (nginx-light), curl, openssl and python3; writes nothing outside BENCH_DIR.
@@ -25,11 +33,13 @@ SMALL_BYTES="${SMALL_BYTES:-4096}"
 LARGE_FILES="${LARGE_FILES:-50}"
 LARGE_MIB="${LARGE_MIB:-64}"
 MANY_FILES="${MANY_FILES:-100000}"
-LAUNCHER="$BUILD/bin/TamblewickLauncher"
+RUNS="${RUNS:-3}"
+BUILT_LAUNCHER="$BUILD/bin/TamblewickLauncher"
 PUBLISH="$BUILD/bin/tw-publish"
+IMAGE_TOOL="$BUILD/bin/tw-launcher-image"
 KEY="$ROOT/tools/keys/demo-update-key.pem"
 NGINX="$(command -v nginx || echo /usr/sbin/nginx)"
-for tool in "$LAUNCHER" "$PUBLISH"; do
+for tool in "$BUILT_LAUNCHER" "$PUBLISH" "$IMAGE_TOOL"; do
     [ -x "$tool" ] || { echo "missing $tool: build first (scripts/setup)"; exit 1; }
 done
 
@@ -45,6 +55,11 @@ NGINX_DIR="$BENCH_DIR/nginx"
 mkdir -p "$WWW" "$NGINX_DIR/tmp" "$BENCH_DIR/run"
 export XDG_RUNTIME_DIR="$BENCH_DIR/run" XDG_CONFIG_HOME="$BENCH_DIR/config" XDG_DATA_HOME="$BENCH_DIR/data"
 chmod 700 "$XDG_RUNTIME_DIR"
+# The launcher as shipped: no debug information, and its identification trailer (which the
+# copy drops) stamped again.
+LAUNCHER="$BENCH_DIR/TamblewickLauncher"
+objcopy --strip-debug "$BUILT_LAUNCHER" "$LAUNCHER"
+"$IMAGE_TOOL" stamp "$LAUNCHER" >/dev/null
 THREADS="$(nproc)"
 POOL=$(( THREADS < 2 ? 2 : (THREADS > 8 ? 8 : THREADS) ))
 
@@ -66,6 +81,13 @@ seconds() {
     end=$(date +%s.%N)
     awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
 }
+# The median of RUNS timings of a command.
+median_seconds() {
+    local times=()
+    for _ in $(seq 1 "$RUNS"); do times+=("$(seconds "$@")"); done
+    printf '%s\n' "${times[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+}
+min() { awk -v a="$1" -v b="$2" 'BEGIN { print (a < b ? a : b) }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 drop_stamps() { rm -f "$1/.tw-install-stamps"; }
 
@@ -126,18 +148,32 @@ EOF
 "$NGINX" -p "$NGINX_DIR" -c "$NGINX_DIR/nginx.conf" -e "$NGINX_DIR/error.log"
 URL="http://127.0.0.1:$PORT/big/"
 
-# ---- 3. fresh install vs curl --parallel ---------------------------------------------------
+# ---- 4. fresh install vs curl --parallel ---------------------------------------------------
 
-echo "== Fresh install ($((TOTAL_BYTES / 1048576)) MiB) from nginx on loopback"
+echo "== Fresh install ($((TOTAL_BYTES / 1048576)) MiB) from nginx on loopback, $RUNS turns each"
 INST="$BENCH_DIR/install"
-sync
-T_INSTALL=$(seconds "$LAUNCHER" --quiet --install --no-launch --install-dir "$INST" --update-url "$URL")
 CURL_DIR="$BENCH_DIR/curl"
-mkdir -p "$CURL_DIR"
 ( cd "$WWW/big/files" && ls ) | sed "s|.*|url = \"${URL}files/&\"\noutput = \"$CURL_DIR/&\"|" >"$BENCH_DIR/curl.cfg"
-sync
-T_CURL=$(seconds sh -c "curl --silent --no-progress-meter --fail --parallel --parallel-max 8 --config '$BENCH_DIR/curl.cfg' && sync")
-rm -rf "$CURL_DIR"
+T_INSTALL=""
+T_CURL=""
+for turn in $(seq 1 "$RUNS"); do
+    rm -rf "$INST" "$CURL_DIR"
+    sync
+    t=$(seconds "$LAUNCHER" --quiet --install --no-launch --install-dir "$INST" --update-url "$URL")
+    T_INSTALL=$([ -z "$T_INSTALL" ] && echo "$t" || min "$T_INSTALL" "$t")
+    [ "$turn" -lt "$RUNS" ] && rm -rf "$INST"
+    mkdir -p "$CURL_DIR"
+    sync
+    t=$(seconds sh -c "curl --silent --no-progress-meter --fail --parallel --parallel-max 8 --config '$BENCH_DIR/curl.cfg' && sync")
+    T_CURL=$([ -z "$T_CURL" ] && echo "$t" || min "$T_CURL" "$t")
+    rm -rf "$CURL_DIR"
+done
+
+# ---- 3. up-to-date check with stamps ---------------------------------------------------------
+
+echo "== Up-to-date check with stamps, median of $RUNS"
+T_UPTODATE=$(median_seconds "$LAUNCHER" --quiet --update --no-launch --install-dir "$INST" --update-url "$URL")
+T_FIND=$(median_seconds find "$INST" -printf '%s %T@ %p\n')
 
 # ---- 1. full verification ------------------------------------------------------------------
 
@@ -199,7 +235,8 @@ printf '%-58s %9.2fs %9.2fs %8s\n' "full verification vs openssl speed bound (1 
 printf '%-58s %9.2fs %9.2fs %8s\n' "pooled hash check vs xargs -P $POOL sha256sum" "$T_REPAIR" "$T_XARGS" "$(ratio "$T_REPAIR" "$T_XARGS")"
 printf '%-58s %9.2fs %9.2fs %8s\n' "pooled hash check vs pool bound ($POOL x openssl, read cap)" "$T_REPAIR" "$T_POOL_BOUND" "$(ratio "$T_REPAIR" "$T_POOL_BOUND")"
 printf '%-58s %9.2fs %9.2fs\n' "  read bandwidth: cat over the tree, 1 and $POOL streams" "$T_CAT" "$T_CAT_POOL"
-printf '%-58s %9.2fs %9.2fs %8s\n' "fresh install vs curl --parallel (8) + sync" "$T_INSTALL" "$T_CURL" "$(ratio "$T_INSTALL" "$T_CURL")"
+printf '%-58s %9.2fs %9.2fs %8s\n' "up-to-date check (stamps) vs find -printf (median of $RUNS)" "$T_UPTODATE" "$T_FIND" "$(ratio "$T_UPTODATE" "$T_FIND")"
+printf '%-58s %9.2fs %9.2fs %8s\n' "fresh install vs curl --parallel (8) + sync (best of $RUNS)" "$T_INSTALL" "$T_CURL" "$(ratio "$T_INSTALL" "$T_CURL")"
 printf '%-58s %8d MiB %6s MiB\n' "peak memory, update over $MANY_FILES files (goal below)" "$(( PEAK_KIB / 1024 ))" 200
 printf 'ratio: launcher time / baseline time; a goal of "0.8 of the bound" is a ratio of 1.25 or less\n'
 printf '(%d small files of %d bytes, %d files of %d MiB, %d hardware threads)\n' \

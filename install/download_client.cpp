@@ -204,7 +204,8 @@ std::string DownloadToMemory(UpdateSession& session, std::string_view name, std:
 
 void DownloadToFile(UpdateSession& session, std::string_view name,
                     const std::filesystem::path& target, std::uint64_t expectedSize,
-                    const std::atomic<bool>* cancel, const ByteProgress& progress) {
+                    const std::atomic<bool>* cancel, const ByteProgress& progress,
+                    DownloadFlush flush) {
     // Lives across tries, so bytes fetched again after a retry are not reported twice.
     std::uint64_t reported = 0;
     RetryTransient(cancel, [&] {
@@ -227,7 +228,8 @@ void DownloadToFile(UpdateSession& session, std::string_view name,
         if (written != expectedSize) {
             ThrowRuntimeError("An update file is shorter than its manifest entry.");
         }
-        if (!file.Flush()) ThrowRuntimeError("Cannot write a downloaded update file.");
+        if (flush == DownloadFlush::File && !file.Flush())
+            ThrowRuntimeError("Cannot write a downloaded update file.");
         file.Close();
     });
 }

@@ -109,12 +109,17 @@ void RetryTransient(const std::atomic<bool>* cancel, const std::function<void()>
 std::string DownloadToMemory(UpdateSession& session, std::string_view name, std::uint64_t limit,
                              const std::atomic<bool>* cancel);
 
-// Fetches a stored file of exactly expectedSize bytes into target (created anew, flushed),
-// retried. progress (may be empty) sees each byte once across all tries. A failed fetch
-// leaves the partial file for the caller to remove or overwrite.
+// Whether a finished download is flushed to disk by itself, or left to a caller that flushes
+// many files together (SyncFileSystem) before anything depends on them being on disk.
+enum class DownloadFlush { File, Caller };
+
+// Fetches a stored file of exactly expectedSize bytes into target (created anew, flushed as
+// asked), retried. progress (may be empty) sees each byte once across all tries. A failed
+// fetch leaves the partial file for the caller to remove or overwrite.
 void DownloadToFile(UpdateSession& session, std::string_view name,
                     const std::filesystem::path& target, std::uint64_t expectedSize,
-                    const std::atomic<bool>* cancel, const ByteProgress& progress);
+                    const std::atomic<bool>* cancel, const ByteProgress& progress,
+                    DownloadFlush flush = DownloadFlush::File);
 
 // Tests only: replaces the sleep of one retry wait slice (100 ms), process-wide, so a test
 // can check the waits without spending 15.5 s. nullptr restores the real sleep.

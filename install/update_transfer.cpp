@@ -57,8 +57,8 @@ bool IsExeName(const std::string& listedPath) {
            twplatform::AsciiLower(listedPath.substr(listedPath.size() - 4)) == ".exe";
 }
 
-// Copies a file whole and flushes it; 0 or a Windows error number.
-int CopyFileDurably(const std::filesystem::path& from, const std::filesystem::path& to) {
+// Copies a file whole (flushed later with the placed files); 0 or a Windows error number.
+int CopyWholeFile(const std::filesystem::path& from, const std::filesystem::path& to) {
     int error = 0;
     twplatform::FileHandle in = twplatform::OpenFile(from, twplatform::OpenMode::Read, error);
     if (!in.valid()) return error;
@@ -73,7 +73,6 @@ int CopyFileDurably(const std::filesystem::path& from, const std::filesystem::pa
         if (*got == 0) break;
         if ((error = twplatform::WriteAll(out, buffer.get(), *got, to)) != 0) return error;
     }
-    if ((error = twplatform::SyncFile(out)) != 0) return error;
     return out.Close();
 }
 
@@ -140,14 +139,17 @@ void RunDownloadWorker(DownloadPool& pool) {
                 }
                 permit.permits = &pool.permits;
             }
+            // Not flushed one by one: a staged file is trusted by a later run only after its
+            // size and hash are checked again, and the placed files are flushed together
+            // before the marker vouches for them.
             DownloadToFile(session, StoredFileName(item.sha256), part, item.size, run.cancel,
-                           [&pool](std::uint64_t bytes) { ReportDownloadProgress(pool, bytes); });
+                           [&pool](std::uint64_t bytes) { ReportDownloadProgress(pool, bytes); },
+                           DownloadFlush::Caller);
             twplatform::PathAttributes partAttributes;
             links.Test(part, partAttributes);
             if (HashTestedFile(part) == item.sha256) {
-                // The bytes were flushed by the download; the staging folder's entries are
-                // flushed once when the pool ends. A rename lost in a crash leaves the ".part"
-                // file, which the next run fetches again.
+                // A rename lost in a crash leaves the ".part" file, which the next run fetches
+                // again.
                 if (twplatform::MovePath(part, staged, twplatform::kMoveReplaceExisting) != 0) {
                     Fail("Cannot stage a downloaded update file.");
                 }
@@ -185,24 +187,8 @@ void RunDownloadPool(DownloadPool& pool) {
         throw;
     }
     for (std::thread& t : threads) t.join();
-    if (!pool.list.empty()) twplatform::SyncDirectory(pool.run->staging);
     if (pool.firstError) std::rethrow_exception(pool.firstError);
     if (pool.run->Cancelled()) Fail("Update cancelled.");
-}
-
-// Flushes the entries of every folder that received a file, and of the folders above them up
-// to the install folder (some were just created), so that every placed file is on disk before
-// the marker says the installation is complete.
-void SyncPlacedFolders(const std::filesystem::path& folder, const std::filesystem::path& staging,
-                       const std::set<std::filesystem::path>& targets) {
-    std::set<std::filesystem::path> folders{folder, staging};
-    for (const std::filesystem::path& dir : targets) {
-        for (std::filesystem::path p = dir; p.native().size() > folder.native().size();
-             p = p.parent_path()) {
-            if (!folders.insert(p).second) break;
-        }
-    }
-    for (const std::filesystem::path& dir : folders) twplatform::SyncDirectory(dir);
 }
 
 // Removes what the staging folder holds besides the contents this run needs: ".part" and
@@ -241,6 +227,9 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
     if (run.launcherDiffers) needed[manifest.launcherSha256] = manifest.launcherSize;
 
     CleanStaging(run.staging, needed);
+    // Everything this run writes is flushed in one step before the marker is written; made
+    // now, it also reports a write that fails in the background during the downloads.
+    twplatform::FileSystemSync fileSystem(run.folder);
 
     DownloadPool pool;
     pool.run = &run;
@@ -318,14 +307,14 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
         if (--uses[file.sha256] != 0) {
             // Every path of a shared content but the last takes a copy.
             moving = run.staging / (file.sha256 + ".copy");
-            if (int error = CopyFileDurably(source, moving); error != 0) {
+            if (int error = CopyWholeFile(source, moving); error != 0) {
                 ThrowReplaceError(file.path, error);
             }
         }
         // The game's programs must stay startable after the move.
         if (IsExeName(file.path)) ::chmod(moving.c_str(), 0755);
-        // The content was flushed when it was staged (or copied); the folders' entries are
-        // flushed together after the last file, before anything vouches for them.
+        // Contents and folder entries are flushed together after the last file, before
+        // anything vouches for them.
         if (int error = twplatform::MovePath(moving, target, twplatform::kMoveReplaceExisting);
             error != 0) {
             ThrowReplaceError(file.path, error);
@@ -344,7 +333,11 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
         }
     }
 
-    SyncPlacedFolders(run.folder, run.staging, placedFolders);
+    // One flush of the file system puts every placed file, its contents and its folder entry
+    // on disk (all of them lie on the install folder's file system: a move cannot leave it).
+    if (fileSystem.Sync() != 0) {
+        Fail("Cannot write a downloaded update file. Check free disk space.");
+    }
 
     reporter.Report(98, "Finishing game update " + build + "...");
     for (const auto& [key, entry] : run.oldMarker.files) {

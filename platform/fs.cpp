@@ -405,7 +405,22 @@ int GetFileVersion(const FileHandle& file, FileVersion& version) {
 }
 
 int SyncFile(const FileHandle& file) {
+    if (int injected = InjectedFault(FsOp::Sync, {})) return WindowsErrorFromErrno(injected);
     return ::fsync(file.get()) == 0 ? 0 : WindowsErrorFromErrno(errno);
+}
+
+FileSystemSync::FileSystemSync(const fs::path& folder)
+    : fd_(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+      folder_(folder) {}
+
+FileSystemSync::~FileSystemSync() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+int FileSystemSync::Sync() {
+    if (fd_ < 0) return kErrorPathNotFound;
+    if (int injected = InjectedFault(FsOp::Sync, folder_)) return WindowsErrorFromErrno(injected);
+    return ::syncfs(fd_) == 0 ? 0 : WindowsErrorFromErrno(errno);
 }
 
 // ---- folders and moves ----

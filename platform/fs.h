@@ -6,7 +6,7 @@
 //   Fault injection (tests)    FsOp, SetFsFaultHook, ScopedFsFaultHook, SetStatfsHook
 //   Attributes                 PathAttributes, ReadPathAttributes (one read), GetPathAttributes
 //   Opening and reading        FileHandle, OpenFile, ReadSome, WriteAll, GetFileSize, SyncFile,
-//                              GetFileVersion
+//                              GetFileVersion, FileSystemSync
 //   Folders and moves          CreateDirectories, RemoveFile, RemoveDirectory, MovePath,
 //                              ClearReadOnly, ListDirectory
 //   Path facts                 IsOnNetworkFileSystem, ResolveExistingPrefix, FreeDiskSpace
@@ -67,6 +67,7 @@ enum class FsOp {
     Write,            // WriteAll
     Move,             // MovePath
     Remove,           // RemoveFile, RemoveDirectory
+    Sync,             // SyncFile, FileSystemSync::Sync
     CreateDirectory,  // CreateDirectories
     ListDirectory,    // ListDirectory
 };
@@ -171,6 +172,23 @@ struct FileVersion {
 
 // The open file's version; 0 or the Windows error number.
 int GetFileVersion(const FileHandle& file, FileVersion& version);
+
+// Flushes every written file and folder entry of the file system that holds a folder, in one
+// step (the "sync" of that file system alone). Made before the files are written: a write to
+// that file system that failed in the background at any time since then is reported too.
+class FileSystemSync {
+  public:
+    explicit FileSystemSync(const std::filesystem::path& folder);
+    ~FileSystemSync();
+    FileSystemSync(const FileSystemSync&) = delete;
+    FileSystemSync& operator=(const FileSystemSync&) = delete;
+    // 0, or the Windows error number when the folder could not be opened or a write failed.
+    int Sync();
+
+  private:
+    int fd_ = -1;
+    std::filesystem::path folder_;  // for the fault hook
+};
 
 // ---- Folders and moves ----------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 // fetch only what changed, server faults, attacks, the launcher-first path and repair.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "install/update_engine.h"
 #include "install/verification.h"
 #include "platform/crypto.h"
+#include "platform/fs.h"
 #include "tests/install/update_tree.h"
 
 namespace fs = std::filesystem;
@@ -372,6 +374,26 @@ TEST_F(UpdateEngineTest, LinkInTheGameFolderStopsTheRun) {
     EXPECT_EQ(run.error, "Install path contains a link or junction.");
     EXPECT_TRUE(FileRequests().empty());
     EXPECT_TRUE(fs::is_symlink(items));
+}
+
+// Nothing vouches for the placed files until they are on disk: when the flush fails, the run
+// fails before the marker is written, and the next run (the flush working again) repairs.
+TEST_F(UpdateEngineTest, FailedFlushStopsBeforeTheMarker) {
+    twtest::Publish(tree_, twtest::SampleGame("1"), "b1", 1, launcher1_);
+    {
+        twplatform::ScopedFsFaultHook hook([](twplatform::FsOp op, const fs::path&) {
+            return op == twplatform::FsOp::Sync ? EIO : 0;
+        });
+        RunOutcome run = Update();
+        EXPECT_EQ(run.error, "Cannot write a downloaded update file. Check free disk space.");
+    }
+    EXPECT_FALSE(fs::exists(game_ / std::string(kInstallMarkerName)));
+    EXPECT_NE(VerifyInstallation(game_, true), "");
+
+    RunOutcome again = Update();
+    EXPECT_EQ(again.error, "");
+    EXPECT_EQ(VerifyInstallation(game_, true), "");
+    EXPECT_EQ(MarkerBuild(), "b1");
 }
 
 TEST_F(UpdateEngineTest, CancelledRunChangesNothing) {
