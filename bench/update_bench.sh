@@ -177,21 +177,29 @@ T_FIND=$(median_seconds find "$INST" -printf '%s %T@ %p\n')
 
 # ---- 1. full verification ------------------------------------------------------------------
 
-echo "== Full verification"
-T_VERIFY=$(seconds "$LAUNCHER" --quiet --verify --install-dir "$INST")
+echo "== Full verification, median of $RUNS"
+T_VERIFY=$(median_seconds "$LAUNCHER" --quiet --verify --install-dir "$INST")
 T_SHA=$(seconds sh -c "find '$INST' -type f ! -name '.tw-*' -print0 | xargs -0 sha256sum")
-# openssl's best single-thread throughput over 16 KiB blocks, in bytes per second.
-SPEED=$(openssl speed -evp sha256 -bytes 16384 -seconds 2 2>/dev/null | awk '/^sha256/ {print $NF}' | tr -d 'k')
+# openssl's single-thread throughput over 16 KiB blocks, in bytes per second: the best of RUNS
+# measurements, so a slow moment makes the bound stricter, never looser.
+SPEED=0
+for _ in $(seq 1 "$RUNS"); do
+    s=$(openssl speed -evp sha256 -bytes 16384 -seconds 2 2>/dev/null | awk '/^sha256/ {print $NF}' | tr -d 'k')
+    SPEED=$(awk -v a="$SPEED" -v b="$s" 'BEGIN { print (b > a ? b : a) }')
+done
 T_OPENSSL=$(awk -v t="$TOTAL_BYTES" -v s="$SPEED" 'BEGIN { printf "%.3f", t / (s * 1000) }')
 
 # ---- 2. pooled hash check ------------------------------------------------------------------
 
-echo "== Pooled hash check (repair of a tree without stamps, nothing to download)"
-drop_stamps "$INST"
-T_REPAIR=$(seconds "$LAUNCHER" --quiet --repair --no-launch --install-dir "$INST" --update-url "$URL")
+echo "== Pooled hash check (repair of a tree without stamps, nothing to download), median of $RUNS"
+repair_without_stamps() {
+    drop_stamps "$INST"
+    "$LAUNCHER" --quiet --repair --no-launch --install-dir "$INST" --update-url "$URL"
+}
+T_REPAIR=$(median_seconds repair_without_stamps)
 T_XARGS=$(seconds sh -c "find '$INST' -type f ! -name '.tw-*' -print0 | xargs -0 -P $POOL -n 64 sha256sum")
 # Read bandwidth of the cached files: one stream (the bound's cap) and POOL streams (shown).
-T_CAT=$(seconds sh -c "find '$INST' -type f ! -name '.tw-*' -print0 | xargs -0 cat")
+T_CAT=$(median_seconds sh -c "find '$INST' -type f ! -name '.tw-*' -print0 | xargs -0 cat")
 T_CAT_POOL=$(seconds sh -c "find '$INST' -type f ! -name '.tw-*' -print0 | xargs -0 -P $POOL -n 64 cat")
 # The pool's bound: the slower of hashing on POOL threads at the one-core speed and reading.
 T_POOL_BOUND=$(awk -v t="$TOTAL_BYTES" -v s="$SPEED" -v p="$POOL" -v c="$T_CAT" \
@@ -230,9 +238,9 @@ EOF
 # ---- report --------------------------------------------------------------------------------
 
 printf '\n%-58s %10s %10s %8s\n' "benchmark" "launcher" "baseline" "ratio"
-printf '%-58s %9.2fs %9.2fs %8s\n' "full verification vs sha256sum" "$T_VERIFY" "$T_SHA" "$(ratio "$T_VERIFY" "$T_SHA")"
+printf '%-58s %9.2fs %9.2fs %8s\n' "full verification (median of $RUNS) vs sha256sum" "$T_VERIFY" "$T_SHA" "$(ratio "$T_VERIFY" "$T_SHA")"
 printf '%-58s %9.2fs %9.2fs %8s\n' "full verification vs openssl speed bound (1 thread)" "$T_VERIFY" "$T_OPENSSL" "$(ratio "$T_VERIFY" "$T_OPENSSL")"
-printf '%-58s %9.2fs %9.2fs %8s\n' "pooled hash check vs xargs -P $POOL sha256sum" "$T_REPAIR" "$T_XARGS" "$(ratio "$T_REPAIR" "$T_XARGS")"
+printf '%-58s %9.2fs %9.2fs %8s\n' "pooled hash check (median of $RUNS) vs xargs -P $POOL sha256sum" "$T_REPAIR" "$T_XARGS" "$(ratio "$T_REPAIR" "$T_XARGS")"
 printf '%-58s %9.2fs %9.2fs %8s\n' "pooled hash check vs pool bound ($POOL x openssl, read cap)" "$T_REPAIR" "$T_POOL_BOUND" "$(ratio "$T_REPAIR" "$T_POOL_BOUND")"
 printf '%-58s %9.2fs %9.2fs\n' "  read bandwidth: cat over the tree, 1 and $POOL streams" "$T_CAT" "$T_CAT_POOL"
 printf '%-58s %9.2fs %9.2fs %8s\n' "up-to-date check (stamps) vs find -printf (median of $RUNS)" "$T_UPTODATE" "$T_FIND" "$(ratio "$T_UPTODATE" "$T_FIND")"

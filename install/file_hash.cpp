@@ -176,9 +176,6 @@ std::string HashTestedFile(const std::filesystem::path& path, bool overlapReads)
     int err = 0;
     twplatform::FileHandle file = twplatform::OpenFile(path, twplatform::OpenMode::Read, err);
     if (!file.valid()) ThrowRuntimeError("Cannot read an installed file.");
-    // The sequential-scan hint: read-ahead in large steps when the file is not cached.
-    ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-
     twplatform::Sha256 sha;
     switch (sha.status()) {
         case twplatform::Sha256::Status::Ok:
@@ -191,6 +188,11 @@ std::string HashTestedFile(const std::filesystem::path& path, bool overlapReads)
 
     twplatform::FileVersion version;
     const bool versioned = twplatform::GetFileVersion(file, version) == 0;
+    // The sequential-scan hint: read-ahead in large steps when the file is not cached. A file
+    // of one block is read in one step anyway.
+    if (!versioned || version.size > kBlock) {
+        ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
     const std::int64_t nowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                    std::chrono::system_clock::now().time_since_epoch())
                                    .count();

@@ -39,10 +39,12 @@ void ParseHeader(InstallManifest& out, std::string_view line) {
 
 char Fold(char c) { return static_cast<char>(c + ((c >= 'A' && c <= 'Z') ? ('a' - 'A') : 0)); }
 
-// Byte order of the folded texts, without folding copies.
+// Byte order of the folded texts, without folding copies. Neighbouring rows share long
+// prefixes in the same letter case, so bytes are folded only where they differ.
 int CompareFolded(std::string_view a, std::string_view b) {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
+        if (a[i] == b[i]) continue;
         const auto x = static_cast<unsigned char>(Fold(a[i]));
         const auto y = static_cast<unsigned char>(Fold(b[i]));
         if (x != y) return x < y ? -1 : 1;

@@ -21,11 +21,12 @@ bool IsDeviceName(std::string_view component) {
     return (stem == "com" || stem == "lpt") && lower[3] >= '1' && lower[3] <= '9';
 }
 
-// Printable ASCII but the characters Windows refuses in a file name.
+// Printable ASCII but the characters Windows refuses in a file name, and "/" (listed paths
+// separate their parts with "\" only).
 constexpr std::array<bool, 256> kNameBytes = [] {
     std::array<bool, 256> table{};
     for (int b = 0x20; b <= 0x7E; ++b) table[b] = true;
-    for (unsigned char c : std::string_view("<>:\"|?*")) table[c] = false;
+    for (unsigned char c : std::string_view("<>:\"|?*/")) table[c] = false;
     return table;
 }();
 
@@ -35,28 +36,30 @@ constexpr std::array<bool, 256> kLowerHexDigits = [] {
     return table;
 }();
 
-bool IsSafeComponent(std::string_view c) {
+// The rules of one part between separators, its bytes already checked.
+bool IsSafeComponentShape(std::string_view c) {
     if (c.empty() || c == "." || c == "..") return false;
     if (c.back() == '.' || c.back() == ' ') return false;
-    bool allowed = true;
-    for (char ch : c) allowed &= kNameBytes[static_cast<unsigned char>(ch)];
-    return allowed && !IsDeviceName(c);
+    return !IsDeviceName(c);
 }
 
 }  // namespace
 
 bool IsSafeRelativePath(std::string_view path) {
     if (path.empty() || path.front() == '\\') return false;
-    if (path.find('/') != std::string_view::npos) return false;
-    size_t start = 0;
-    while (true) {
-        size_t end = path.find('\\', start);
-        std::string_view component = path.substr(
-            start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (!IsSafeComponent(component)) return false;
-        if (end == std::string_view::npos) return true;
-        start = end + 1;
+    // One pass: every byte is checked, and each part when its separator (or the end) is met.
+    std::size_t start = 0;
+    bool bytes = true;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const char c = path[i];
+        if (c == '\\') {
+            if (!IsSafeComponentShape(path.substr(start, i - start))) return false;
+            start = i + 1;
+        } else {
+            bytes &= kNameBytes[static_cast<unsigned char>(c)];
+        }
     }
+    return bytes && IsSafeComponentShape(path.substr(start));
 }
 
 std::string FoldAscii(std::string_view text) {
