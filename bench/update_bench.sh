@@ -175,35 +175,53 @@ echo "== Up-to-date check with stamps, median of $RUNS"
 T_UPTODATE=$(median_seconds "$LAUNCHER" --quiet --update --no-launch --install-dir "$INST" --update-url "$URL")
 T_FIND=$(median_seconds find "$INST" -printf '%s %T@ %p\n')
 
+# The speed of a shared machine drifts, so each bound is measured right before the run it
+# bounds, and every row reports the median of RUNS turns: the launcher's time, the bound's
+# time and the ratio of each turn.
+
+# openssl's single-thread SHA-256 throughput over 16 KiB blocks, in bytes per second.
+openssl_speed() {
+    openssl speed -evp sha256 -bytes 16384 -seconds 1 2>/dev/null | awk '/^sha256/ {print $NF}' |
+        tr -d 'k' | awk '{ printf "%.0f", $1 * 1000 }'
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
 # ---- 1. full verification ------------------------------------------------------------------
 
-echo "== Full verification, median of $RUNS"
-T_VERIFY=$(median_seconds "$LAUNCHER" --quiet --verify --install-dir "$INST")
-T_SHA=$(seconds sh -c "find '$INST' -type f ! -name '.tw-*' -print0 | xargs -0 sha256sum")
-# openssl's single-thread throughput over 16 KiB blocks, in bytes per second: the best of RUNS
-# measurements, so a slow moment makes the bound stricter, never looser.
-SPEED=0
+echo "== Full verification, $RUNS turns"
+V_TIMES=(); V_BOUNDS=(); V_RATIOS=()
 for _ in $(seq 1 "$RUNS"); do
-    s=$(openssl speed -evp sha256 -bytes 16384 -seconds 2 2>/dev/null | awk '/^sha256/ {print $NF}' | tr -d 'k')
-    SPEED=$(awk -v a="$SPEED" -v b="$s" 'BEGIN { print (b > a ? b : a) }')
+    speed=$(openssl_speed)
+    t=$(seconds "$LAUNCHER" --quiet --verify --install-dir "$INST")
+    bound=$(awk -v b="$TOTAL_BYTES" -v s="$speed" 'BEGIN { printf "%.3f", b / s }')
+    V_TIMES+=("$t"); V_BOUNDS+=("$bound"); V_RATIOS+=("$(ratio "$t" "$bound")")
 done
-T_OPENSSL=$(awk -v t="$TOTAL_BYTES" -v s="$SPEED" 'BEGIN { printf "%.3f", t / (s * 1000) }')
+T_VERIFY=$(printf '%s\n' "${V_TIMES[@]}" | median)
+T_OPENSSL=$(printf '%s\n' "${V_BOUNDS[@]}" | median)
+R_VERIFY=$(printf '%s\n' "${V_RATIOS[@]}" | median)
+T_SHA=$(seconds sh -c "find '$INST' -type f ! -name '.tw-*' -print0 | xargs -0 sha256sum")
 
 # ---- 2. pooled hash check ------------------------------------------------------------------
 
-echo "== Pooled hash check (repair of a tree without stamps, nothing to download), median of $RUNS"
-repair_without_stamps() {
+echo "== Pooled hash check (repair of a tree without stamps, nothing to download), $RUNS turns"
+P_TIMES=(); P_BOUNDS=(); P_RATIOS=(); CAT_TIMES=()
+for _ in $(seq 1 "$RUNS"); do
+    speed=$(openssl_speed)
+    # Read bandwidth of the cached files in one stream: the bound's cap.
+    cat_time=$(seconds sh -c "find '$INST' -type f ! -name '.tw-*' -print0 | xargs -0 cat")
     drop_stamps "$INST"
-    "$LAUNCHER" --quiet --repair --no-launch --install-dir "$INST" --update-url "$URL"
-}
-T_REPAIR=$(median_seconds repair_without_stamps)
+    t=$(seconds "$LAUNCHER" --quiet --repair --no-launch --install-dir "$INST" --update-url "$URL")
+    # The slower of hashing on POOL threads at the one-core speed and reading.
+    bound=$(awk -v b="$TOTAL_BYTES" -v s="$speed" -v p="$POOL" -v c="$cat_time" \
+        'BEGIN { h = b / (s * p); printf "%.3f", (c > h ? c : h) }')
+    P_TIMES+=("$t"); P_BOUNDS+=("$bound"); P_RATIOS+=("$(ratio "$t" "$bound")"); CAT_TIMES+=("$cat_time")
+done
+T_REPAIR=$(printf '%s\n' "${P_TIMES[@]}" | median)
+T_POOL_BOUND=$(printf '%s\n' "${P_BOUNDS[@]}" | median)
+R_REPAIR=$(printf '%s\n' "${P_RATIOS[@]}" | median)
+T_CAT=$(printf '%s\n' "${CAT_TIMES[@]}" | median)
 T_XARGS=$(seconds sh -c "find '$INST' -type f ! -name '.tw-*' -print0 | xargs -0 -P $POOL -n 64 sha256sum")
-# Read bandwidth of the cached files: one stream (the bound's cap) and POOL streams (shown).
-T_CAT=$(median_seconds sh -c "find '$INST' -type f ! -name '.tw-*' -print0 | xargs -0 cat")
 T_CAT_POOL=$(seconds sh -c "find '$INST' -type f ! -name '.tw-*' -print0 | xargs -0 -P $POOL -n 64 cat")
-# The pool's bound: the slower of hashing on POOL threads at the one-core speed and reading.
-T_POOL_BOUND=$(awk -v t="$TOTAL_BYTES" -v s="$SPEED" -v p="$POOL" -v c="$T_CAT" \
-    'BEGIN { h = t / (s * 1000 * p); printf "%.3f", (c > h ? c : h) }')
 
 # ---- 4. peak memory over a large manifest --------------------------------------------------
 
@@ -238,14 +256,15 @@ EOF
 # ---- report --------------------------------------------------------------------------------
 
 printf '\n%-58s %10s %10s %8s\n' "benchmark" "launcher" "baseline" "ratio"
-printf '%-58s %9.2fs %9.2fs %8s\n' "full verification (median of $RUNS) vs sha256sum" "$T_VERIFY" "$T_SHA" "$(ratio "$T_VERIFY" "$T_SHA")"
-printf '%-58s %9.2fs %9.2fs %8s\n' "full verification vs openssl speed bound (1 thread)" "$T_VERIFY" "$T_OPENSSL" "$(ratio "$T_VERIFY" "$T_OPENSSL")"
-printf '%-58s %9.2fs %9.2fs %8s\n' "pooled hash check (median of $RUNS) vs xargs -P $POOL sha256sum" "$T_REPAIR" "$T_XARGS" "$(ratio "$T_REPAIR" "$T_XARGS")"
-printf '%-58s %9.2fs %9.2fs %8s\n' "pooled hash check vs pool bound ($POOL x openssl, read cap)" "$T_REPAIR" "$T_POOL_BOUND" "$(ratio "$T_REPAIR" "$T_POOL_BOUND")"
+printf '%-58s %9.2fs %9.2fs %8s\n' "full verification vs sha256sum" "$T_VERIFY" "$T_SHA" "$(ratio "$T_VERIFY" "$T_SHA")"
+printf '%-58s %9.2fs %9.2fs %8s\n' "full verification vs openssl speed bound (1 thread)" "$T_VERIFY" "$T_OPENSSL" "$R_VERIFY"
+printf '%-58s %9.2fs %9.2fs %8s\n' "pooled hash check vs xargs -P $POOL sha256sum" "$T_REPAIR" "$T_XARGS" "$(ratio "$T_REPAIR" "$T_XARGS")"
+printf '%-58s %9.2fs %9.2fs %8s\n' "pooled hash check vs pool bound ($POOL x openssl, read cap)" "$T_REPAIR" "$T_POOL_BOUND" "$R_REPAIR"
 printf '%-58s %9.2fs %9.2fs\n' "  read bandwidth: cat over the tree, 1 and $POOL streams" "$T_CAT" "$T_CAT_POOL"
 printf '%-58s %9.2fs %9.2fs %8s\n' "up-to-date check (stamps) vs find -printf (median of $RUNS)" "$T_UPTODATE" "$T_FIND" "$(ratio "$T_UPTODATE" "$T_FIND")"
 printf '%-58s %9.2fs %9.2fs %8s\n' "fresh install vs curl --parallel (8) + sync (best of $RUNS)" "$T_INSTALL" "$T_CURL" "$(ratio "$T_INSTALL" "$T_CURL")"
 printf '%-58s %8d MiB %6s MiB\n' "peak memory, update over $MANY_FILES files (goal below)" "$(( PEAK_KIB / 1024 ))" 200
-printf 'ratio: launcher time / baseline time; a goal of "0.8 of the bound" is a ratio of 1.25 or less\n'
+printf 'ratio: launcher time / baseline time (against a bound: the median of the turns'"'"' ratios);\n'
+printf 'a goal of "0.8 of the bound" is a ratio of 1.25 or less; launcher runs and bounds: medians of %d\n' "$RUNS"
 printf '(%d small files of %d bytes, %d files of %d MiB, %d hardware threads)\n' \
     "$SMALL_FILES" "$SMALL_BYTES" "$LARGE_FILES" "$LARGE_MIB" "$THREADS"

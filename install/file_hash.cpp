@@ -63,19 +63,33 @@ void RememberHash(const twplatform::FileVersion& version, const std::string& sha
 
 [[noreturn]] void FailHash() { ThrowRuntimeError("Cannot hash an installed file."); }
 
-// Reads the file to its end in 1 MiB blocks and hashes each; false when a read failed.
+// Reads the file to its end in blocks of the buffer's size and hashes each; false when a read
+// failed.
+bool HashBuffered(const twplatform::FileHandle& file, const std::filesystem::path& path,
+                  twplatform::Sha256& sha, unsigned char* buffer, std::size_t size) {
+    int err = 0;
+    for (;;) {
+        auto got = twplatform::ReadSome(file, buffer, size, err, path);
+        if (!got) return false;
+        if (*got == 0) return true;
+        if (!sha.Update(buffer, *got)) FailHash();
+    }
+}
+
+// Files this small are read through a buffer on the stack: most files of a game are small,
+// and a fresh 1 MiB buffer for each cost more than hashing it.
+constexpr std::size_t kSmallFile = 65536;
+
 bool HashBlocks(const twplatform::FileHandle& file, const std::filesystem::path& path,
-                twplatform::Sha256& sha) {
+                twplatform::Sha256& sha, std::uint64_t expectedSize) {
+    if (expectedSize < kSmallFile) {
+        std::array<unsigned char, kSmallFile> buffer;  // written by each read before use
+        return HashBuffered(file, path, sha, buffer.data(), buffer.size());
+    }
     // Every byte of the buffer is written by a read before it is hashed, so it is not zeroed
     // first: clearing 1 MiB cost more than hashing a small file.
     auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kBlock);
-    int err = 0;
-    for (;;) {
-        auto got = twplatform::ReadSome(file, buffer.get(), kBlock, err, path);
-        if (!got) return false;
-        if (*got == 0) return true;
-        if (!sha.Update(buffer.get(), *got)) FailHash();
-    }
+    return HashBuffered(file, path, sha, buffer.get(), kBlock);
 }
 
 // The same reads and digest steps, with the reads done by a second thread a few blocks ahead,
@@ -174,7 +188,9 @@ std::string HashFile(const std::filesystem::path& path) {
 
 std::string HashTestedFile(const std::filesystem::path& path, bool overlapReads) {
     int err = 0;
-    twplatform::FileHandle file = twplatform::OpenFile(path, twplatform::OpenMode::Read, err);
+    twplatform::FileVersion version;
+    twplatform::FileHandle file =
+        twplatform::OpenFile(path, twplatform::OpenMode::Read, err, &version);
     if (!file.valid()) ThrowRuntimeError("Cannot read an installed file.");
     twplatform::Sha256 sha;
     switch (sha.status()) {
@@ -186,17 +202,15 @@ std::string HashTestedFile(const std::filesystem::path& path, bool overlapReads)
             ThrowRuntimeError("SHA-256 initialization failed.");
     }
 
-    twplatform::FileVersion version;
-    const bool versioned = twplatform::GetFileVersion(file, version) == 0;
     // The sequential-scan hint: read-ahead in large steps when the file is not cached. A file
     // of one block is read in one step anyway.
-    if (!versioned || version.size > kBlock) {
+    if (version.size > kBlock) {
         ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     }
     const std::int64_t nowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                    std::chrono::system_clock::now().time_since_epoch())
                                    .count();
-    const bool remember = versioned && version.size >= kRememberMinimum &&
+    const bool remember = version.size >= kRememberMinimum &&
                           version.changeNs < nowNs - kSettledNs &&
                           version.writeNs < nowNs - kSettledNs;
     if (remember) {
@@ -204,7 +218,7 @@ std::string HashTestedFile(const std::filesystem::path& path, bool overlapReads)
     }
 
     bool read = false;
-    if (overlapReads && versioned && version.size >= kOverlapMinimum) {
+    if (overlapReads && version.size >= kOverlapMinimum) {
         std::optional<OverlappedHash> overlapped;
         try {
             overlapped.emplace(file, path);
@@ -213,10 +227,10 @@ std::string HashTestedFile(const std::filesystem::path& path, bool overlapReads)
         if (overlapped && overlapped->Start()) {
             read = overlapped->Run(sha);
         } else {
-            read = HashBlocks(file, path, sha);
+            read = HashBlocks(file, path, sha, version.size);
         }
     } else {
-        read = HashBlocks(file, path, sha);
+        read = HashBlocks(file, path, sha, version.size);
     }
     if (!read) FailHash();
     std::array<std::uint8_t, 32> digest{};

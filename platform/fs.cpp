@@ -303,7 +303,22 @@ int FileHandle::Close() {
     return rc == 0 ? 0 : WindowsErrorFromErrno(errno);
 }
 
-FileHandle OpenFile(const fs::path& path, OpenMode mode, int& error) {
+namespace {
+
+FileVersion VersionOf(const struct stat& st) {
+    constexpr std::int64_t kNs = 1000000000;
+    FileVersion version;
+    version.device = static_cast<std::uint64_t>(st.st_dev);
+    version.inode = static_cast<std::uint64_t>(st.st_ino);
+    version.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    version.writeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * kNs + st.st_mtim.tv_nsec;
+    version.changeNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * kNs + st.st_ctim.tv_nsec;
+    return version;
+}
+
+}  // namespace
+
+FileHandle OpenFile(const fs::path& path, OpenMode mode, int& error, FileVersion* opened) {
     error = 0;
     int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
     FsOp op = FsOp::OpenWrite;
@@ -344,9 +359,13 @@ FileHandle OpenFile(const fs::path& path, OpenMode mode, int& error) {
         error = kErrorAccessDenied;
         return {};
     }
-    // Reads of a regular file never block anyway; clearing the flag keeps later writes plain.
-    int fl = ::fcntl(fd, F_GETFL);
-    if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    if (opened != nullptr) *opened = VersionOf(st);
+    // Reads of a regular file never block anyway; for a handle that writes, clearing the flag
+    // keeps later writes plain.
+    if (mode != OpenMode::Read) {
+        int fl = ::fcntl(fd, F_GETFL);
+        if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    }
     return file;
 }
 
@@ -395,12 +414,7 @@ int GetFileVersion(const FileHandle& file, FileVersion& version) {
     version = FileVersion{};
     struct stat st;
     if (::fstat(file.get(), &st) != 0) return WindowsErrorFromErrno(errno);
-    constexpr std::int64_t kNs = 1000000000;
-    version.device = static_cast<std::uint64_t>(st.st_dev);
-    version.inode = static_cast<std::uint64_t>(st.st_ino);
-    version.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-    version.writeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * kNs + st.st_mtim.tv_nsec;
-    version.changeNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * kNs + st.st_ctim.tv_nsec;
+    version = VersionOf(st);
     return 0;
 }
 

@@ -139,10 +139,24 @@ enum class OpenMode {
     CreateAlways,   // new or truncated file, write only
 };
 
+// What tells one version of an open file from another: the file itself (device and inode),
+// its size, its last write and its last change (any write, rename, link or attribute change
+// moves the change time, and no program can set it back).
+struct FileVersion {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t writeNs = 0;
+    std::int64_t changeNs = 0;
+    bool operator==(const FileVersion&) const = default;
+};
+
 // Opens without following a final symlink and without blocking (a FIFO or device planted in
 // the install folder can never hang the caller). Anything but a regular file is refused with
-// access denied (5). Created files get mode 0644. error receives 0 or the Windows error.
-FileHandle OpenFile(const std::filesystem::path& path, OpenMode mode, int& error);
+// access denied (5). Created files get mode 0644. error receives 0 or the Windows error;
+// opened (when given) receives the version of the file as opened.
+FileHandle OpenFile(const std::filesystem::path& path, OpenMode mode, int& error,
+                    FileVersion* opened = nullptr);
 
 // Reads up to size bytes; the count read (0 at the end of the file), or nullopt with error set.
 std::optional<std::size_t> ReadSome(const FileHandle& file, void* buffer, std::size_t size,
@@ -157,18 +171,6 @@ int GetFileSize(const FileHandle& file, std::uint64_t& size);
 
 // Flushes the file's contents to disk; 0 or the Windows error number.
 int SyncFile(const FileHandle& file);
-
-// What tells one version of an open file from another: the file itself (device and inode),
-// its size, its last write and its last change (any write, rename, link or attribute change
-// moves the change time, and no program can set it back).
-struct FileVersion {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::uint64_t size = 0;
-    std::int64_t writeNs = 0;
-    std::int64_t changeNs = 0;
-    bool operator==(const FileVersion&) const = default;
-};
 
 // The open file's version; 0 or the Windows error number.
 int GetFileVersion(const FileHandle& file, FileVersion& version);
