@@ -89,7 +89,7 @@ bool IsReservedListedPath(std::string_view path) {
 }
 
 struct ParseState {
-    ParseState(std::size_t expected) : paths(expected), cabinets(expected) {}
+    explicit ParseState(std::size_t expected) : paths(expected), cabinets(expected) {}
     FoldedNames paths;
     FoldedNames cabinets;
     std::array<bool, 4> required{};

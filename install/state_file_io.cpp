@@ -8,24 +8,29 @@ bool ReadWholeStateFile(const std::filesystem::path& path, std::uint64_t minByte
                         std::uint64_t maxBytes, std::string& text) {
     text.clear();
     int error = 0;
-    twplatform::FileHandle file = twplatform::OpenFile(path, twplatform::OpenMode::Read, error);
+    twplatform::FileVersion opened;
+    twplatform::FileHandle file =
+        twplatform::OpenFile(path, twplatform::OpenMode::Read, error, &opened);
     if (!file.valid()) return false;
-    twplatform::PathAttributes attrs;
-    if (twplatform::ReadPathAttributes(path, attrs) == 0) {
-        if (attrs.size > maxBytes) return false;
-        text.reserve(static_cast<size_t>(attrs.size));
-    }
-    // Read to the end rather than trusting a size taken beside the handle: a marker replaced
-    // meanwhile must never be read as a cut-off copy of the new one.
-    constexpr size_t kChunk = 1 << 20;
-    std::string chunk(kChunk, '\0');
+    if (opened.size > maxBytes) return false;
+    // Read to the end rather than trusting the size taken at the open: a file replaced or
+    // grown meanwhile must never be read as a cut-off copy. The bytes go straight into the
+    // text, which starts at the size seen and grows only for a file that grew.
+    std::size_t used = 0;
+    text.resize(static_cast<std::size_t>(opened.size) + 1);
     while (true) {
-        std::optional<size_t> got = twplatform::ReadSome(file, chunk.data(), kChunk, error, path);
+        if (used == text.size()) {
+            if (text.size() > maxBytes) return false;
+            text.resize(text.size() + (text.size() < (1u << 20) ? text.size() : (1u << 20)));
+        }
+        std::optional<std::size_t> got =
+            twplatform::ReadSome(file, text.data() + used, text.size() - used, error, path);
         if (!got) return false;
         if (*got == 0) break;
-        if (text.size() + *got > maxBytes) return false;
-        text.append(chunk.data(), *got);
+        used += *got;
+        if (used > maxBytes) return false;
     }
+    text.resize(used);
     return text.size() >= minBytes;
 }
 

@@ -204,15 +204,18 @@ void RunUpdate(UpdateResult& result, const std::filesystem::path& installFolder,
     }
 
     // From here on the old marker's paths are needed only for the files the new build drops;
-    // with a large build the others are worth giving back before the verification reads the
-    // marker once more.
+    // with a large build the others are worth giving back early. Both lists are in key order,
+    // so one walk through them finds the rows they share.
+    auto listed = run.manifest.files.begin();
     for (auto& [key, entry] : run.oldMarker.files) {
-        if (run.manifest.files.count(key) != 0) std::string().swap(entry.path);
+        while (listed != run.manifest.files.end() && listed->first < key) ++listed;
+        if (listed != run.manifest.files.end() && listed->first == key) {
+            std::string().swap(entry.path);
+        }
     }
     twplatform::ReleaseFreeMemory();
 
     const std::string problem = VerifyInstallation(run.folder, false);
-    twplatform::ReleaseFreeMemory();  // the verification's copy of the marker is gone
     run.thorough =
         fullCheck || !run.hasMarker || run.oldMarker.build != channel.build || !problem.empty();
     if (run.hasMarker && !fullCheck && problem.empty()) {
