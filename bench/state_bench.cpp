@@ -81,56 +81,34 @@ void BM_ParseUpdateManifest(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseUpdateManifest)->Unit(benchmark::kMillisecond);
 
-void BM_ParseInstallMarker(benchmark::State& state) {
+// The whole marker; every row checked but only the headers kept (the installed build); or
+// only the executable folder's rows kept (the quick verification).
+void BM_ParseInstallMarker(benchmark::State& state, MarkerRows keep) {
     const Documents& d = Docs();
     for (auto _ : state) {
         InstallManifest marker;
-        ParseInstallManifest(marker, d.marker);
+        ParseInstallManifest(marker, d.marker, keep);
         benchmark::DoNotOptimize(marker);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.marker.size()));
 }
-BENCHMARK(BM_ParseInstallMarker)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParseInstallMarker, AllRows, MarkerRows::All())
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParseInstallMarker, NoRows, MarkerRows::None())
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParseInstallMarker, ExecutableFolderRows,
+                  MarkerRows::Below("tamblewickdemo\\bin\\x64\\"))
+    ->Unit(benchmark::kMillisecond);
 
-// Every row checked, only the headers kept (the installed build) or the executable folder's
-// rows (the quick verification).
-void BM_CheckInstallMarkerKeepNoRows(benchmark::State& state) {
+// The whole stamps file, and only the executable folder's stamps.
+void BM_ParseStamps(benchmark::State& state, std::string_view prefix) {
     const Documents& d = Docs();
-    for (auto _ : state) {
-        InstallManifest marker;
-        ParseInstallManifest(marker, d.marker, MarkerRows::None());
-        benchmark::DoNotOptimize(marker);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.marker.size()));
-}
-BENCHMARK(BM_CheckInstallMarkerKeepNoRows)->Unit(benchmark::kMillisecond);
-
-void BM_CheckInstallMarkerKeepExecutableFolder(benchmark::State& state) {
-    const Documents& d = Docs();
-    for (auto _ : state) {
-        InstallManifest marker;
-        ParseInstallManifest(marker, d.marker, MarkerRows::Below("tamblewickdemo\\bin\\x64\\"));
-        benchmark::DoNotOptimize(marker);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.marker.size()));
-}
-BENCHMARK(BM_CheckInstallMarkerKeepExecutableFolder)->Unit(benchmark::kMillisecond);
-
-void BM_ParseStampsAll(benchmark::State& state) {
-    const Documents& d = Docs();
-    for (auto _ : state) benchmark::DoNotOptimize(ParseStamps(d.stamps));
+    for (auto _ : state) benchmark::DoNotOptimize(ParseStamps(d.stamps, prefix));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.stamps.size()));
 }
-BENCHMARK(BM_ParseStampsAll)->Unit(benchmark::kMillisecond);
-
-void BM_ParseStampsExecutableFolder(benchmark::State& state) {
-    const Documents& d = Docs();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(ParseStamps(d.stamps, "tamblewickdemo\\bin\\x64\\"));
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.stamps.size()));
-}
-BENCHMARK(BM_ParseStampsExecutableFolder)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParseStamps, All, std::string_view())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ParseStamps, ExecutableFolder, std::string_view("tamblewickdemo\\bin\\x64\\"))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -169,12 +169,6 @@ for turn in $(seq 1 "$RUNS"); do
     rm -rf "$CURL_DIR"
 done
 
-# ---- 3. up-to-date check with stamps ---------------------------------------------------------
-
-echo "== Up-to-date check with stamps, median of $RUNS"
-T_UPTODATE=$(median_seconds "$LAUNCHER" --quiet --update --no-launch --install-dir "$INST" --update-url "$URL")
-T_FIND=$(median_seconds find "$INST" -printf '%s %T@ %p\n')
-
 # The speed of a shared machine drifts, so each bound is measured right before the run it
 # bounds, and every row reports the median of RUNS turns: the launcher's time, the bound's
 # time and the ratio of each turn.
@@ -223,7 +217,18 @@ T_CAT=$(printf '%s\n' "${CAT_TIMES[@]}" | median)
 T_XARGS=$(seconds sh -c "find '$INST' -type f ! -name '.tw-*' -print0 | xargs -0 -P $POOL -n 64 sha256sum")
 T_CAT_POOL=$(seconds sh -c "find '$INST' -type f ! -name '.tw-*' -print0 | xargs -0 -P $POOL -n 64 cat")
 
-# ---- 4. peak memory over a large manifest --------------------------------------------------
+# ---- 3. up-to-date check with stamps ---------------------------------------------------------
+
+# The repair above wrote the stamps again. The runs are short, so the disks are let settle
+# first and each side takes the median of 2 x RUNS + 1 runs.
+SHORT_RUNS=$(( 2 * RUNS + 1 ))
+echo "== Up-to-date check with stamps, median of $SHORT_RUNS"
+sync
+sleep 2
+T_UPTODATE=$(RUNS=$SHORT_RUNS median_seconds "$LAUNCHER" --quiet --update --no-launch --install-dir "$INST" --update-url "$URL")
+T_FIND=$(RUNS=$SHORT_RUNS median_seconds find "$INST" -printf '%s %T@ %p\n')
+
+# ---- 5. peak memory over a large manifest --------------------------------------------------
 
 echo "== Peak memory of an update over $MANY_FILES files"
 MANY="$BENCH_DIR/many"
@@ -261,7 +266,7 @@ printf '%-58s %9.2fs %9.2fs %8s\n' "full verification vs openssl speed bound (1 
 printf '%-58s %9.2fs %9.2fs %8s\n' "pooled hash check vs xargs -P $POOL sha256sum" "$T_REPAIR" "$T_XARGS" "$(ratio "$T_REPAIR" "$T_XARGS")"
 printf '%-58s %9.2fs %9.2fs %8s\n' "pooled hash check vs pool bound ($POOL x openssl, read cap)" "$T_REPAIR" "$T_POOL_BOUND" "$R_REPAIR"
 printf '%-58s %9.2fs %9.2fs\n' "  read bandwidth: cat over the tree, 1 and $POOL streams" "$T_CAT" "$T_CAT_POOL"
-printf '%-58s %9.2fs %9.2fs %8s\n' "up-to-date check (stamps) vs find -printf (median of $RUNS)" "$T_UPTODATE" "$T_FIND" "$(ratio "$T_UPTODATE" "$T_FIND")"
+printf '%-58s %9.2fs %9.2fs %8s\n' "up-to-date check (stamps) vs find -printf (median of $SHORT_RUNS)" "$T_UPTODATE" "$T_FIND" "$(ratio "$T_UPTODATE" "$T_FIND")"
 printf '%-58s %9.2fs %9.2fs %8s\n' "fresh install vs curl --parallel (8) + sync (best of $RUNS)" "$T_INSTALL" "$T_CURL" "$(ratio "$T_INSTALL" "$T_CURL")"
 printf '%-58s %8d MiB %6s MiB\n' "peak memory, update over $MANY_FILES files (goal below)" "$(( PEAK_KIB / 1024 ))" 200
 printf 'ratio: launcher time / baseline time (against a bound: the median of the turns'"'"' ratios);\n'
