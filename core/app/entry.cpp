@@ -129,7 +129,6 @@ int LauncherMain(int argc, char** argv) {
             !HasInstallerPayload()) {
             o.replaceCopy = twplatform::OwnExePath().string();
         }
-        app.installedVersion = GetInstalledBuild(o.installDir);
         LoadRendererChoice();
 
         if (o.watchPid != 0) {
@@ -137,6 +136,9 @@ int LauncherMain(int argc, char** argv) {
         } else if (o.quiet) {
             exitCode = RunCommandMode();
         } else {
+            // Only the window shows the installed build; reading it costs a check of every
+            // marker row, which the command line and the watcher are spared.
+            app.installedVersion = GetInstalledBuild(o.installDir);
             exitCode = lodestar::RunLauncherWindow();
         }
         if (app.restartAtExit) exitCode = RestartInstalledLauncher();
