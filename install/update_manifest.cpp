@@ -1,7 +1,5 @@
 #include "install/update_manifest.h"
 
-#include <array>
-
 #include "install/install_error.h"
 #include "install/path_rules.h"
 #include "platform/crypto.h"
@@ -15,40 +13,19 @@ constexpr std::string_view kInvalidRow = "The update manifest has an invalid row
 // True for 1 to 15 ASCII digits; value set.
 bool ParseSize(std::string_view text, std::uint64_t& value) { return ParseSerial(text, value); }
 
-// A line's TAB-separated fields as views of the line: the first four, and how many there are.
-struct LineFields {
-    std::array<std::string_view, 4> at;
-    std::size_t count = 0;
-    std::string_view operator[](std::size_t k) const { return at[k]; }
-    std::size_t size() const { return count; }
-};
-
-LineFields CutAtTabs(std::string_view line) {
-    LineFields f;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t tab = line.find('\t', start);
-        const std::string_view field = line.substr(
-            start, tab == std::string_view::npos ? std::string_view::npos : tab - start);
-        if (f.count < f.at.size()) f.at[f.count] = field;
-        ++f.count;
-        if (tab == std::string_view::npos) return f;
-        start = tab + 1;
-    }
-}
-
 }  // namespace
 
-std::vector<std::string> SplitTabs(std::string_view line) {
-    std::vector<std::string> fields;
+std::vector<std::string_view> SplitTabs(std::string_view line) {
+    std::vector<std::string_view> fields;
+    fields.reserve(4);  // a file row's count
     size_t start = 0;
     while (true) {
         size_t tab = line.find('\t', start);
         if (tab == std::string_view::npos) {
-            fields.emplace_back(line.substr(start));
+            fields.push_back(line.substr(start));
             return fields;
         }
-        fields.emplace_back(line.substr(start, tab - start));
+        fields.push_back(line.substr(start, tab - start));
         start = tab + 1;
     }
 }
@@ -69,7 +46,7 @@ UpdateManifest ParseUpdateManifest(std::string_view text) {
             if (line != kManifestHeader) ThrowRuntimeError(kInvalidRow);
             continue;
         }
-        const LineFields f = CutAtTabs(line);
+        const std::vector<std::string_view> f = SplitTabs(line);
         if (lineNumber == 2) {
             if (f.size() != 2 || f[0] != "build" || !IsValidBuildId(f[1]))
                 ThrowRuntimeError(kInvalidRow);

@@ -40,8 +40,9 @@ struct UpdateManifest {
 // The first line of every manifest.
 inline constexpr std::string_view kManifestHeader = "Tamblewick Lodestar update 1";
 
-// Cuts a line at every TAB, keeping empty fields (a line without TAB is one field).
-std::vector<std::string> SplitTabs(std::string_view line);
+// Cuts a line at every TAB, keeping empty fields (a line without TAB is one field). The fields
+// are views of the line.
+std::vector<std::string_view> SplitTabs(std::string_view line);
 
 // Parses the manifest bytes as fetched. Throws, in the order the lines are met:
 // "The update manifest is empty.", "The update manifest is truncated.", "The update manifest

@@ -32,9 +32,10 @@ std::string RequiredRows() {
 }
 
 TEST(SplitTabsTest, KeepsEmptyFields) {
-    EXPECT_EQ(SplitTabs(""), std::vector<std::string>{""});
-    EXPECT_EQ(SplitTabs("a"), std::vector<std::string>{"a"});
-    EXPECT_EQ(SplitTabs("a\t\tb\t"), (std::vector<std::string>{"a", "", "b", ""}));
+    using Fields = std::vector<std::string_view>;
+    EXPECT_EQ(SplitTabs(""), Fields{""});
+    EXPECT_EQ(SplitTabs("a"), Fields{"a"});
+    EXPECT_EQ(SplitTabs("a\t\tb\t"), (Fields{"a", "", "b", ""}));
 }
 
 TEST(ParseUpdateManifestTest, ValidManifest) {
