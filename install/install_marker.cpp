@@ -37,26 +37,6 @@ void ParseHeader(InstallManifest& out, std::string_view line) {
     }
 }
 
-char Fold(char c) { return static_cast<char>(c + ((c >= 'A' && c <= 'Z') ? ('a' - 'A') : 0)); }
-
-// Byte order of the folded texts, without folding copies. Neighbouring rows share long
-// prefixes in the same letter case, so bytes are folded only where they differ.
-int CompareFolded(std::string_view a, std::string_view b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        if (a[i] == b[i]) continue;
-        const auto x = static_cast<unsigned char>(Fold(a[i]));
-        const auto y = static_cast<unsigned char>(Fold(b[i]));
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-bool StartsWithFolded(std::string_view text, std::string_view foldedPrefix) {
-    return text.size() >= foldedPrefix.size() &&
-           CompareFolded(text.substr(0, foldedPrefix.size()), foldedPrefix) == 0;
-}
-
 // The names met so far, compared folded. Markers list their rows in folded order, so while
 // every name is greater than the one before it, no name can repeat and none is copied; the
 // first name out of order moves every name met into a set.
@@ -84,10 +64,6 @@ class FoldedNames {
     std::set<std::string> set_;
 };
 
-bool IsReservedListedPath(std::string_view path) {
-    return CompareFolded(path, "play tamblewick.exe") == 0 || StartsWithFolded(path, ".tw-");
-}
-
 struct ParseState {
     explicit ParseState(std::size_t expected) : paths(expected), cabinets(expected) {}
     FoldedNames paths;
@@ -112,7 +88,7 @@ void ParseRow(InstallManifest& out, ParseState& state, const MarkerRows& keep,
         !state.cabinets.Insert(cabinet)) {
         ThrowRuntimeError("Installer manifest has an invalid or duplicate cabinet name.");
     }
-    if (IsReservedListedPath(path)) ThrowRuntimeError("Installer manifest uses a reserved path.");
+    if (IsReservedPath(path)) ThrowRuntimeError("Installer manifest uses a reserved path.");
     if (!state.paths.Insert(path)) ThrowRuntimeError("Installer manifest contains duplicate paths.");
 
     const auto& required = RequiredGameFiles();

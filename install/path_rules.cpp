@@ -1,5 +1,6 @@
 #include "install/path_rules.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/text.h"
@@ -100,8 +101,26 @@ std::string WidenAscii(std::string_view narrow) {
     return out;
 }
 
-bool IsReservedPath(std::string_view foldedPath) {
-    return foldedPath == "play tamblewick.exe" || foldedPath.substr(0, 4) == ".tw-";
+int CompareFolded(std::string_view a, std::string_view b) {
+    // Neighbouring rows of a list share long prefixes in the same letter case, so bytes are
+    // folded only where they differ.
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (a[i] == b[i]) continue;
+        const auto x = static_cast<unsigned char>(LowerAscii(a[i]));
+        const auto y = static_cast<unsigned char>(LowerAscii(b[i]));
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+bool StartsWithFolded(std::string_view text, std::string_view foldedPrefix) {
+    return text.size() >= foldedPrefix.size() &&
+           CompareFolded(text.substr(0, foldedPrefix.size()), foldedPrefix) == 0;
+}
+
+bool IsReservedPath(std::string_view path) {
+    return CompareFolded(path, "play tamblewick.exe") == 0 || StartsWithFolded(path, ".tw-");
 }
 
 bool IsLowerHexSha256(std::string_view text) {

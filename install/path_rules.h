@@ -31,9 +31,17 @@ std::string NarrowPathAscii(std::string_view widePath);
 // Narrow text to UTF-8: each byte becomes the character of the same number (ASCII unchanged).
 std::string WidenAscii(std::string_view narrow);
 
-// True for the folded paths no list may contain: "play tamblewick.exe" and anything beginning
-// with ".tw-" (the launcher copy and the launcher's own state files and working folders).
-bool IsReservedPath(std::string_view foldedPath);
+// Byte order of the two texts after FoldAscii, without making folded copies: below 0, 0 or
+// above 0.
+int CompareFolded(std::string_view a, std::string_view b);
+
+// True when text, folded, begins with foldedPrefix (which is already folded).
+bool StartsWithFolded(std::string_view text, std::string_view foldedPrefix);
+
+// True for the paths no list may contain, in any letter case: "play tamblewick.exe" and
+// anything beginning with ".tw-" (the launcher copy and the launcher's own state files and
+// working folders).
+bool IsReservedPath(std::string_view path);
 
 // True for exactly 64 bytes of "0"-"9" and "a"-"f".
 bool IsLowerHexSha256(std::string_view text);

@@ -82,6 +82,8 @@ TEST(ReservedPathTest, LauncherCopyAndStateFiles) {
     EXPECT_TRUE(IsReservedPath(".tw-install-manifest"));
     EXPECT_TRUE(IsReservedPath(".tw-"));
     EXPECT_TRUE(IsReservedPath(".tw-update\\x"));
+    EXPECT_TRUE(IsReservedPath("Play Tamblewick.EXE"));  // listed paths in any letter case
+    EXPECT_TRUE(IsReservedPath(".TW-Update\\X"));
     EXPECT_FALSE(IsReservedPath("play tamblewick.exe2"));
     EXPECT_FALSE(IsReservedPath("dir\\play tamblewick.exe"));
     EXPECT_FALSE(IsReservedPath(".tw"));
