@@ -335,7 +335,9 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
 
     // One flush of the file system puts every placed file, its contents and its folder entry
     // on disk (all of them lie on the install folder's file system: a move cannot leave it).
-    if (fileSystem.Sync() != 0) {
+    // A run that placed nothing has nothing to flush: the file system's other writes are not
+    // its business.
+    if (placed != 0 && fileSystem.Sync() != 0) {
         Fail("Cannot write a downloaded update file. Check free disk space.");
     }
 
