@@ -70,7 +70,7 @@ void Rebuild(LeaderList& list, const ContentPtr& snapshot) {
         byId[p.kind == JsonKind::Object ? p.Get("id").AsInteger(0) : 0] = &p;
     }
     for (const Board& b : kBoards) {
-        const Json& board = doc.Get(b.key);
+        const Json& board = doc.Get("boards").Get(b.key);
         const Json* first = nullptr;
         if (board.kind == JsonKind::Array && !board.items.empty()) first = &board.items.front();
         if (board.kind == JsonKind::Object && !board.members.empty()) {

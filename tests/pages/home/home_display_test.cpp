@@ -1,0 +1,163 @@
+// The Home page in real windows on an X server: the launcher program itself, driven by mouse
+// against the loopback update server, installs and starts the (fake) game from the Play button;
+// and the page's screenshots for people to look at: build/screenshots/home.png (the launcher at
+// rest, a game installed), home-first-run.png (no game yet) and home-busy.png (a job running).
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <thread>
+
+#include "platform/process.h"
+#include "tests/install/update_tree.h"
+#include "tests/pages/page_test_support.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_server.h"
+#include "tests/support/wait_for.h"
+
+namespace {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using twtest::WaitFor;
+
+bool HaveTool(const char* name) {
+    return twtest::RunProcess({"/usr/bin/env", "which", name}).exitCode == 0;
+}
+
+std::string XDo(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"/usr/bin/env", "xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    twtest::ProcessOptions opts;
+    opts.timeout = 20s;
+    auto r = twtest::RunProcess(argv, opts);
+    return r.exitCode == 0 ? r.out : std::string();
+}
+
+// The window's picture as the X server shows it.
+QImage Capture(const std::string& window, const fs::path& file) {
+    twtest::RunProcess({"/usr/bin/env", "import", "-window", window, file.string()});
+    return QImage(QString::fromStdString(file.string()));
+}
+
+// How much of the big Play button's face shows: the share of bright green pixels in its
+// rectangle (359, 457.868, 307, 62 logical units), which the busy row leaves dark.
+double PlayButtonGreen(const QImage& shot) {
+    if (shot.isNull()) return 0;
+    const double s = shot.width() / 1280.0;
+    int green = 0, all = 0;
+    for (int y = int(470 * s); y < int(510 * s); y += 2) {
+        for (int x = int(380 * s); x < int(640 * s); x += 2) {
+            const QColor c = shot.pixelColor(x, y);
+            ++all;
+            if (c.green() > 140 && c.green() > c.blue() + 40 && c.green() > c.red()) ++green;
+        }
+    }
+    return all ? double(green) / all : 0;
+}
+
+TEST(HomeLauncher, PlayFromTheHomePageInstallsAndStartsTheGame) {
+    if (!getenv("DISPLAY") || !*getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
+    if (!HaveTool("xdotool") || !HaveTool("import")) GTEST_SKIP() << "needs xdotool and import";
+
+    twtest::TempDir dir;
+    const fs::path game = dir / "Tamblewick Lodestar";
+    const fs::path record = dir / "game-record.jsonl";
+    twtest::GameFiles files = twtest::SampleGame("1");
+    const std::string fakeGame = twtest::ReadFile(twtest::BuildPath("bin/tw-fake-game"));
+    for (const char* exe :
+         {"TamblewickLodestar.exe", "TamblewickLodestarDX9.exe", "TamblewickGamebryoDemo.exe"}) {
+        files[std::string("TamblewickDemo/Bin/x64/") + exe] = fakeGame;
+    }
+    twtest::Publish(dir / "www" / "play" / "desktop", files, "2026.12.25", 3,
+                    twtest::LauncherPath());
+    twtest::TestServer server(dir / "www");
+
+    std::vector<std::string> env = twplatform::EnvironmentView::Instance().Snapshot();
+    std::erase_if(env, [](const std::string& e) {
+        return e.rfind("QT_QPA_PLATFORM=", 0) == 0 || e.rfind("XDG_", 0) == 0 ||
+               e.rfind("TW_", 0) == 0;
+    });
+    for (const std::string& e :
+         {"XDG_DATA_HOME=" + (dir / "data").string(),
+          "XDG_CONFIG_HOME=" + (dir / "config").string(),
+          "XDG_RUNTIME_DIR=" + (dir / "run").string(), std::string("TW_FAKE_GRAPHICS=dx12=0"),
+          std::string("TW_ANIMATIONS=0"), std::string("TW_ERROR_BOX=stderr"),
+          "TW_FAKE_GAME=run=1500;window=now;record=" + record.string()}) {
+        env.push_back(e);
+    }
+    fs::create_directories(dir / "run");
+    twplatform::SpawnRequest launcher;
+    launcher.argv = {twtest::LauncherPath().string(), "--install-dir", game.string(),
+                     "--update-url", server.Url() + "play/desktop/"};
+    launcher.env = env;
+    int error = 0;
+    auto first = twplatform::SpawnProcess(launcher, error);
+    ASSERT_TRUE(first) << error;
+
+    std::string window;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            window = XDo({"search", "--onlyvisible", "--classname", "TamblewickLodestarLauncher"});
+            return !window.empty();
+        },
+        20s))
+        << "the launcher window did not appear";
+    window = window.substr(0, window.find('\n'));
+    const fs::path shots = twtest::BuildPath("screenshots");
+    fs::create_directories(shots);
+
+    // At rest, with no game yet, the big Play button shows.
+    QImage shot;
+    EXPECT_TRUE(
+        WaitFor([&] { return PlayButtonGreen(shot = Capture(window, dir / "a.png")) > 0.3; }, 20s))
+        << "the Play button never showed";
+    ASSERT_FALSE(shot.isNull());
+    shot.save(QString::fromStdString((shots / "home-first-run.png").string()));
+
+    // The player's job asks for the channel first: hold it, so the busy panel can be seen.
+    server.SetFaults(R"({"/play/desktop/channel.json": [{"delay": 4}]})");
+    const double scale = shot.width() / 1280.0;
+    XDo({"mousemove", "--window", window, std::to_string(int(500 * scale)),
+         std::to_string(int(488 * scale)), "click", "1"});
+    EXPECT_TRUE(
+        WaitFor([&] { return PlayButtonGreen(shot = Capture(window, dir / "b.png")) < 0.02; }, 10s))
+        << "the play panel did not go busy";
+    shot.save(QString::fromStdString((shots / "home-busy.png").string()));
+    EXPECT_TRUE(
+        WaitFor([&] { return server.CountRequests("/play/desktop/channel.json") > 0; }, 10s))
+        << "Play asked the update server for nothing";
+
+    // The launcher installs the game, replaces itself with the installed copy, which starts it.
+    auto code = twplatform::WaitForProcessExit(*first, 90000ms);
+    ASSERT_TRUE(code) << "the first launcher did not end";
+    EXPECT_EQ(*code, 0u);
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(record); }, 60s)) << "the game never started";
+    EXPECT_TRUE(WaitFor([&] { return twtest::ProcessesRunningFrom(game).empty(); }, 60s))
+        << "the installed launcher, its watcher or the game is still running";
+    twtest::KillProcessesRunningFrom(game);
+    EXPECT_NE(twtest::ReadFile(record).find("TamblewickLodestarDX9.exe"), std::string::npos);
+}
+
+// The page at rest in the launcher window with a game installed: home.png.
+class HomeScreenshot : public twtest::PageDisplayTest {};
+
+TEST_F(HomeScreenshot, AtRestWithAGameInstalled) {
+    twlauncher::AppState& app = twlauncher::App();
+    app.setupState = twlauncher::SetupState::Ready;
+    app.installed = true;
+    app.installedKnown = true;
+    app.installedVersion = "2026.12.25";
+    app.statusText = "Your game is up to date.";
+    app.folderBytes = 3ull * 1024 * 1024 * 1024 + 400ull * 1024 * 1024;
+    app.stonemarkInstalled = true;
+    app.stonemarkChoice = false;
+    app.mosslingChoice = true;
+    app.stonemarkSize = 734003200;
+    app.mosslingSize = 96468992;
+    app.launcherUpdated = true;
+    ShowPage(lodestar::PageId::Home);
+    SaveScreenshot("home");
+    EXPECT_EQ(lodestar::PageContentHeight(lodestar::PageId::Home), 820);
+}
+
+}  // namespace
