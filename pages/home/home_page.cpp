@@ -241,8 +241,14 @@ QString RegionUpdatedLine() {
 
 void DrawRegionToday(QPainter& g, const QRectF& K) {
     DrawPagePanel(g, K, 14, true);
-    DrawCardHeadline(g, K, QStringLiteral("Ward Seven today"), RegionUpdatedLine(),
-                     Palette.TextMuted);
+    // The card is narrow: the updated line ends in an ellipsis before it would run under the
+    // title.
+    const float titleWidth = DrawKicker(g, QStringLiteral("Ward Seven today"), float(K.x()) + 18,
+                                        float(K.y()) + 14, Palette.Gold);
+    const float noteLeft = float(K.x()) + 18 + titleWidth + 10;
+    DrawTextInRect(g, RegionUpdatedLine(), *TrebuchetFont(12, false),
+                   QRectF(noteLeft, K.y() + 12, float(K.x() + K.width()) - 18 - noteLeft, 18),
+                   Palette.TextMuted, AlignFar, AlignNear, false);
     const Json& totals = GetContentDoc(ContentDoc::Players).Get("totals");
     struct Total {
         const char* key;

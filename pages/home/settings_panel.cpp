@@ -1,6 +1,7 @@
 #include "pages/home/settings_panel.h"
 
 #include <QFontMetricsF>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -58,11 +59,19 @@ void DrawShortcutChoice(QPainter& g, float L, float y2, const LauncherViewState&
     AddHotWidget(std::move(w));
 }
 
+QString RendererChipText(const LauncherViewState& view) {
+    return QStringLiteral("Renderer: ") + view.rendererName;
+}
+
+float RendererChipLeft(float E, const LauncherViewState& view) {
+    return E - MeasureTextWidth(RendererChipText(view), *TrebuchetFont(12, true)) - 22;
+}
+
 void DrawRendererChip(QPainter& g, float E, float y2, const LauncherViewState& view) {
-    const QString text = QStringLiteral("Renderer: ") + view.rendererName;
+    const QString text = RendererChipText(view);
     const QFont& font = *TrebuchetFont(12, true);
-    const float w = MeasureTextWidth(text, font) + 22;
-    const QRectF chip(E - w, y2, w, 24);
+    const float left = RendererChipLeft(E, view);
+    const QRectF chip(left, y2, E - left, 24);
     FillRoundRectBordered(g, chip, 12, 0xD8031834, Palette.Accent, 1.5f);
     DrawTextInRect(g, text, font, chip, Palette.AccentLight, AlignCenter, AlignCenter, false);
     AddHitRegion(chip, [] { return Action::CycleRenderer; });
@@ -153,9 +162,12 @@ void DrawSettingsPanel(QPainter& g, const QRectF& R, const LauncherViewState& vi
             DrawActionPill(g, L, y2, QStringLiteral("Repair files"), Action::Repair, "repair");
         const float w2 = DrawActionPill(g, L + w1 + 8, y2, QStringLiteral("Reinstall"),
                                         Action::Reinstall, "reinstall");
-        DrawTextInRect(g, QStringLiteral("Still broken after Repair? Reinstall"),
-                       *TrebuchetFont(12, false), QRectF(L + w1 + 8 + w2 + 10, y2 + 4, 230, 18),
-                       Palette.TextMuted, AlignNear, AlignNear, false);
+        // The hint ends in an ellipsis before it would run under the renderer chip.
+        const float hintX = L + w1 + 8 + w2 + 10;
+        DrawTextInRect(
+            g, QStringLiteral("Still broken after Repair? Reinstall"), *TrebuchetFont(12, false),
+            QRectF(hintX, y2 + 4, std::min(230.0f, RendererChipLeft(E, view) - 4 - hintX), 18),
+            Palette.TextMuted, AlignNear, AlignNear, false);
     }
     DrawRendererChip(g, E, y2, view);
 }

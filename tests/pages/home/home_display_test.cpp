@@ -143,6 +143,9 @@ class HomeScreenshot : public twtest::PageDisplayTest {};
 
 TEST_F(HomeScreenshot, AtRestWithAGameInstalled) {
     twlauncher::AppState& app = twlauncher::App();
+    // The window's start-up check ends first; it would set the state of its own.
+    twtest::ProcessEventsUntil([&] { return app.setupState != twlauncher::SetupState::Busy; });
+    twtest::ProcessEventsUntil([] { return false; }, 300);
     app.setupState = twlauncher::SetupState::Ready;
     app.installed = true;
     app.installedKnown = true;
@@ -155,7 +158,10 @@ TEST_F(HomeScreenshot, AtRestWithAGameInstalled) {
     app.stonemarkSize = 734003200;
     app.mosslingSize = 96468992;
     app.launcherUpdated = true;
+    lodestar::InvalidateWindow();  // the state changed behind the window's back
     ShowPage(lodestar::PageId::Home);
+    twtest::ProcessEventsUntil([] { return false; }, 400);
+    Settle();
     SaveScreenshot("home");
     EXPECT_EQ(lodestar::PageContentHeight(lodestar::PageId::Home), 820);
 }

@@ -7,9 +7,9 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstring>
-#include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/pages/page_test_support.h"
 #include "window/animation.h"
@@ -59,7 +59,7 @@ inline void PublishDocument(lodestar::ContentDoc doc, const std::string& bytes) 
 }
 
 // The built-in icon pack without the named pictures.
-inline std::string PackWithout(std::initializer_list<std::string> names) {
+inline std::string PackWithout(const std::vector<std::string>& names) {
     const std::string pack =
         lodestar::CopyContentSnapshot()->raw[std::size_t(lodestar::ContentDoc::IconPack)];
     const lodestar::IconIndexMap index = lodestar::ReadIconPackIndex(pack);
