@@ -1,7 +1,6 @@
 // The Home page as a whole: its regions in order, the site links through the shell opener, the
 // region card with and without totals, missing pictures, the banner and the height rule.
 #include "pages/home/home_page.h"
-#include "pages/home/leader_carousel.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pages/home/leader_carousel.h"
 #include "platform/shell_open.h"
 #include "tests/pages/home/home_test_support.h"
 #include "window/action_dispatcher.h"
