@@ -1,5 +1,6 @@
 #include "pages/home/addons_panel.h"
 
+#include "pages/home/home_drawing.h"
 #include "window/hit_layers.h"
 #include "window/painting_host.h"
 #include "window/toolkit/buttons.h"
@@ -21,7 +22,7 @@ AddonRow MosslingRow(const LauncherViewState& view) {
 }
 
 float DrawAddonsPanel(QPainter& g, const QRectF& R, const LauncherViewState& view, bool busy) {
-    DrawPagePanel(g, R, 14, true);
+    DrawPagePanelCached(g, R);
     DrawKicker(g, QStringLiteral("Add-ons"), float(R.x()) + 18, float(R.y()) + 14, Palette.Gold);
     if (!busy) {
         DrawTextInRect(g,

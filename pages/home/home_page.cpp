@@ -20,6 +20,7 @@
 #include "window/painting_host.h"
 #include "window/toolkit/fonts.h"
 #include "window/toolkit/home_art.h"
+#include "window/toolkit/paint_recorder.h"
 #include "window/toolkit/panels.h"
 #include "window/toolkit/render_cache.h"
 #include "window/toolkit/shapes.h"
@@ -62,12 +63,15 @@ void DrawSidebar(QPainter& g) {
     if (!GetIconBitmap("site_bg_nav_nonmember")) return;
     DrawCachedRender(g, "sidebar-top", QRectF(12, 74, 313, 104),
                      DrawIconPart("site_bg_nav_nonmember", QRectF(0, 0, 313, 104)));
-    StateGuard guard(g);
-    QPainterPath clip;
-    AddRoundedRectPath(clip, QRectF(12, 164, 313, 252), 0, 0, 14, 14);
-    g.setClipPath(clip, Qt::IntersectClip);
-    DrawImagePart(g, GetIconBitmap("site_bg_nav_nonmember"), QRectF(12, 178, 313, 238),
-                  QRectF(0, 300, 313, 4));
+    // The strip behind the links, stretched from four rows and rounded at the bottom.
+    DrawCachedInPlace(g, "sidebar-links", QRectF(12, 164, 313, 252), [](QPainter& p) {
+        StateGuard guard(p);
+        QPainterPath clip;
+        AddRoundedRectPath(clip, QRectF(12, 164, 313, 252), 0, 0, 14, 14);
+        p.setClipPath(clip, Qt::IntersectClip);
+        DrawImagePart(p, GetIconBitmap("site_bg_nav_nonmember"), QRectF(12, 178, 313, 238),
+                      QRectF(0, 300, 313, 4));
+    });
 }
 
 void DrawSidePlay(QPainter& g) {
@@ -130,9 +134,18 @@ void DrawGuideBox(QPainter& g) {
 }
 
 void DrawBanner(QPainter& g) {
-    DrawGlow(g, kBanner, 4, 0x723DE9FF, 10);
-    DrawIconCached(g, "site_a1_nanos", kBanner);
-    StrokeRoundedRect(g, kBanner, 2, 0xCC3DE9FF, 2);
+    // Glow, the still first slide and the outline are one cached picture.
+    constexpr float kMargin = 12;
+    const QRectF grown = GrowRect(kBanner, kMargin);
+    DrawCachedRender(g, "home-banner", grown, [](QPainter& p, const QRectF&) {
+        const QRectF inner(kMargin, kMargin, kBanner.width(), kBanner.height());
+        DrawGlow(p, inner, 4, 0x723DE9FF, 10);
+        DrawIconPart("site_a1_nanos")(p, inner);
+        StrokeRoundedRect(p, inner, 2, 0xCC3DE9FF, 2);
+    });
+    if (GetIconBitmap("site_a1_nanos")) {
+        RecordWidget("Icon", kBanner, QStringLiteral("site_a1_nanos"));
+    }
     AddHitRegion(kBanner, [] { return Action::Play; });
     HotWidget w;
     w.key = "banner";

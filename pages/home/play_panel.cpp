@@ -15,6 +15,7 @@
 #include "window/toolkit/chips.h"
 #include "window/toolkit/fonts.h"
 #include "window/toolkit/home_art.h"
+#include "window/toolkit/paint_recorder.h"
 #include "window/toolkit/panels.h"
 #include "window/toolkit/shapes.h"
 #include "window/toolkit/text.h"
@@ -107,8 +108,7 @@ void DrawBusyRow(QPainter& g, const LauncherViewState& view) {
     if (view.checkOnly) return;
     const QString label =
         view.cancelling ? QStringLiteral("Cancelling\u2026") : QStringLiteral("Cancel");
-    const float w2 =
-        DrawPillButton(g, 867, kTop + 41, label, PillRed, PillSmall, !view.cancelling, 0);
+    const float w2 = DrawSmallPillCached(g, 867, kTop + 41, label, PillRed, !view.cancelling);
     if (view.cancelling) return;
     const QRectF pill(867, kTop + 41, w2, 24);
     AddHitRegion(pill, [] { return Action::Cancel; });
@@ -132,11 +132,10 @@ void DrawIdleRow(QPainter& g, const LauncherViewState& view) {
                     0xFFD9F2FF, 2);
 }
 
-void DrawSteps(QPainter& g, const LauncherViewState& view) {
+void DrawStepRow(QPainter& g, const std::array<StepStatus, 3>& steps) {
     static const QString kLabels[3] = {QStringLiteral("Check the game files"),
                                        QStringLiteral("Get updates from the game's site"),
                                        QStringLiteral("Start Tamblewick")};
-    const std::array<StepStatus, 3> steps = SetupStepStatuses(view);
     const QFont& font = *TrebuchetFont(13, false);
     float x = 363;
     for (int i = 0; i < 3; ++i) {
@@ -152,13 +151,29 @@ void DrawSteps(QPainter& g, const LauncherViewState& view) {
     }
 }
 
+// The steps depend only on their statuses: each combination is one cached picture.
+void DrawSteps(QPainter& g, const LauncherViewState& view) {
+    const std::array<StepStatus, 3> steps = SetupStepStatuses(view);
+    std::string key = "home-steps|";
+    for (const StepStatus s : steps) key += char('0' + int(s));
+    // The first dot's glow reaches 6 to the left; the labels end well inside the strip.
+    DrawCachedInPlace(g, key, QRectF(343, kTop + 88, 923, 30),
+                      [&steps](QPainter& p) { DrawStepRow(p, steps); });
+}
+
 void DrawVersionStrip(QPainter& g, const LauncherViewState& view) {
-    FillRoundRect(g, QRectF(343, kTop + 128, 923, 44), 0, 0x6603122A);
-    DrawHRule(g, 343, kTop + 128, 923, 0x383DE9FF);
-    const Argb stateColor = StateColor(view.state);
-    const QRectF dot(363, kTop + 144, 11, 11);
-    if (view.state != kNotInstalled) DrawGlow(g, dot, 5.5f, stateColor, 6);
-    FillEllipse(g, dot, stateColor);
+    // The strip's band, rules and state dot depend on the state alone: one cached picture each.
+    const int state = view.state;
+    DrawCachedInPlace(g, "home-strip|" + std::to_string(state), QRectF(343, kTop + 128, 923, 45),
+                      [state](QPainter& p) {
+                          FillRoundRect(p, QRectF(343, kTop + 128, 923, 44), 0, 0x6603122A);
+                          DrawHRule(p, 343, kTop + 128, 923, 0x383DE9FF);
+                          const Argb stateColor = StateColor(state);
+                          const QRectF dot(363, kTop + 144, 11, 11);
+                          if (state != kNotInstalled) DrawGlow(p, dot, 5.5f, stateColor, 6);
+                          FillEllipse(p, dot, stateColor);
+                          DrawHRule(p, 343, kTop + 172, 923, Palette.Divider);
+                      });
 
     const QFont& font = *TrebuchetFont(12, true);
     float x = 1246;
@@ -184,7 +199,6 @@ void DrawVersionStrip(QPainter& g, const LauncherViewState& view) {
                    QRectF(427, kTop + 140, std::max(x - 443, 0.0f), 20),
                    view.state == kNeedsRepair ? 0xFFFFCA99 : Palette.TextMuted, AlignNear,
                    AlignNear, false);
-    DrawHRule(g, 343, kTop + 172, 923, Palette.Divider);
 }
 
 void DrawLogsRow(QPainter& g, const LauncherViewState& view) {
@@ -256,7 +270,7 @@ std::int64_t PlayGlowLevel(float animationSeconds) {
 float DrawPlayPanel(QPainter& g, const LauncherViewState& view) {
     const qsizetype shown = std::min<qsizetype>(view.log.size(), kShownLogEntries);
     const float height = 214 + (HomeCarousel.logsExpanded ? 21.0f * float(shown) + 12 : 0.0f);
-    DrawPagePanel(g, QRectF(341, kTop, 927, height), 14, true);
+    DrawPagePanelCached(g, QRectF(341, kTop, 927, height));
     if (view.state == kBusy) {
         DrawBusyRow(g, view);
     } else {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pages/home/home_drawing.h"
 #include "window/hit_layers.h"
 #include "window/painting_host.h"
 #include "window/toolkit/buttons.h"
@@ -29,7 +30,7 @@ struct FolderButton {
 // A small blue pill with its region and hover highlight; returns its width.
 float DrawActionPill(QPainter& g, float x, float y, const QString& label, Action action,
                      const std::string& key) {
-    const float w = DrawPillButton(g, x, y, label, PillBlue, PillSmall, true, 0);
+    const float w = DrawSmallPillCached(g, x, y, label, PillBlue, true);
     const QRectF rect(x, y, w, 24);
     AddHitRegion(rect, [action] { return action; });
     AddHoverHighlight(key, rect, kButtonHover);
@@ -111,7 +112,7 @@ void DrawSettingsPanel(QPainter& g, const QRectF& R, const LauncherViewState& vi
     const float L = float(R.x()) + 18;
     const float E = float(R.x() + R.width()) - 18;
     const float top = float(R.y());
-    DrawPagePanel(g, R, 14, true);
+    DrawPagePanelCached(g, R);
     if (view.dx9) {
         DrawCardHeadline(g, R, QStringLiteral("Your game"),
                          QStringLiteral("DirectX 9 compatibility mode"), Palette.Gold);

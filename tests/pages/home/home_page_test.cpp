@@ -258,8 +258,14 @@ TEST_F(HomePageTest, BannerSlideshowCrossFadesTwoCachedSlides) {
     EXPECT_EQ(HomeBannerSlides(), std::vector<std::string>{"site_a1_nanos"});
     ClearRenderCache();
     twtest::PaintHome(HomeView(1));
+    ScopedPaintRecording still;
+    twtest::PaintHome(HomeView(1));
     for (const std::string& key : RenderCacheKeys()) EXPECT_NE(key.rfind("banner|", 0), 0u);
-    EXPECT_TRUE(RenderCacheHas("icon|site_a1_nanos|927x350"));
+    bool first = false;
+    for (const PaintRecord& r : still.recording().Find(PaintOp::Widget, QStringLiteral("Icon"))) {
+        first |= r.text == QStringLiteral("site_a1_nanos") && r.rect.x() == 341;
+    }
+    EXPECT_TRUE(first);
 }
 
 TEST_F(HomePageTest, PlayPanelRectAndHeightFollowTheLog) {
@@ -277,6 +283,72 @@ TEST_F(HomePageTest, PlayPanelRectAndHeightFollowTheLog) {
                 439.868 + 268 + 14 + 14, 0.01);
     EXPECT_NE(twtest::RegionAt(kRegionCard), nullptr);
     EXPECT_EQ(PlayPanelRect, QRectF(357, 455.868f, 907, 70));
+}
+
+}  // namespace
+
+namespace {
+
+QImage PaintImage(const lodestar::LauncherViewState& view, bool recorded) {
+    QImage image(1280, 820, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter g(&image);
+    lodestar::SetQualityModes(g);
+    if (recorded) {
+        lodestar::ScopedPaintRecording rec;
+        lodestar::PaintPageSettled(g, view);
+    } else {
+        lodestar::PaintPageSettled(g, view);
+    }
+    return image;
+}
+
+// Mean difference per channel of two pictures within rect.
+double MeanDifference(const QImage& a, const QImage& b, const QRect& rect) {
+    double sum = 0;
+    int n = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                   std::abs(qBlue(p) - qBlue(q));
+            n += 3;
+        }
+    }
+    return n ? sum / n : 0;
+}
+
+// The share of pixels within rect where a channel differs by more than 60.
+double StrongDifferences(const QImage& a, const QImage& b, const QRect& rect) {
+    int strong = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > 60 || std::abs(qGreen(p) - qGreen(q)) > 60 ||
+                std::abs(qBlue(p) - qBlue(q)) > 60) {
+                ++strong;
+            }
+        }
+    }
+    return double(strong) / (double(rect.width()) * rect.height());
+}
+
+TEST_F(HomePageTest, CachedPartsLookLikeTheirDirectDrawing) {
+    // A recorded paint draws the panels, pills, steps, strip and sidebar strip directly; a plain
+    // paint blits their cached pictures. Both must put the same things in the same places.
+    for (const int state : {1, 2}) {
+        LauncherViewState view = HomeView(state);
+        view.progress = 40;
+        ClearRenderCache();
+        const QImage cached = PaintImage(view, false);
+        const QImage direct = PaintImage(view, true);
+        EXPECT_LT(MeanDifference(cached, direct, QRect(330, 430, 945, 380)), 1.0) << state;
+        EXPECT_LT(MeanDifference(cached, direct, QRect(0, 60, 330, 620)), 0.5) << state;
+        EXPECT_LT(StrongDifferences(cached, direct, QRect(0, 60, 1280, 760)), 0.001) << state;
+    }
+    bool steps = false;
+    for (const std::string& key : RenderCacheKeys()) steps |= key.rfind("home-steps|", 0) == 0;
+    EXPECT_TRUE(steps);
 }
 
 }  // namespace
