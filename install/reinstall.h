@@ -28,6 +28,8 @@ inline constexpr std::string_view kReinstallStateName = ".tw-reinstall-state";
 // Held by a reinstall from its start to its end, the update included, so that the recovery of
 // another launcher never mistakes a reinstall in progress for an interrupted one.
 inline constexpr std::string_view kReinstallLockName = "Local\\TamblewickLodestarReinstall";
+// The same lock as a file in the install folder, seen by launchers of other sessions and users.
+inline constexpr std::string_view kReinstallLockFileName = ".tw-reinstall.lock";
 
 struct ReinstallResult {
     UpdateResult update;               // the update run's result

@@ -111,6 +111,14 @@ std::vector<std::string> CompareInstalledFiles(UpdateRun& run);
 // Downloads, stages, places and finishes; reports 100 at its end.
 void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths);
 
+// The installed serial, written into the staging folder before the marker is removed and gone
+// with the staging folder once the new marker is written: a run cut in between leaves no
+// marker, and the next run still refuses a build older than the one that was installed.
+inline constexpr std::string_view kKeptSerialName = "installed-serial";
+
+// The serial kept in staging, none when there is no readable one. Never throws.
+std::optional<std::uint64_t> ReadKeptSerial(const std::filesystem::path& staging);
+
 // Number of hashing threads for queued files on a machine reporting hardwareThreads.
 unsigned CheckPoolThreads(unsigned hardwareThreads, std::size_t queued);
 
