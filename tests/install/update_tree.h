@@ -157,8 +157,9 @@ class LauncherRunTest : public UpdateServerTest<Base> {
 
     // Runs "launcher --quiet ARGS --no-launch" on the game folder and the served tree, with a
     // runtime, data and config folder of its own and DISPLAY unset; killAt is the TW_TEST_KILL_AT
-    // value, none when null.
-    ProcessResult Launch(const std::vector<std::string>& args, const char* killAt = nullptr) {
+    // value, none when null; env sets or unsets further variables (or overrides these).
+    ProcessResult Launch(const std::vector<std::string>& args, const char* killAt = nullptr,
+                         const std::map<std::string, std::optional<std::string>>& env = {}) {
         const std::filesystem::path& work = this->work_.path();
         std::vector<std::string> argv{LauncherPath().string(), "--quiet"};
         argv.insert(argv.end(), args.begin(), args.end());
@@ -170,6 +171,7 @@ class LauncherRunTest : public UpdateServerTest<Base> {
         options.env["XDG_DATA_HOME"] = (work / "data").string();
         options.env["XDG_CONFIG_HOME"] = (work / "config").string();
         options.env["TW_TEST_KILL_AT"] = killAt ? std::optional<std::string>(killAt) : std::nullopt;
+        for (const auto& [name, value] : env) options.env[name] = value;
         options.timeout = std::chrono::seconds(60);
         return RunProcess(argv, options);
     }
