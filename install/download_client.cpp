@@ -231,13 +231,16 @@ std::string DownloadToMemory(UpdateSession& session, std::string_view name, std:
     const Clock::time_point deadline = Clock::now() + MetadataDeadline(limit);
     RetryTransient(cancel, [&] {
         body.clear();
-        HttpGetUntil(session, name, true, cancel, [&](const char* data, std::size_t size) {
-            if (limit - body.size() < size) {
-                ThrowRuntimeError("An update file is larger than expected: " + std::string(name) +
-                                  ".");
-            }
-            body.append(data, size);
-        }, deadline);
+        HttpGetUntil(
+            session, name, true, cancel,
+            [&](const char* data, std::size_t size) {
+                if (limit - body.size() < size) {
+                    ThrowRuntimeError(
+                        "An update file is larger than expected: " + std::string(name) + ".");
+                }
+                body.append(data, size);
+            },
+            deadline);
     });
     return body;
 }

@@ -44,7 +44,8 @@ twplatform::NamedLock OwnedOrThrow(twplatform::LockAttempt attempt, twplatform::
 
 twplatform::NamedLock AcquireInstallerLock() {
     twplatform::NamedLock lock;
-    return OwnedOrThrow(twplatform::TryAcquireNamedLock(twplatform::kInstallerLockName, lock), lock);
+    return OwnedOrThrow(twplatform::TryAcquireNamedLock(twplatform::kInstallerLockName, lock),
+                        lock);
 }
 
 void ReleaseInstallerLock(twplatform::NamedLock& lock) { lock.Release(); }

@@ -92,7 +92,8 @@ bool CollectFiles(const fs::path& root, const fs::path& rel, std::vector<fs::pat
 }
 
 bool IsListedGamePath(std::string_view folded) {
-    return folded.size() >= 15 && folded.compare(0, kGameFolderPrefix.size(), kGameFolderPrefix) == 0;
+    return folded.size() >= 15 &&
+           folded.compare(0, kGameFolderPrefix.size(), kGameFolderPrefix) == 0;
 }
 
 // Every listed game file is moved back by its listed path: a link anywhere on such a path (a

@@ -233,8 +233,8 @@ void KeepInstalledSerial(const UpdateRun& run) {
 
 std::optional<std::uint64_t> ReadKeptSerial(const std::filesystem::path& staging) {
     int error = 0;
-    twplatform::FileHandle handle = twplatform::OpenFile(
-        staging / std::string(kKeptSerialName), twplatform::OpenMode::Read, error);
+    twplatform::FileHandle handle = twplatform::OpenFile(staging / std::string(kKeptSerialName),
+                                                         twplatform::OpenMode::Read, error);
     if (!handle.valid()) return std::nullopt;
     char buffer[16];
     const std::optional<std::size_t> got =

@@ -145,6 +145,8 @@ LockAttempt TryAcquireLockFile(const fs::path& file, NamedLock& lock) {
 
 bool IsNamedLockHeld(std::string_view name) { return ProbeOpenedLock(OpenLockFile(name, false)); }
 
-bool IsLockFileHeld(const fs::path& file) { return ProbeOpenedLock(OpenLockFileAt(file, false, true)); }
+bool IsLockFileHeld(const fs::path& file) {
+    return ProbeOpenedLock(OpenLockFileAt(file, false, true));
+}
 
 }  // namespace twplatform

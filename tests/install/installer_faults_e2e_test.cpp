@@ -111,8 +111,7 @@ TEST_F(InstallerFaultsTest, ReinstallRefusesALinkOutOfTheFolderBeforeAnythingMov
         InstallFirst(twtest::SampleGame("1"));
         fs::create_directories(outside_);
         for (const auto& entry : fs::directory_iterator(game_ / linked)) {
-            fs::copy(entry.path(), outside_ / entry.path().filename(),
-                     fs::copy_options::recursive);
+            fs::copy(entry.path(), outside_ / entry.path().filename(), fs::copy_options::recursive);
         }
         twtest::WriteFile(outside_ / "canary.txt", "not the game's");
         fs::remove_all(game_ / linked);
@@ -157,20 +156,14 @@ TEST_F(InstallerFaultsTest, SignedManifestWithAFileAndAFolderOfOneNameIsRefused)
     twtest::Publish(tree_, twtest::SampleGame("2"), "b2", 2, launcher1_);
     const std::string manifest = twtest::ReadFile(tree_ / "manifests/b2.tsv");
     const auto before = twtest::Snapshot(game_);
-    auto resign = [&](const std::string& text) {
-        twtest::WriteFile(tree_ / "manifests/b2.tsv", text);
-        twtest::ProcessResult s = twtest::RunProcess(
-            {"/usr/bin/openssl", "dgst", "-sha256", "-sign", twtest::DemoKey().string(), "-out",
-             (tree_ / "manifests/b2.tsv.sig").string(), (tree_ / "manifests/b2.tsv").string()});
-        ASSERT_EQ(s.exitCode, 0) << s.err;
-    };
+    auto resign = [&](const std::string& text) { twtest::ResignManifest(tree_, "b2", text); };
     const std::string row = "file\t" + Sha("evil") + "\t4\t";
     const struct {
         const char* name;
         std::string rows;
     } cases[] = {
-        {"file inside a listed file",
-         row + "TamblewickDemo\\Data\\f1.txt\n" + row + "TamblewickDemo\\Data\\f1.txt\\inner.txt\n"},
+        {"file inside a listed file", row + "TamblewickDemo\\Data\\f1.txt\n" + row +
+                                          "TamblewickDemo\\Data\\f1.txt\\inner.txt\n"},
         {"folder in other case", row + "zz\n" + row + "ZZ\\in.txt\n"},
         {"folder named as the launcher", row + "Play Tamblewick.exe\\x.txt\n"},
         {"game folder as a file", row + "TamblewickDemo\n"},
@@ -217,7 +210,8 @@ TEST_F(SmallDiskTest, FreeSpaceCheckCountsTheLocalCopies) {
     InstallFirst(twtest::SampleGame("1"));
     GameFiles v2 = twtest::SampleGame("2");
     const std::string big(8 << 20, 'b');
-    for (int i = 0; i < 8; ++i) v2["TamblewickDemo/Data/Big/copy" + std::to_string(i) + ".pak"] = big;
+    for (int i = 0; i < 8; ++i)
+        v2["TamblewickDemo/Data/Big/copy" + std::to_string(i) + ".pak"] = big;
     twtest::Publish(tree_, v2, "b2", 2, launcher1_);
 
     EXPECT_EQ(Update(), "Not enough free disk space to download the update.");
@@ -366,8 +360,8 @@ TEST_F(InstallerFaultsRunTest, LaunchersWithDifferentRuntimeFoldersShareTheFolde
 
     twtest::ProcessResult reinstall;
     std::thread first([&] { reinstall = Launch({"--reinstall"}); });
-    const bool downloading = twtest::WaitFor([&] { return server_->CountRequests(slow) > 0; },
-                                             std::chrono::seconds(30));
+    const bool downloading =
+        twtest::WaitFor([&] { return server_->CountRequests(slow) > 0; }, std::chrono::seconds(30));
     fs::create_directories(work_ / "run2");
     twtest::ProcessResult second =
         Launch({"--update"}, nullptr, {{"XDG_RUNTIME_DIR", (work_ / "run2").string()}});
@@ -375,8 +369,7 @@ TEST_F(InstallerFaultsRunTest, LaunchersWithDifferentRuntimeFoldersShareTheFolde
     ASSERT_TRUE(downloading);
 
     EXPECT_EQ(second.exitCode, 1);
-    EXPECT_EQ(second.err,
-              "Another Tamblewick installation or update is running.\n");
+    EXPECT_EQ(second.err, "Another Tamblewick installation or update is running.\n");
     ASSERT_EQ(reinstall.exitCode, 0) << reinstall.err;
     auto want = GameOnly(v2);
     want["TamblewickDemo/Settings.ini"] = "the player's settings";

@@ -65,6 +65,18 @@ inline void Publish(const std::filesystem::path& tree, const GameFiles& files,
     ASSERT_EQ(r.exitCode, 0) << r.err;
 }
 
+// Replaces the manifest of build in tree with text, signed again with the demo key: a crafted
+// manifest that only the launcher's own checks can refuse.
+inline void ResignManifest(const std::filesystem::path& tree, const std::string& build,
+                           const std::string& text) {
+    const std::filesystem::path manifest = tree / "manifests" / (build + ".tsv");
+    WriteFile(manifest, text);
+    ProcessResult s =
+        RunProcess({"/usr/bin/openssl", "dgst", "-sha256", "-sign", DemoKey().string(), "-out",
+                    manifest.string() + ".sig", manifest.string()});
+    ASSERT_EQ(s.exitCode, 0) << s.err;
+}
+
 // Every file below folder (relative "/" path -> contents), leaving out the staging folder.
 inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder) {
     std::map<std::string, std::string> out;
