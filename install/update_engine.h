@@ -40,6 +40,8 @@ using AddonChoice = std::int32_t;
 // progress and plan may be empty; cancel may be null (never cancelled). fullCheck hashes every
 // present file and never answers up to date. Returns normally when the launcher was updated,
 // the game is up to date or the update was installed; throws the sentence to show otherwise.
+// Holds the installer lock and the install folder's lock file (the folder is created first)
+// for the whole run.
 void RunUpdate(UpdateResult& result, const std::filesystem::path& installFolder,
                const std::string& baseAddress, const ProgressCallback& progress,
                const std::atomic<bool>* cancel, bool fullCheck, AddonChoice stonemark,
