@@ -11,6 +11,8 @@
 #include "core/handoff.h"
 #include "core/launcher_copies.h"
 #include "core/state_files.h"
+#include "crash/dialog/crash_dialog.h"
+#include "crash/renderer_fallback.h"
 #include "crash/watch_mode.h"
 #include "install/cabinet_installer.h"
 #include "install/folder_rules.h"
@@ -23,6 +25,7 @@
 #include "platform/gui/message_box.h"
 #include "platform/paths.h"
 #include "web/web_window.h"
+#include "window/launcher_services.h"
 #include "window/main_window.h"
 #include "window/render_cache.h"
 
@@ -111,6 +114,7 @@ int LauncherMain(int argc, char** argv) {
         twplatform::RunGameSpawnHelper(std::atoi(fd));
     }
     twplatform::InstallQtErrorBox();
+    InstallQtCrashDialog();
     AppState& app = App();
     int exitCode = 0;
 
@@ -139,6 +143,11 @@ int LauncherMain(int argc, char** argv) {
             // Only the window shows the installed build; reading it costs a check of every
             // marker row, which the command line and the watcher are spared.
             app.installedVersion = GetInstalledBuild(o.installDir);
+            lodestar::LauncherServices& svc = lodestar::Services();
+            svc.checkLeftoverSession = [] { CheckLeftoverSession(MakeCrashReportConfig()); };
+            svc.rendererFallbackNotice = [](const std::string& folder) {
+                return RendererFallbackNotice(folder);
+            };
             exitCode = lodestar::RunLauncherWindow();
         }
         if (app.restartAtExit) exitCode = RestartInstalledLauncher();
