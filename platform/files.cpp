@@ -126,7 +126,7 @@ std::optional<std::uint64_t> RegularFileSizeNoFollow(const fs::path& file) {
 
 std::optional<std::int64_t> LastWriteTimeNoFollow(const fs::path& file) {
     struct stat st{};
-    if (::lstat(file.c_str(), &st) != 0) return std::nullopt;
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
 }
 

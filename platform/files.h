@@ -29,8 +29,8 @@ std::optional<std::string> ReadFileRangeNoFollow(const std::filesystem::path& fi
 // The size of a regular file that is not a link (lstat); nullopt otherwise.
 std::optional<std::uint64_t> RegularFileSizeNoFollow(const std::filesystem::path& file);
 
-// The last-write time of the entry itself (a link is not followed) as nanoseconds since
-// 1970-01-01 UTC; nullopt when it cannot be read.
+// The last-write time of a regular file that is not a link, as nanoseconds since 1970-01-01
+// UTC; nullopt for anything else or when it cannot be read.
 std::optional<std::int64_t> LastWriteTimeNoFollow(const std::filesystem::path& file);
 
 // Replaces the file's contents with bytes (create or truncate, write, close).
