@@ -105,7 +105,12 @@ void Shutdown() {
 
 CrashReportConfig MakeCrashReportConfig() {
     const AppState& app = App();
-    return CrashReportConfig{app.options.installDir, app.options.crashReportUrl, BuildTag()};
+    CrashReportConfig config{app.options.installDir, app.options.crashReportUrl, BuildTag()};
+#ifdef TW_TEST_HOOKS
+    // Tests send reports to their loopback receiver.
+    if (const char* url = std::getenv("TW_CRASH_REPORT_URL"); url && *url) config.reportUrl = url;
+#endif
+    return config;
 }
 
 int LauncherMain(int argc, char** argv) {
