@@ -65,14 +65,16 @@ DialogParts Parts(const CrashAdvice& advice, CrashDialogForm form, const std::st
     return p;
 }
 
+// lineBreak and spacer are what a line feed and the three spaces between links become.
 template <typename Escape>
-std::string Render(const DialogParts& p, const Escape& escape, const std::string& lineBreak) {
+std::string Render(const DialogParts& p, const Escape& escape, const std::string& lineBreak,
+                   const std::string& spacer) {
     std::string out = escape(p.head);
     for (const auto& line : p.lines) out += lineBreak + kBullet + " " + escape(line);
     std::string links;
     for (const auto& l : p.links) {
         links += "<a href=\"" + escape(l.target) + "\">" + escape(l.label) + "</a>";
-        if (l.target != "files") links += "   ";
+        if (l.target != "files") links += spacer;
     }
     if (!links.empty()) out += lineBreak + lineBreak + links;
     return out;
@@ -135,12 +137,14 @@ void StartRepairLauncher(const fs::path& installFolder) {
 
 std::string BuildCrashDialogText(const CrashAdvice& advice, CrashDialogForm form,
                                  const std::string& outcome) {
-    return Render(Parts(advice, form, outcome), [](const std::string& s) { return s; }, "\n");
+    return Render(Parts(advice, form, outcome), [](const std::string& s) { return s; }, "\n",
+                  "   ");
 }
 
 std::string BuildCrashDialogMarkup(const CrashAdvice& advice, CrashDialogForm form,
                                    const std::string& outcome) {
-    return Render(Parts(advice, form, outcome), EscapeHtml, "<br>");
+    // Rich text folds runs of spaces: the links keep their distance with fixed spaces.
+    return Render(Parts(advice, form, outcome), EscapeHtml, "<br>", "&nbsp;&nbsp;&nbsp;");
 }
 
 void SetCrashDialogPresenter(CrashDialogPresenter presenter) {

@@ -59,9 +59,9 @@ TEST(CrashDialogText, OnlyTheLaunchersOwnLinksAreLiveInTheRichForm) {
               "graphics driver stopped responding to DirectX 12 (reason 0x1 &lt;a "
               "href=&quot;https://evil.example&quot;&gt;click&lt;/a&gt;). Update your graphics "
               "driver.<br>\xE2\x80\xA2 Extra files (x&amp;y&lt;b&gt;.dll, it&#39;s "
-              "&quot;mod&quot;.asi)<br><br><a href=\"dx9\">Use DirectX 9</a>   <a "
+              "&quot;mod&quot;.asi)<br><br><a href=\"dx9\">Use DirectX 9</a>&nbsp;&nbsp;&nbsp;<a "
               "href=\"https://drivers.example/a?b=1&amp;c=&quot;2&quot;\">Get the latest "
-              "graphics driver</a>   <a href=\"files\">View files\xE2\x80\xA6</a>");
+              "graphics driver</a>&nbsp;&nbsp;&nbsp;<a href=\"files\">View files\xE2\x80\xA6</a>");
     // The outcome of the information form is escaped as well.
     const std::string info = BuildCrashDialogMarkup(
         CrashAdvice{}, CrashDialogForm::Information,
