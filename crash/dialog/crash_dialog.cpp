@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/gui/message_box.h"
+
 namespace twlauncher {
 namespace {
 
@@ -123,14 +125,8 @@ CrashDialogResult ShowCrashDialogWithQt(const CrashAdvice& advice, CrashDialogFo
                                         const std::filesystem::path& gameFolder) {
     CrashDialogResult result;
     result.gameFolder = gameFolder;
-    std::unique_ptr<QApplication> ownApp;
-    if (!QApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "TamblewickLauncher";
-        static char* argv[] = {name, nullptr};
-        if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "xcb");
-        ownApp = std::make_unique<QApplication>(argc, argv);
-    }
+    // The window's start has its own; the watcher makes one for the dialog's time.
+    const std::unique_ptr<QApplication> ownApp = twplatform::MakeQtApplicationIfNone();
     if (RunDialog(advice, form, outcome, result)) return result;
     if (form == CrashDialogForm::Ask) {
         QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kCrashDialogTitle),

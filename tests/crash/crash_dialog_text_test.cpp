@@ -110,3 +110,31 @@ TEST(CrashDialogLinks, EachTargetDoesItsOwnThing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CrashDialogWithoutDisplay, TheQuestionCountsAsCancelledAndItsTextGoesToStderr) {
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("TW_CRASH_DIALOG_ANSWER");
+    bool presented = false;
+    twlauncher::SetCrashDialogPresenter([&](const CrashAdvice&, CrashDialogForm, const std::string&,
+                                            const std::filesystem::path&) {
+        presented = true;
+        twlauncher::CrashDialogResult r;
+        r.send = true;
+        return r;
+    });
+    CrashAdvice a;
+    a.lines = {"One."};
+    ::testing::internal::CaptureStderr();
+    const auto r = twlauncher::ShowCrashDialog(a, CrashDialogForm::Ask, {}, "/games/x");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(presented);
+    EXPECT_FALSE(r.send || r.alwaysSend || r.neverAsk || r.repairRequested || r.useDx9Requested);
+    EXPECT_EQ(err, "Tamblewick Lodestar: Tamblewick closed unexpectedly.\n\n" +
+                       BuildCrashDialogText(a, CrashDialogForm::Ask, {}) + "\n");
+    twlauncher::SetCrashDialogPresenter({});
+}
+
+}  // namespace
