@@ -7,6 +7,7 @@
 #include "install/verification.h"
 #include "platform/fs.h"
 #include "platform/graphics_probe.h"
+#include "platform/text.h"
 #include "tw_build_settings.h"
 
 namespace twlauncher {
@@ -24,6 +25,12 @@ const DriverAgeRow kDriverAges[] = {
     {0x1002, "AMD", 2023, 6, twbuild::kDriverUrlAmd},
     {0x8086, "Intel", 2023, 9, twbuild::kDriverUrlIntel},
 };
+
+// Text quoted from the game's files or names on disk, as well-formed UTF-8 (U+FFFD for bytes
+// that are not), like every other advice text.
+std::string WellFormed(const std::string& bytes) {
+    return twplatform::Utf16ToUtf8(twplatform::Utf8ToUtf16(bytes));
+}
 
 bool IsLoadFailure(std::uint32_t code) {
     return code == 0xC000007Bu || code == 0xC0000135u || code == 0xC0000139u;
@@ -69,7 +76,7 @@ CrashAdvice BuildCrashAdvice(const std::filesystem::path& installFolder,
         if (!foreign.empty()) {
             std::string names;
             for (size_t i = 0; i < foreign.size() && i < 4; ++i) {
-                names += (i ? ", " : "") + foreign[i];
+                names += (i ? ", " : "") + WellFormed(foreign[i]);
             }
             lines.push_back("Extra or old files in the game folder can load instead of the "
                             "game's own (" + names +
@@ -82,9 +89,9 @@ CrashAdvice BuildCrashAdvice(const std::filesystem::path& installFolder,
         std::string suffix;
         if (const size_t at = analysis.crashText.find("reason 0x"); at != std::string::npos) {
             const size_t end = analysis.crashText.find('\n', at);
-            suffix = " (" + analysis.crashText.substr(at, end == std::string::npos
-                                                              ? std::string::npos
-                                                              : end - at) + ")";
+            const std::string reason = analysis.crashText.substr(
+                at, end == std::string::npos ? std::string::npos : end - at);
+            suffix = " (" + WellFormed(reason) + ")";
         }
         lines.push_back("Your graphics driver stopped responding to DirectX 12" + suffix +
                         ". Update your graphics driver, or use DirectX 9.");

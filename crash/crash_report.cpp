@@ -1,6 +1,5 @@
 #include "crash/crash_report.h"
 
-#include <cstring>
 #include <new>
 
 #include "crash/session_file.h"

@@ -157,10 +157,10 @@ INSTANTIATE_TEST_SUITE_P(
         AdviceCase{"LostDeviceWithReason",
                    [](const fs::path&, SessionAnalysis& a, GpuDriverInfo&, FakeOs&) {
                        a.deviceLost = true;
-                       a.crashText = "x\ndevice removed reason 0x887A0006 (hung)\nmore\n";
+                       a.crashText = "x\ndevice removed reason 0x887A0006 (hung \xFF)\nmore\n";
                    },
                    {"Your graphics driver stopped responding to DirectX 12 (reason 0x887A0006 "
-                    "(hung)). Update your graphics driver, or use DirectX 9."},
+                    "(hung \xEF\xBF\xBD)). Update your graphics driver, or use DirectX 9."},
                    false, true, twbuild::kDriverUrlNvidia},
         AdviceCase{"LostDeviceWithoutReasonAndSwitched",
                    [](const fs::path&, SessionAnalysis& a, GpuDriverInfo&, FakeOs&) {
