@@ -47,8 +47,8 @@ CrashAdvice BuildCrashAdvice(const std::filesystem::path& installFolder,
     if (installed) {
         const std::string name =
             analysis.dx9 ? "TamblewickLodestarDX9.exe" : "TamblewickLodestar.exe";
-        const auto program = twplatform::ResolveListedPath(
-            installFolder, "TamblewickDemo\\Bin\\x64\\" + name);
+        const auto program =
+            twplatform::ResolveListedPath(installFolder, "TamblewickDemo\\Bin\\x64\\" + name);
         std::error_code ec;
         const auto status = std::filesystem::status(program, ec);
         if (ec || !std::filesystem::exists(status)) {
@@ -78,10 +78,12 @@ CrashAdvice BuildCrashAdvice(const std::filesystem::path& installFolder,
             for (size_t i = 0; i < foreign.size() && i < 4; ++i) {
                 names += (i ? ", " : "") + WellFormed(foreign[i]);
             }
-            lines.push_back("Extra or old files in the game folder can load instead of the "
-                            "game's own (" + names +
-                            ", for example from an older version or a graphics mod). Repair "
-                            "game files moves them aside.");
+            lines.push_back(
+                "Extra or old files in the game folder can load instead of the "
+                "game's own (" +
+                names +
+                ", for example from an older version or a graphics mod). Repair "
+                "game files moves them aside.");
             advice.offerRepair = true;
         }
     }
@@ -100,16 +102,16 @@ CrashAdvice BuildCrashAdvice(const std::filesystem::path& installFolder,
     for (const auto& row : kDriverAges) {
         if (row.vendorId != gpu.vendorId) continue;
         advice.driverUrl = row.url;
-        if (gpu.driverYear != 0 &&
-            (gpu.driverYear < row.year ||
-             (gpu.driverYear == row.year && gpu.driverMonth < row.month))) {
+        if (gpu.driverYear != 0 && (gpu.driverYear < row.year ||
+                                    (gpu.driverYear == row.year && gpu.driverMonth < row.month))) {
             char date[48];
             std::snprintf(date, sizeof date, "%04d-%02d-%02d", gpu.driverYear, gpu.driverMonth,
                           gpu.driverDay);
             lines.push_back(std::string("Your ") + row.vendorName + " graphics driver (" +
                             gpu.driverVersion + ", " + date +
                             ") is older than Tamblewick supports. Install the latest driver "
-                            "from " + row.vendorName + ".");
+                            "from " +
+                            row.vendorName + ".");
         }
         break;
     }
@@ -120,8 +122,9 @@ CrashAdvice BuildCrashAdvice(const std::filesystem::path& installFolder,
                         "cache and logs.");
     }
     if (!analysis.dx9 && QueryWindowsVersion().build < 19041) {
-        lines.push_back("DirectX 12 needs Windows 10 version 2004 or later. Update Windows, or "
-                        "use DirectX 9.");
+        lines.push_back(
+            "DirectX 12 needs Windows 10 version 2004 or later. Update Windows, or "
+            "use DirectX 9.");
         advice.offerDx9 = true;
     }
     if (analysis.switchedToDx9) {
@@ -134,10 +137,9 @@ CrashAdvice BuildCrashAdvice(const std::filesystem::path& installFolder,
         advice.offerDx9 = true;
     }
     if (lines.empty()) {
-        lines.push_back(analysis.dx9
-                            ? "If it keeps happening, Repair game files."
-                            : "If it keeps happening, switch Renderer to DirectX 9 in the "
-                              "launcher.");
+        lines.push_back(analysis.dx9 ? "If it keeps happening, Repair game files."
+                                     : "If it keeps happening, switch Renderer to DirectX 9 in the "
+                                       "launcher.");
     }
     return advice;
 }

@@ -40,8 +40,8 @@ void AddMinidump(const fs::path& file, std::vector<ReportFile>& report) {
 }
 
 bool IsIdByte(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '/' || c == '_';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '/' || c == '_';
 }
 
 std::string ParseReportId(const std::string& reply) {
@@ -147,8 +147,7 @@ std::vector<ReportFile> ComposeCrashReport(const fs::path& installFolder,
     return report;
 }
 
-std::string BuildMultipartBody(const std::vector<ReportFile>& report,
-                               const std::string& boundary) {
+std::string BuildMultipartBody(const std::vector<ReportFile>& report, const std::string& boundary) {
     size_t size = 64;
     for (const auto& p : report) size += p.content.size() + p.name.size() + 160;
     std::string body;
@@ -223,8 +222,8 @@ std::string SendCrashReport(const CrashReportConfig& config, const fs::path& ins
                             const SessionAnalysis& analysis, const GpuDriverInfo& gpu,
                             const CrashAdvice& advice, const UploadOptions& options) {
     try {
-        const auto report = ComposeCrashReport(installFolder, analysis, gpu, advice,
-                                               config.buildTag);
+        const auto report =
+            ComposeCrashReport(installFolder, analysis, gpu, advice, config.buildTag);
         const std::string id = UploadCrashReport(config.reportUrl, report, options);
         return "A crash report was sent (" + id + "). Thank you.";
     } catch (const std::bad_alloc&) {

@@ -31,7 +31,7 @@ inline constexpr std::uint64_t kCrashReportLimit = 8388608;
 
 // A failure of the upload: what() is the short lower-case phrase the outcome sentence quotes.
 class UploadError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

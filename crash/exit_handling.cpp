@@ -28,13 +28,26 @@ std::string EscapeHtml(const std::string& text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            case '\n': out += "<br>"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            case '\n':
+                out += "<br>";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -84,8 +97,8 @@ std::string Render(const DialogParts& p, const Escape& escape, const std::string
 // Tests answer the dialog without a window: TW_CRASH_DIALOG_ANSWER="button=send|dontsend|
 // never|cancel;always=1;links=repair,dx9,files", and TW_CRASH_DIALOG_LOG names a file that
 // gets every dialog's form and content.
-bool AnswerFromTestHook(const CrashAdvice& advice, CrashDialogForm form,
-                        const std::string& outcome, CrashDialogResult& result) {
+bool AnswerFromTestHook(const CrashAdvice& advice, CrashDialogForm form, const std::string& outcome,
+                        CrashDialogResult& result) {
     const char* answer = std::getenv("TW_CRASH_DIALOG_ANSWER");
     if (!answer || !*answer) return false;
     if (const char* log = std::getenv("TW_CRASH_DIALOG_LOG"); log && *log) {
@@ -137,8 +150,8 @@ void StartRepairLauncher(const fs::path& installFolder) {
 
 std::string BuildCrashDialogText(const CrashAdvice& advice, CrashDialogForm form,
                                  const std::string& outcome) {
-    return Render(Parts(advice, form, outcome), [](const std::string& s) { return s; }, "\n",
-                  "   ");
+    return Render(
+        Parts(advice, form, outcome), [](const std::string& s) { return s; }, "\n", "   ");
 }
 
 std::string BuildCrashDialogMarkup(const CrashAdvice& advice, CrashDialogForm form,

@@ -10,8 +10,8 @@ namespace twlauncher {
 struct GpuDriverInfo {
     std::string adapterName;
     std::string driverVersion;
-    std::string driverDate;  // month-day-year as recorded
-    std::uint32_t vendorId = 0, deviceId = 0;  // PCI ids, 0 when unknown
+    std::string driverDate;                                       // month-day-year as recorded
+    std::uint32_t vendorId = 0, deviceId = 0;                     // PCI ids, 0 when unknown
     std::int32_t driverYear = 0, driverMonth = 0, driverDay = 0;  // from driverDate, 0 unknown
 };
 

@@ -53,8 +53,8 @@ void CheckLeftoverSession(const CrashReportConfig& config) {
         twplatform::OpenProcessById(static_cast<pid_t>(session.pid));
     const bool live = process.pidfd >= 0 && !twplatform::ProcessHasEnded(process);
     // A live id that another program now holds does not keep the run open.
-    const auto image = live ? twplatform::ProcessImagePath(static_cast<pid_t>(session.pid), 260)
-                            : std::nullopt;
+    const auto image =
+        live ? twplatform::ProcessImagePath(static_cast<pid_t>(session.pid), 260) : std::nullopt;
     twplatform::ReleaseProcess(process);
     if (live && image && image->find("TamblewickLodestar") != std::string::npos) return;
 

@@ -17,7 +17,7 @@ using twlauncher::GpuDriverInfo;
 using twlauncher::SessionAnalysis;
 
 class FakeGraphics final : public twplatform::GraphicsProbe {
-public:
+  public:
     bool HasDx12Device() override { return true; }
     bool Dx9DriverWorks() override { return true; }
     std::vector<twplatform::AdapterFacts> Adapters() override { return adapters; }
@@ -25,7 +25,7 @@ public:
 };
 
 class FakeOs final : public twplatform::OsVersion {
-public:
+  public:
     std::uint32_t WindowsBuildNumber() override { return build; }
     bool HasUniversalCrt() override { return true; }
     std::uint32_t WindowsVersion() override { return 1000; }
@@ -35,7 +35,7 @@ public:
 };
 
 class ProbeFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         twplatform::SetGraphicsProbe(graphics_);
         twplatform::SetOsVersion(os_);
@@ -48,7 +48,8 @@ protected:
     std::shared_ptr<FakeOs> os_ = std::make_shared<FakeOs>();
 };
 
-const char* kLastResortDx12 = "If it keeps happening, switch Renderer to DirectX 9 in the launcher.";
+const char* kLastResortDx12 =
+    "If it keeps happening, switch Renderer to DirectX 9 in the launcher.";
 
 struct AdviceCase {
     const char* name;
@@ -102,11 +103,18 @@ void Early(SessionAnalysis& a) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, AdviceTable,
     ::testing::Values(
-        AdviceCase{"NothingToSayLate", nullptr, {kLastResortDx12}, false, false,
+        AdviceCase{"NothingToSayLate",
+                   nullptr,
+                   {kLastResortDx12},
+                   false,
+                   false,
                    twbuild::kDriverUrlNvidia},
         AdviceCase{"NothingToSayEarly",
                    [](const fs::path&, SessionAnalysis& a, GpuDriverInfo&, FakeOs&) { Early(a); },
-                   {kLastResortDx12}, false, true, twbuild::kDriverUrlNvidia},
+                   {kLastResortDx12},
+                   false,
+                   true,
+                   twbuild::kDriverUrlNvidia},
         AdviceCase{"NothingToSayDirectX9",
                    [](const fs::path&, SessionAnalysis& a, GpuDriverInfo&, FakeOs&) {
                        a.dx9 = true;
@@ -116,10 +124,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {"The game program TamblewickLodestarDX9.exe is missing. Windows Security or "
                     "your antivirus may have quarantined it: restore it from quarantine or allow "
                     "the Tamblewick folder, then Repair game files."},
-                   true, false, twbuild::kDriverUrlNvidia},
+                   true,
+                   false,
+                   twbuild::kDriverUrlNvidia},
         AdviceCase{"ProgramMissingAndFileCheck",
                    [](const fs::path& f, SessionAnalysis&, GpuDriverInfo&, FakeOs&) {
-                       fs::remove(twtest::OnDisk(f, "TamblewickDemo\\Bin\\x64\\TamblewickLodestar.exe"));
+                       fs::remove(
+                           twtest::OnDisk(f, "TamblewickDemo\\Bin\\x64\\TamblewickLodestar.exe"));
                    },
                    {"The game program TamblewickLodestar.exe is missing. Windows Security or "
                     "your antivirus may have quarantined it: restore it from quarantine or allow "
@@ -127,7 +138,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "Some game files are missing or changed (Missing game file: "
                     "TamblewickDemo\\Bin\\x64\\TamblewickLodestar.exe). Repair game files "
                     "restores them."},
-                   true, false, twbuild::kDriverUrlNvidia},
+                   true,
+                   false,
+                   twbuild::kDriverUrlNvidia},
         AdviceCase{"DamagedFileDropsOneFullStop",
                    [](const fs::path& f, SessionAnalysis&, GpuDriverInfo&, FakeOs&) {
                        twtest::WriteFile(twtest::OnDisk(f, "TamblewickDemo\\Data\\world.pak"),
@@ -135,7 +148,9 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {"Some game files are missing or changed (Damaged game file: "
                     "TamblewickDemo\\Data\\world.pak). Repair game files restores them."},
-                   true, false, twbuild::kDriverUrlNvidia},
+                   true,
+                   false,
+                   twbuild::kDriverUrlNvidia},
         AdviceCase{"LoadFailureCode",
                    [](const fs::path&, SessionAnalysis& a, GpuDriverInfo&, FakeOs&) {
                        a.exitCodeKnown = true;
@@ -143,17 +158,22 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {"A program file the game needs could not be loaded (Windows code "
                     "0xC0000135). Repair game files restores it."},
-                   true, false, twbuild::kDriverUrlNvidia},
-        AdviceCase{"SixForeignFilesNameFour",
-                   [](const fs::path& f, SessionAnalysis&, GpuDriverInfo&, FakeOs&) {
-                       for (const char* n : {"a.dll", "b.dll", "c.asi", "d.dll", "e.exe", "f.dll"}) {
-                           twtest::WriteFile(f / "TamblewickDemo" / "Bin" / "x64" / n, "mod");
-                       }
-                   },
-                   {"Extra or old files in the game folder can load instead of the game's own "
-                    "(a.dll, b.dll, c.asi, d.dll, for example from an older version or a graphics "
-                    "mod). Repair game files moves them aside."},
-                   true, false, twbuild::kDriverUrlNvidia},
+                   true,
+                   false,
+                   twbuild::kDriverUrlNvidia},
+        AdviceCase{
+            "SixForeignFilesNameFour",
+            [](const fs::path& f, SessionAnalysis&, GpuDriverInfo&, FakeOs&) {
+                for (const char* n : {"a.dll", "b.dll", "c.asi", "d.dll", "e.exe", "f.dll"}) {
+                    twtest::WriteFile(f / "TamblewickDemo" / "Bin" / "x64" / n, "mod");
+                }
+            },
+            {"Extra or old files in the game folder can load instead of the game's own "
+             "(a.dll, b.dll, c.asi, d.dll, for example from an older version or a graphics "
+             "mod). Repair game files moves them aside."},
+            true,
+            false,
+            twbuild::kDriverUrlNvidia},
         AdviceCase{"LostDeviceWithReason",
                    [](const fs::path&, SessionAnalysis& a, GpuDriverInfo&, FakeOs&) {
                        a.deviceLost = true;
@@ -161,7 +181,9 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {"Your graphics driver stopped responding to DirectX 12 (reason 0x887A0006 "
                     "(hung \xEF\xBF\xBD)). Update your graphics driver, or use DirectX 9."},
-                   false, true, twbuild::kDriverUrlNvidia},
+                   false,
+                   true,
+                   twbuild::kDriverUrlNvidia},
         AdviceCase{"LostDeviceWithoutReasonAndSwitched",
                    [](const fs::path&, SessionAnalysis& a, GpuDriverInfo&, FakeOs&) {
                        a.deviceLost = true;
@@ -171,7 +193,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "driver, or use DirectX 9.",
                     "Your next Play uses DirectX 9. You can switch back under Renderer in the "
                     "launcher."},
-                   false, true, twbuild::kDriverUrlNvidia},
+                   false,
+                   true,
+                   twbuild::kDriverUrlNvidia},
         AdviceCase{"StartupSwitchNote",
                    [](const fs::path&, SessionAnalysis& a, GpuDriverInfo&, FakeOs&) {
                        Early(a);
@@ -179,19 +203,26 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {"DirectX 12 closed during startup twice, so your next Play uses DirectX 9. "
                     "You can switch back under Renderer in the launcher."},
-                   false, false, twbuild::kDriverUrlNvidia},
+                   false,
+                   false,
+                   twbuild::kDriverUrlNvidia},
         AdviceCase{"OldNvidiaDriver",
                    [](const fs::path&, SessionAnalysis&, GpuDriverInfo& g, FakeOs&) {
                        g = Nvidia(2023, 5, 31);
                    },
                    {"Your NVIDIA graphics driver (31.0.15.5222, 2023-05-31) is older than "
                     "Tamblewick supports. Install the latest driver from NVIDIA."},
-                   false, false, twbuild::kDriverUrlNvidia},
+                   false,
+                   false,
+                   twbuild::kDriverUrlNvidia},
         AdviceCase{"NvidiaDriverOfJuneIsFine",
                    [](const fs::path&, SessionAnalysis&, GpuDriverInfo& g, FakeOs&) {
                        g = Nvidia(2023, 6, 1);
                    },
-                   {kLastResortDx12}, false, false, twbuild::kDriverUrlNvidia},
+                   {kLastResortDx12},
+                   false,
+                   false,
+                   twbuild::kDriverUrlNvidia},
         AdviceCase{"OldIntelDriverOfAugust",
                    [](const fs::path&, SessionAnalysis&, GpuDriverInfo& g, FakeOs&) {
                        g = GpuDriverInfo{};
@@ -203,13 +234,18 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {"Your Intel graphics driver (31.0.101.4502, 2023-08-09) is older than "
                     "Tamblewick supports. Install the latest driver from Intel."},
-                   false, false, twbuild::kDriverUrlIntel},
+                   false,
+                   false,
+                   twbuild::kDriverUrlIntel},
         AdviceCase{"UnknownDateOnlySetsThePage",
                    [](const fs::path&, SessionAnalysis&, GpuDriverInfo& g, FakeOs&) {
                        g = GpuDriverInfo{};
                        g.vendorId = 0x1002;
                    },
-                   {kLastResortDx12}, false, false, twbuild::kDriverUrlAmd},
+                   {kLastResortDx12},
+                   false,
+                   false,
+                   twbuild::kDriverUrlAmd},
         AdviceCase{"VendorOutsideTheTable",
                    [](const fs::path&, SessionAnalysis&, GpuDriverInfo& g, FakeOs&) {
                        g = GpuDriverInfo{};
@@ -217,48 +253,64 @@ INSTANTIATE_TEST_SUITE_P(
                        g.driverYear = 2001;
                        g.driverMonth = 1;
                    },
-                   {kLastResortDx12}, false, false, ""},
+                   {kLastResortDx12},
+                   false,
+                   false,
+                   ""},
         AdviceCase{"ExactlyTwoGiBFree",
                    [](const fs::path&, SessionAnalysis&, GpuDriverInfo&, FakeOs& os) {
                        os.free = 2147483648ull;
                    },
-                   {kLastResortDx12}, false, false, twbuild::kDriverUrlNvidia},
+                   {kLastResortDx12},
+                   false,
+                   false,
+                   twbuild::kDriverUrlNvidia},
         AdviceCase{"OneByteLess",
                    [](const fs::path&, SessionAnalysis&, GpuDriverInfo&, FakeOs& os) {
                        os.free = 2147483647ull;
                    },
                    {"The drive with Tamblewick has only 2047 MB free. Free up some space: the "
                     "game needs room for its shader cache and logs."},
-                   false, false, twbuild::kDriverUrlNvidia},
-        AdviceCase{"FreeSpaceUnknown",
-                   [](const fs::path&, SessionAnalysis&, GpuDriverInfo&, FakeOs& os) {
-                       os.free.reset();
-                   },
-                   {kLastResortDx12}, false, false, twbuild::kDriverUrlNvidia},
-        AdviceCase{"Build19041Passes",
-                   [](const fs::path&, SessionAnalysis&, GpuDriverInfo&, FakeOs& os) {
-                       os.build = 19041;
-                   },
-                   {kLastResortDx12}, false, false, twbuild::kDriverUrlNvidia},
-        AdviceCase{"Build19040Fails",
-                   [](const fs::path&, SessionAnalysis&, GpuDriverInfo&, FakeOs& os) {
-                       os.build = 19040;
-                   },
-                   {"DirectX 12 needs Windows 10 version 2004 or later. Update Windows, or use "
-                    "DirectX 9."},
-                   false, true, twbuild::kDriverUrlNvidia},
+                   false,
+                   false,
+                   twbuild::kDriverUrlNvidia},
+        AdviceCase{
+            "FreeSpaceUnknown",
+            [](const fs::path&, SessionAnalysis&, GpuDriverInfo&, FakeOs& os) { os.free.reset(); },
+            {kLastResortDx12},
+            false,
+            false,
+            twbuild::kDriverUrlNvidia},
+        AdviceCase{
+            "Build19041Passes",
+            [](const fs::path&, SessionAnalysis&, GpuDriverInfo&, FakeOs& os) { os.build = 19041; },
+            {kLastResortDx12},
+            false,
+            false,
+            twbuild::kDriverUrlNvidia},
+        AdviceCase{
+            "Build19040Fails",
+            [](const fs::path&, SessionAnalysis&, GpuDriverInfo&, FakeOs& os) { os.build = 19040; },
+            {"DirectX 12 needs Windows 10 version 2004 or later. Update Windows, or use "
+             "DirectX 9."},
+            false,
+            true,
+            twbuild::kDriverUrlNvidia},
         AdviceCase{"UnknownBuildOnDirectX9IsFine",
                    [](const fs::path& f, SessionAnalysis& a, GpuDriverInfo&, FakeOs& os) {
                        os.build = 0;
                        a.dx9 = true;
-                       twtest::WriteFile(twtest::OnDisk(f, "TamblewickDemo\\Bin\\x64\\TamblewickLodestarDX9.exe"),
-                                         "x");
+                       twtest::WriteFile(
+                           twtest::OnDisk(f, "TamblewickDemo\\Bin\\x64\\TamblewickLodestarDX9.exe"),
+                           "x");
                    },
                    // The DirectX 9 program is not listed, so it shows as a foreign file.
                    {"Extra or old files in the game folder can load instead of the game's own "
                     "(TamblewickLodestarDX9.exe, for example from an older version or a graphics "
                     "mod). Repair game files moves them aside."},
-                   true, false, twbuild::kDriverUrlNvidia}),
+                   true,
+                   false,
+                   twbuild::kDriverUrlNvidia}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProbeFixture, NoInstallationSkipsTheInstallationSteps) {
@@ -266,8 +318,7 @@ TEST_F(ProbeFixture, NoInstallationSkipsTheInstallationSteps) {
     SessionAnalysis a = LateDx12Crash();
     a.dx9 = true;
     const CrashAdvice advice = twlauncher::BuildCrashAdvice(dir.path(), a, GpuDriverInfo{});
-    EXPECT_EQ(advice.lines,
-              std::vector<std::string>{"If it keeps happening, Repair game files."});
+    EXPECT_EQ(advice.lines, std::vector<std::string>{"If it keeps happening, Repair game files."});
     EXPECT_FALSE(advice.offerRepair);
     EXPECT_EQ(advice.driverUrl, "");
 }
@@ -275,8 +326,8 @@ TEST_F(ProbeFixture, NoInstallationSkipsTheInstallationSteps) {
 TEST_F(ProbeFixture, GpuFactsFromTheCrashTextAndTheAdapters) {
     using twplatform::AdapterFacts;
     graphics_->adapters = {
-        AdapterFacts{"", 0x10DE, 0x1111, false, "", ""},           // no description: skipped
-        AdapterFacts{"swrast", 0x10DE, 0x0001, true, "", ""},      // software: skipped
+        AdapterFacts{"", 0x10DE, 0x1111, false, "", ""},       // no description: skipped
+        AdapterFacts{"swrast", 0x10DE, 0x0001, true, "", ""},  // software: skipped
         AdapterFacts{"basic", 0x1414, 0x008C, false, "1", "1-1-2020"},
         AdapterFacts{"amdgpu", 0x1002, 0x73BF, false, "6.1.0", "11-3-2023"},
         AdapterFacts{"nvidia", 0x10DE, 0x2684, false, "550.54", "2-28-2024"},

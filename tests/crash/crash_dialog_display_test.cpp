@@ -1,8 +1,6 @@
 // The crash dialog's real window under a display: both forms, its buttons, check box, links
 // and footer, and the plain message box that stands in for it.
 // Leaves build/screenshots/crash-dialog.png for people to look at.
-#include "crash/dialog/crash_dialog.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,6 +13,7 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "crash/dialog/crash_dialog.h"
 #include "platform/shell_open.h"
 #include "tests/support/temp_dir.h"
 
@@ -23,7 +22,7 @@ namespace fs = std::filesystem;
 using twlauncher::CrashDialogForm;
 
 class CrashDialogDisplayTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         static int argc = 1;
         static char name[] = "crash_dialog_display_test";
@@ -37,11 +36,12 @@ protected:
     }
     static twlauncher::CrashAdvice Advice() {
         twlauncher::CrashAdvice a;
-        a.lines = {"Your graphics driver stopped responding to DirectX 12 (reason 0x887A0006 "
-                   "<a href=\"https://evil.example\">free gold</a>). Update your graphics "
-                   "driver, or use DirectX 9.",
-                   "Your NVIDIA graphics driver (31.0.15.2849, 2023-05-31) is older than "
-                   "Tamblewick supports. Install the latest driver from NVIDIA."};
+        a.lines = {
+            "Your graphics driver stopped responding to DirectX 12 (reason 0x887A0006 "
+            "<a href=\"https://evil.example\">free gold</a>). Update your graphics "
+            "driver, or use DirectX 9.",
+            "Your NVIDIA graphics driver (31.0.15.2849, 2023-05-31) is older than "
+            "Tamblewick supports. Install the latest driver from NVIDIA."};
         a.offerRepair = true;
         a.offerDx9 = true;
         a.driverUrl = "https://www.nvidia.com/Download/index.aspx";
@@ -84,7 +84,8 @@ TEST_F(CrashDialogDisplayTest, TheAskFormWithLinksCheckBoxAndSend) {
     EXPECT_TRUE(footerBefore.startsWith("Includes text logs and a minimal call-stack crash dump"));
     EXPECT_EQ(footerAfter,
               "Done: your next Play uses DirectX 9. Switch back any time under Renderer.");
-    EXPECT_FALSE(contentText.contains("<a href=\"https://evil.example\">")) << contentText.toStdString();
+    EXPECT_FALSE(contentText.contains("<a href=\"https://evil.example\">"))
+        << contentText.toStdString();
     EXPECT_TRUE(contentText.contains("&lt;a href=&quot;https://evil.example&quot;&gt;"));
     EXPECT_TRUE(r.send);
     EXPECT_TRUE(r.alwaysSend);
@@ -126,7 +127,8 @@ TEST_F(CrashDialogDisplayTest, TheInformationFormShowsTheOutcomeAndOnlyOk) {
     });
     const auto r = twlauncher::ShowCrashDialogWithQt(
         Advice(), CrashDialogForm::Information, "A crash report was sent (r-7). Thank you.", {});
-    EXPECT_TRUE(content.startsWith("A crash report was sent (r-7). Thank you.<br><br>What may help:"));
+    EXPECT_TRUE(
+        content.startsWith("A crash report was sent (r-7). Thank you.<br><br>What may help:"));
     EXPECT_FALSE(content.contains("View files"));
     EXPECT_FALSE(hasCheckBox);
     EXPECT_EQ(labels.size(), 1);
@@ -149,7 +151,8 @@ TEST_F(CrashDialogDisplayTest, AMessageBoxInPlainTextWhenTheDialogCannotBeShown)
     EXPECT_TRUE(r.send);
     EXPECT_FALSE(r.alwaysSend);
     EXPECT_EQ(format, Qt::PlainText);
-    EXPECT_TRUE(text.startsWith("Tamblewick closed unexpectedly.\n\nSend a crash report to help us fix it?"));
+    EXPECT_TRUE(text.startsWith(
+        "Tamblewick closed unexpectedly.\n\nSend a crash report to help us fix it?"));
     EXPECT_TRUE(text.contains("<a href=\"repair\">Repair game files</a>"));
 
     // The information form has nothing to fall back to.

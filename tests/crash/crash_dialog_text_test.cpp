@@ -48,9 +48,10 @@ TEST(CrashDialogText, BothFormsWithTheirLinks) {
 TEST(CrashDialogText, OnlyTheLaunchersOwnLinksAreLiveInTheRichForm) {
     CrashAdvice a;
     // A crash-log reason and a file name, as the advice quotes them.
-    a.lines = {"Your graphics driver stopped responding to DirectX 12 (reason 0x1 <a "
-               "href=\"https://evil.example\">click</a>). Update your graphics driver.",
-               "Extra files (x&y<b>.dll, it's \"mod\".asi)"};
+    a.lines = {
+        "Your graphics driver stopped responding to DirectX 12 (reason 0x1 <a "
+        "href=\"https://evil.example\">click</a>). Update your graphics driver.",
+        "Extra files (x&y<b>.dll, it's \"mod\".asi)"};
     a.offerDx9 = true;
     a.driverUrl = "https://drivers.example/a?b=1&c=\"2\"";
     const std::string m = BuildCrashDialogMarkup(a, CrashDialogForm::Ask, {});
@@ -82,8 +83,8 @@ TEST(CrashDialogLinks, EachTargetDoesItsOwnThing) {
         const char* opens;  // nullptr: nothing
     } cases[] = {
         {"repair", "Repair starts when you close this window.", true, false, nullptr},
-        {"dx9", "Done: your next Play uses DirectX 9. Switch back any time under Renderer.",
-         false, true, nullptr},
+        {"dx9", "Done: your next Play uses DirectX 9. Switch back any time under Renderer.", false,
+         true, nullptr},
         {"files", "", false, false, "file:///games/Tamble%20wick/TamblewickDemo"},
         {"https://drivers.example/nv", "", false, false, "https://drivers.example/nv"},
         {"http://drivers.example/nv", "", false, false, nullptr},
@@ -98,8 +99,10 @@ TEST(CrashDialogLinks, EachTargetDoesItsOwnThing) {
         EXPECT_EQ(r.repairRequested, c.repair) << c.target;
         EXPECT_EQ(r.useDx9Requested, c.dx9) << c.target;
         EXPECT_FALSE(r.send || r.alwaysSend || r.neverAsk);
-        if (c.opens) EXPECT_EQ(opened, std::vector<std::string>{c.opens}) << c.target;
-        else EXPECT_TRUE(opened.empty()) << c.target;
+        if (c.opens)
+            EXPECT_EQ(opened, std::vector<std::string>{c.opens}) << c.target;
+        else
+            EXPECT_TRUE(opened.empty()) << c.target;
     }
     // Without a game folder, "View files…" opens nothing.
     opened.clear();
@@ -118,13 +121,13 @@ TEST(CrashDialogWithoutDisplay, TheQuestionCountsAsCancelledAndItsTextGoesToStde
     ::unsetenv("WAYLAND_DISPLAY");
     ::unsetenv("TW_CRASH_DIALOG_ANSWER");
     bool presented = false;
-    twlauncher::SetCrashDialogPresenter([&](const CrashAdvice&, CrashDialogForm, const std::string&,
-                                            const std::filesystem::path&) {
-        presented = true;
-        twlauncher::CrashDialogResult r;
-        r.send = true;
-        return r;
-    });
+    twlauncher::SetCrashDialogPresenter(
+        [&](const CrashAdvice&, CrashDialogForm, const std::string&, const std::filesystem::path&) {
+            presented = true;
+            twlauncher::CrashDialogResult r;
+            r.send = true;
+            return r;
+        });
     CrashAdvice a;
     a.lines = {"One."};
     ::testing::internal::CaptureStderr();

@@ -38,14 +38,14 @@ TEST(ReadManifestHeaderField, FirstOccurrenceUpToTheLineEnd) {
 }
 
 class FakeOs final : public twplatform::OsVersion {
-public:
+  public:
     std::uint32_t WindowsBuildNumber() override { return 22631; }
     bool HasUniversalCrt() override { return true; }
     std::uint32_t WindowsVersion() override { return 1000; }
 };
 
 class ComposeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         twplatform::SetOsVersion(std::make_shared<FakeOs>());
         fs::create_directories(game_);
@@ -128,9 +128,9 @@ TEST_F(ComposeTest, PartsInOrderScrubbedAndOnlyWhenThere) {
     twtest::WriteFile(game_ / "game-output.log", "TW_AUTOLOGIN_TICKET=x");
     twtest::WriteFile(game_ / "crash.dmp", Dump(0, 64));
     auto report = Compose();
-    EXPECT_EQ(Names(report), (std::vector<std::string>{"report.txt", "crash.txt", "session.txt",
-                                                       "loading.log", "game-output.log",
-                                                       "crash.dmp"}));
+    EXPECT_EQ(Names(report),
+              (std::vector<std::string>{"report.txt", "crash.txt", "session.txt", "loading.log",
+                                        "game-output.log", "crash.dmp"}));
     EXPECT_EQ(report[1].content, "access violation\n");
     EXPECT_EQ(report[2].content, std::string(4096 - 16, 's') + "\nend\n");
     EXPECT_EQ(report[4].content, "") << "kept even when nothing is left";
@@ -139,8 +139,8 @@ TEST_F(ComposeTest, PartsInOrderScrubbedAndOnlyWhenThere) {
     // A crash log older than the launch: no crash.txt, no minidump.
     analysis_.crashFileFresh = false;
     report = Compose();
-    EXPECT_EQ(Names(report), (std::vector<std::string>{"report.txt", "session.txt",
-                                                       "loading.log", "game-output.log"}));
+    EXPECT_EQ(Names(report), (std::vector<std::string>{"report.txt", "session.txt", "loading.log",
+                                                       "game-output.log"}));
 }
 
 TEST_F(ComposeTest, OnlyAMinimalMinidumpWithinTheBudgetAndNoLink) {
@@ -185,13 +185,14 @@ TEST_F(ComposeTest, TheBudgetDecidesOnTheMinidump) {
 }
 
 TEST(MultipartBody, ExactBytes) {
-    const std::vector<ReportFile> report = {{"report.txt", "a\n"}, {"crash.dmp", std::string("\0\r\n", 3)}};
+    const std::vector<ReportFile> report = {{"report.txt", "a\n"},
+                                            {"crash.dmp", std::string("\0\r\n", 3)}};
     EXPECT_EQ(twlauncher::BuildMultipartBody(report, "B"),
               "--B\r\nContent-Disposition: form-data; name=\"file\"; filename=\"report.txt\"\r\n"
               "Content-Type: application/octet-stream\r\n\r\na\n\r\n"
               "--B\r\nContent-Disposition: form-data; name=\"file\"; filename=\"crash.dmp\"\r\n"
-              "Content-Type: application/octet-stream\r\n\r\n" + std::string("\0\r\n", 3) +
-              "\r\n--B--\r\n");
+              "Content-Type: application/octet-stream\r\n\r\n" +
+                  std::string("\0\r\n", 3) + "\r\n--B--\r\n");
 }
 
 TEST(UploadCrashReport, RefusedBeforeAnyConnection) {

@@ -34,7 +34,7 @@ std::string Upload(twtest::TestServer& server, const std::string& plannedStep,
 }
 
 class CrashUploadTest : public ::testing::Test {
-protected:
+  protected:
     twtest::TempDir root_;
     twtest::TestServer server_{root_.path()};
 };
@@ -51,7 +51,8 @@ TEST_F(CrashUploadTest, TheExactFormReachesTheReceiver) {
     EXPECT_FALSE(r.HasHeader("authorization"));
     const std::string type = r.Header("content-type");
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(type, m, std::regex("multipart/form-data; boundary=(TamblewickCrash[0-9a-f]{24})")))
+    ASSERT_TRUE(std::regex_match(
+        type, m, std::regex("multipart/form-data; boundary=(TamblewickCrash[0-9a-f]{24})")))
         << type;
     EXPECT_EQ(r.body, twlauncher::BuildMultipartBody(kReport, m[1].str()));
     EXPECT_EQ(r.Header("content-length"), std::to_string(r.body.size()));

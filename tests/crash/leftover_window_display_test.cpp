@@ -27,8 +27,7 @@ TEST(LeftoverAtWindowStart, TheEndedRunIsHandledBeforeTheWindowReadsTheRenderer)
     twlauncher::WriteSessionFile(
         game, {99999999u, false, true,
                twlauncher::ToFileTime(std::chrono::system_clock::now()) - 600000000ull});
-    twtest::WriteFile(game / "TamblewickDemo" / "crash.txt",
-                      "device removed reason 0x887A0006\n");
+    twtest::WriteFile(game / "TamblewickDemo" / "crash.txt", "device removed reason 0x887A0006\n");
     twtest::WriteFile(game / ".tw-launcher-renderer", "dx12\n");
 
     auto& env = twplatform::EnvironmentView::Instance();
@@ -44,8 +43,7 @@ TEST(LeftoverAtWindowStart, TheEndedRunIsHandledBeforeTheWindowReadsTheRenderer)
     for (const auto& [k, v] : vars) env.Set(k, v);
     env.Unset("QT_QPA_PLATFORM");
     twplatform::SpawnRequest request;
-    request.argv = {twtest::LauncherPath().string(), "--install-dir", game.string(),
-                    "--no-update"};
+    request.argv = {twtest::LauncherPath().string(), "--install-dir", game.string(), "--no-update"};
     int error = 0;
     auto launcher = twplatform::SpawnProcess(request, error);
     for (const auto& [k, v] : vars) env.Unset(k);

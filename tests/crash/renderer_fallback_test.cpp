@@ -13,7 +13,7 @@ using twlauncher::SessionAnalysis;
 
 struct RunStep {
     char kind;  // 'c' clean, 'e' early crash, 'l' late crash, 'd' device lost; upper case: dx9
-    const char* countAfter;   // file content after the run, nullptr: no file
+    const char* countAfter;  // file content after the run, nullptr: no file
     bool switched;
 };
 
@@ -46,37 +46,54 @@ TEST_P(FallbackSequences, CountSwitchAndFiles) {
         SessionAnalysis a = RunOf(r.kind);
         twlauncher::UpdateRendererFallback(dir.path(), a);
         const fs::path count = dir / ".tw-launcher-crashes";
-        if (r.countAfter) EXPECT_EQ(twtest::ReadFile(count), r.countAfter) << "run " << i;
-        else EXPECT_FALSE(fs::exists(count)) << "run " << i;
+        if (r.countAfter)
+            EXPECT_EQ(twtest::ReadFile(count), r.countAfter) << "run " << i;
+        else
+            EXPECT_FALSE(fs::exists(count)) << "run " << i;
         EXPECT_EQ(a.switchedToDx9, r.switched) << "run " << i;
         ++i;
     }
     const fs::path reason = dir / ".tw-launcher-fallback";
     const fs::path renderer = dir / ".tw-launcher-renderer";
-    if (s.reasonAtEnd) EXPECT_EQ(twtest::ReadFile(reason), s.reasonAtEnd);
-    else EXPECT_FALSE(fs::exists(reason));
-    if (s.rendererAtEnd) EXPECT_EQ(twtest::ReadFile(renderer), s.rendererAtEnd);
-    else EXPECT_FALSE(fs::exists(renderer));
+    if (s.reasonAtEnd)
+        EXPECT_EQ(twtest::ReadFile(reason), s.reasonAtEnd);
+    else
+        EXPECT_FALSE(fs::exists(reason));
+    if (s.rendererAtEnd)
+        EXPECT_EQ(twtest::ReadFile(renderer), s.rendererAtEnd);
+    else
+        EXPECT_FALSE(fs::exists(renderer));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, FallbackSequences,
     ::testing::Values(
-        Sequence{"TwoEarlyCrashesSwitch", "auto\n", {{'e', "1\n", false}, {'e', "2\n", true}},
-                 "startup\n", "dx9\n"},
-        Sequence{"ACleanRunClearsTheCount", "dx12\n",
-                 {{'e', "1\n", false}, {'c', "0\n", false}, {'e', "1\n", false}}, nullptr,
+        Sequence{"TwoEarlyCrashesSwitch",
+                 "auto\n",
+                 {{'e', "1\n", false}, {'e', "2\n", true}},
+                 "startup\n",
+                 "dx9\n"},
+        Sequence{"ACleanRunClearsTheCount",
+                 "dx12\n",
+                 {{'e', "1\n", false}, {'c', "0\n", false}, {'e', "1\n", false}},
+                 nullptr,
                  "dx12\n"},
-        Sequence{"ALateCrashLeavesTheCount", nullptr,
-                 {{'e', "1\n", false}, {'l', "1\n", false}, {'e', "2\n", true}}, "startup\n",
+        Sequence{"ALateCrashLeavesTheCount",
+                 nullptr,
+                 {{'e', "1\n", false}, {'l', "1\n", false}, {'e', "2\n", true}},
+                 "startup\n",
                  "dx9\n"},
-        Sequence{"ALostDeviceSwitchesAtOnce", nullptr, {{'d', "2\n", true}}, "devicelost\n",
-                 "dx9\n"},
-        Sequence{"DirectX9RunsWriteNothing", nullptr,
-                 {{'E', nullptr, false}, {'D', nullptr, false}, {'C', nullptr, false}}, nullptr,
+        Sequence{
+            "ALostDeviceSwitchesAtOnce", nullptr, {{'d', "2\n", true}}, "devicelost\n", "dx9\n"},
+        Sequence{"DirectX9RunsWriteNothing",
+                 nullptr,
+                 {{'E', nullptr, false}, {'D', nullptr, false}, {'C', nullptr, false}},
+                 nullptr,
                  nullptr},
-        Sequence{"AlreadyDirectX9WritesOnlyTheCount", "dx9\n",
-                 {{'e', "1\n", false}, {'e', "2\n", false}, {'e', "3\n", false}}, nullptr,
+        Sequence{"AlreadyDirectX9WritesOnlyTheCount",
+                 "dx9\n",
+                 {{'e', "1\n", false}, {'e', "2\n", false}, {'e', "3\n", false}},
+                 nullptr,
                  "dx9\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -87,7 +104,10 @@ TEST(RendererFallback, GarbageAndNegativeCounts) {
         int read;
         const char* afterEarlyCrash;
     } cases[] = {
-        {"zz\n", 0, "1\n"}, {"  -3\n", -3, "-2\n"}, {"+1x", 1, "2\n"}, {"", 0, "1\n"},
+        {"zz\n", 0, "1\n"},
+        {"  -3\n", -3, "-2\n"},
+        {"+1x", 1, "2\n"},
+        {"", 0, "1\n"},
     };
     for (const auto& c : cases) {
         twtest::WriteFile(dir / ".tw-launcher-crashes", c.file);
@@ -111,8 +131,9 @@ TEST(RendererFallback, NoticeFollowsTheReasonAndTheRenderer) {
         {"startup\n", "dx9\n",
          "DirectX 12 closed during startup twice, so Tamblewick now uses DirectX 9. Switch back "
          "under Renderer."},
-        {"whatever", "dx9", "DirectX 12 closed during startup twice, so Tamblewick now uses "
-                            "DirectX 9. Switch back under Renderer."},
+        {"whatever", "dx9",
+         "DirectX 12 closed during startup twice, so Tamblewick now uses "
+         "DirectX 9. Switch back under Renderer."},
         {"devicelost\n", "dx12\n", ""},
         {"devicelost\n", "auto\n", ""},
         {"devicelost\n", nullptr, ""},
@@ -149,7 +170,7 @@ TEST(CrashReportPreference, ReadAndWritten) {
         const char* file;  // nullptr: no file
         P pref;
     } cases[] = {
-        {nullptr, P::Ask},  {"never", P::Never},     {"never\n", P::Never},
+        {nullptr, P::Ask},   {"never", P::Never},     {"never\n", P::Never},
         {"Never\n", P::Ask}, {"always\n", P::Always}, {"alwaysx", P::Always},
         {"", P::Ask},        {" never\n", P::Ask},    {"ask\n", P::Ask},
     };

@@ -1,8 +1,6 @@
 // Fake-game runs followed by a real watcher (the built launcher as the game's parent): the
 // fallback, the dialog as the test hook answers it, the reports at a loopback receiver, and
 // the leftover check at window start.
-#include "crash/watch_mode.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -12,6 +10,7 @@
 
 #include "crash/renderer_fallback.h"
 #include "crash/session_file.h"
+#include "crash/watch_mode.h"
 #include "platform/process.h"
 #include "tests/support/installed_game.h"
 #include "tests/support/no_proxy.h"
@@ -29,7 +28,7 @@ const char* kDx12 = "TamblewickDemo\\Bin\\x64\\TamblewickLodestar.exe";
 const char* kDx9 = "TamblewickDemo\\Bin\\x64\\TamblewickLodestarDX9.exe";
 
 class WatchModeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         twtest::InstallGameByHand(dir_.path());
         server_.SetFaults(R"({"/api/crash-report": {"body": "{\"id\":\"r-7\"}"}})");
@@ -51,8 +50,9 @@ protected:
     }
     twtest::WatchedRun Run(const std::string& plan, bool dx9 = false,
                            const std::vector<std::string>& env = {}) {
-        auto run = twtest::RunWatchedFakeGame(dir_.path(), twtest::OnDisk(dir_.path(), dx9 ? kDx9 : kDx12),
-                                              "window=never;run=50;" + plan, dx9, env);
+        auto run =
+            twtest::RunWatchedFakeGame(dir_.path(), twtest::OnDisk(dir_.path(), dx9 ? kDx9 : kDx12),
+                                       "window=never;run=50;" + plan, dx9, env);
         EXPECT_TRUE(run.watcherEnded) << plan;
         EXPECT_EQ(run.watcherStatus, 0) << plan;
         const auto session = twlauncher::ReadSessionFile(dir_.path());
@@ -76,7 +76,9 @@ protected:
         }
         return out;
     }
-    std::vector<twtest::LoggedRequest> Reports() { return server_.RequestsFor("/api/crash-report"); }
+    std::vector<twtest::LoggedRequest> Reports() {
+        return server_.RequestsFor("/api/crash-report");
+    }
 
     twtest::TempDir dir_, work_, root_;
     twtest::TestServer server_{root_.path()};
@@ -89,12 +91,13 @@ TEST_F(WatchModeTest, TwoEarlyDirectX12CrashesSwitchToDirectX9) {
     EXPECT_EQ(File(".tw-launcher-crashes"), "1\n");
     EXPECT_EQ(File(".tw-launcher-renderer"), "(none)");
     ASSERT_EQ(Dialogs().size(), 1u);
-    EXPECT_EQ(Dialogs()[0],
-              "=== ask\nSend a crash report to help us fix it?\n\nWhat may help:\n"
-              "\xE2\x80\xA2 If it keeps happening, switch Renderer to DirectX 9 in the launcher.\n\n"
-              "<a href=\"dx9\">Use DirectX 9</a>   <a href=\"https://www.nvidia.com/Download/"
-              "index.aspx\">Get the latest graphics driver</a>   <a href=\"files\">View "
-              "files\xE2\x80\xA6</a>\n");
+    EXPECT_EQ(
+        Dialogs()[0],
+        "=== ask\nSend a crash report to help us fix it?\n\nWhat may help:\n"
+        "\xE2\x80\xA2 If it keeps happening, switch Renderer to DirectX 9 in the launcher.\n\n"
+        "<a href=\"dx9\">Use DirectX 9</a>   <a href=\"https://www.nvidia.com/Download/"
+        "index.aspx\">Get the latest graphics driver</a>   <a href=\"files\">View "
+        "files\xE2\x80\xA6</a>\n");
 
     run = Run("exit=3;session=pad:100");
     EXPECT_EQ(File(".tw-launcher-crashes"), "2\n");
@@ -172,12 +175,14 @@ TEST_F(WatchModeTest, AlwaysSendsAScrubbedReportFirst) {
         EXPECT_EQ(p.content.find("Ticket: abc"), std::string::npos) << p.filename;
         EXPECT_EQ(p.content.find("Password=p"), std::string::npos) << p.filename;
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"report.txt", "crash.txt", "session.txt",
-                                               "device.log", "loading.log", "game-output.log",
-                                               "crash.dmp"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"report.txt", "crash.txt", "session.txt", "device.log",
+                                        "loading.log", "game-output.log", "crash.dmp"}));
     EXPECT_EQ(r.parts[5].content, "") << "its one line was a secret";
     EXPECT_EQ(r.parts.back().content.size(), 8192u);
-    EXPECT_EQ(r.parts[0].content.substr(0, 64).find("launcher B312\ninstall build 2026.12.1 serial 7\n"), 0u)
+    EXPECT_EQ(
+        r.parts[0].content.substr(0, 64).find("launcher B312\ninstall build 2026.12.1 serial 7\n"),
+        0u)
         << r.parts[0].content;
     EXPECT_NE(r.parts[0].content.find("\nrenderer dx9\n"), std::string::npos);
     EXPECT_NE(r.parts[0].content.find("\nexit 0x00000005\nwhy exit code; crash.txt; \n"),
@@ -251,7 +256,7 @@ TEST_F(WatchModeTest, RepairStartsTheInstalledLauncherAfterTheUpload) {
 
 // The check at window start runs in this process, as the window's start runs it.
 class LeftoverCheckTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         twtest::InstallGameByHand(dir_.path());
         ::setenv("TW_CRASH_DIALOG_ANSWER", "button=dontsend", 1);
@@ -280,8 +285,9 @@ protected:
 TEST_F(LeftoverCheckTest, ALiveGameIsLeftAloneAndAnEndedOneIsHandled) {
     twplatform::SpawnRequest request;
     request.argv = {twtest::OnDisk(dir_.path(), kDx12).string()};
-    request.env = std::vector<std::string>{"TW_FAKE_GAME=window=never;run=forever;crashlog=device "
-                                           "lost: removed"};
+    request.env = std::vector<std::string>{
+        "TW_FAKE_GAME=window=never;run=forever;crashlog=device "
+        "lost: removed"};
     int error = 0;
     auto game = twplatform::SpawnProcess(request, error);
     ASSERT_TRUE(game) << error;

@@ -13,9 +13,9 @@
 
 namespace twtest {
 
-WatchedRun RunWatchedFakeGame(const std::filesystem::path& folder,
-                              const std::filesystem::path& exe, const std::string& plan,
-                              bool dx9, const std::vector<std::string>& gameEnv,
+WatchedRun RunWatchedFakeGame(const std::filesystem::path& folder, const std::filesystem::path& exe,
+                              const std::string& plan, bool dx9,
+                              const std::vector<std::string>& gameEnv,
                               std::chrono::milliseconds watcherLimit) {
     WatchedRun run;
     twplatform::SpawnRequest game;
@@ -29,8 +29,9 @@ WatchedRun RunWatchedFakeGame(const std::filesystem::path& folder,
                      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     game.outputFd = log;
     const std::vector<std::string> watcher = {
-        LauncherPath().string(), "--watch-pid", twplatform::kGamePidPlaceholder,
-        "--watch-renderer", dx9 ? "dx9" : "dx12", "--install-dir", folder.string()};
+        LauncherPath().string(), "--watch-pid",        twplatform::kGamePidPlaceholder,
+        "--watch-renderer",      dx9 ? "dx9" : "dx12", "--install-dir",
+        folder.string()};
     twplatform::WatchedGameStart start;
     int error = 0;
     const auto launch = twlauncher::ToFileTime(std::chrono::system_clock::now());
