@@ -1,6 +1,7 @@
 #include "pages/home/home_drawing.h"
 
 #include <QPainterPath>
+#include <algorithm>
 
 #include "window/content/icon_images.h"
 #include "window/content/icon_pack.h"
@@ -13,6 +14,11 @@
 #include "window/toolkit/text.h"
 
 namespace lodestar {
+
+float SmoothStep(float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    return t * t * (3 - 2 * t);
+}
 
 void FillEllipse(QPainter& p, const QRectF& rect, Argb color) {
     QPainterPath path;

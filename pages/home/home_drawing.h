@@ -14,6 +14,9 @@
 
 namespace lodestar {
 
+// The eased share of a transition: t clamped to 0..1, then t * t * (3 - 2 t).
+float SmoothStep(float t);
+
 // Fills the ellipse inscribed in rect (reported to the recorder as a Fill "Ellipse").
 void FillEllipse(QPainter& p, const QRectF& rect, Argb color);
 // Draws the src part (image pixels) of the image stretched into dest; nothing for no image.

@@ -216,8 +216,7 @@ void DrawBannerSlideshow(QPainter& g, const QRectF& B, float hover) {
     const std::vector<std::string> slides = HomeBannerSlides();
     if (slides.size() >= 2) {
         const HomeCarousels& c = HomeCarousel;
-        const float t = std::clamp(BannerFadeProgress(), 0.0f, 1.0f);
-        const float s = t * t * (3 - 2 * t);
+        const float s = SmoothStep(BannerFadeProgress());
         {
             StateGuard guard(g);
             g.setClipRect(B, Qt::IntersectClip);

@@ -138,8 +138,7 @@ void DrawLeaderCarousel(QPainter& g, const QRectF& D) {
     const LeaderList& list = CurrentList();
     if (list.cards.empty()) return;
     const HomeCarousels& c = HomeCarousel;
-    const float t = std::clamp(PageFadeProgress(), 0.0f, 1.0f);
-    const float s = t * t * (3 - 2 * t);
+    const float s = SmoothStep(PageFadeProgress());
     StateGuard guard(g);
     g.setClipRect(D, Qt::IntersectClip);
     if (s < 1) {
