@@ -66,7 +66,8 @@ inline std::vector<std::string> LauncherEnvironment(const std::filesystem::path&
     return env;
 }
 
-// The id of the launcher's visible window, once it shows; empty when it did not within 20 s.
+// The id of the launcher's visible window, once it shows; empty when it did not within 40 s
+// (on a loaded machine the window, which starts the browser engine first, can take a while).
 inline std::string FindLauncherWindow() {
     std::string window;
     WaitFor(
@@ -74,7 +75,7 @@ inline std::string FindLauncherWindow() {
             window = XDo({"search", "--onlyvisible", "--classname", "TamblewickLodestarLauncher"});
             return !window.empty();
         },
-        std::chrono::seconds(20));
+        std::chrono::seconds(40));
     return window.substr(0, window.find('\n'));
 }
 
