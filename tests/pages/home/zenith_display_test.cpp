@@ -57,6 +57,7 @@ TEST_F(ZenithDisplayTest, BuiltInPageClicksAndCheckout) {
     Settle();
     Click(60, 72 + 76 + 80);
     EXPECT_FALSE(ZenithState.selectedPerkKey.empty());
+    Settle();
     SaveScreenshot("zenith_perk_detail");
     Click(100, 700);
     EXPECT_TRUE(ZenithState.selectedPerkKey.empty());
