@@ -143,8 +143,9 @@ void PaintCheckoutStatusPanel(QPainter& g) {
     const float em = FitDisplayFontSize(g, texts.title, 28, w - 88);
     DrawDisplayText(g, texts.title, em, px + 14, py + 14 + (52 - em * 1.05f) / 2, true, true,
                     w - 28, AlignCenter);
-    DrawTextInRect(g, texts.about, *TrebuchetFont(16, false), QRectF(px + 50, py + 92, w - 100, 110),
-                   0xFFE2F4FF, AlignCenter, AlignNear, true);
+    DrawTextInRect(g, texts.about, *TrebuchetFont(16, false),
+                   QRectF(px + 50, py + 92, w - 100, 110), 0xFFE2F4FF, AlignCenter, AlignNear,
+                   true);
     if (!confirming) {
         const QRectF button = CheckoutPanelButtonRect();
         DrawSlantedButton(g, button, texts.button, true, 9);

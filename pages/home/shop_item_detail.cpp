@@ -57,8 +57,9 @@ void PaintShopItemDetail(QPainter& g, const Json& item) {
     DrawItemPicture(g, item, QRectF(240, 308, 376, 352), 8);
 
     DrawKindTag(g, 652, 272, QStringLiteral("About"));
-    float y = 302 + DrawWrappedText(g, Text(item, "about"), *TrebuchetFont(14, false), 652, 302,
-                                    400, Palette.Text, 4) +
+    float y = 302 +
+              DrawWrappedText(g, Text(item, "about"), *TrebuchetFont(14, false), 652, 302, 400,
+                              Palette.Text, 4) +
               14;
     DrawKindTag(g, 652, y, QStringLiteral("Details"));
     y += 30;
@@ -71,7 +72,8 @@ void PaintShopItemDetail(QPainter& g, const Json& item) {
     for (const auto& row : rows) {
         DrawTextInRect(g, row[0], *TrebuchetFont(13, true), QRectF(652, y, 90, 18), 0xFFFFD66E,
                        AlignNear, AlignNear, false);
-        y += DrawWrappedText(g, row[1], *TrebuchetFont(13, false), 742, y, 310, Palette.Text, 2) + 6;
+        y +=
+            DrawWrappedText(g, row[1], *TrebuchetFont(13, false), 742, y, 310, Palette.Text, 2) + 6;
     }
 
     const QRectF priceBox(652, 554, 400, 118);

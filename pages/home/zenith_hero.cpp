@@ -7,10 +7,10 @@
 #include <cmath>
 
 #include "pages/home/zenith_videos.h"
+#include "window/animation.h"
 #include "window/content/content.h"
 #include "window/content/content_accessors.h"
 #include "window/content/json_text.h"
-#include "window/animation.h"
 #include "window/dropdown.h"
 #include "window/page_state.h"
 #include "window/toolkit/buttons.h"
@@ -104,7 +104,9 @@ std::string ZenithCheckoutUrl() {
     return Hero().Get("checkoutUrl").AsString();
 }
 
-Action OpenZenithCheckout() { return SetPendingLink(ZenithCheckoutUrl(), Action::CheckoutMembership); }
+Action OpenZenithCheckout() {
+    return SetPendingLink(ZenithCheckoutUrl(), Action::CheckoutMembership);
+}
 
 Action ChooseMonthlyPlan() {
     ZenithState.lifetimeChosen = false;
@@ -149,8 +151,8 @@ void DrawPlanCard(QPainter& g, const QRectF& rect, const Json& plan, bool lifeti
         StrokeRoundedRect(g, rect, 10, lifetime ? 0x99F6C33A : 0x607FE4FF, 2);
     }
 
-    const QString name = JsonTextOr(plan.Get("name"), lifetime ? QStringLiteral("Lifetime")
-                                                               : QStringLiteral("Monthly"));
+    const QString name = JsonTextOr(
+        plan.Get("name"), lifetime ? QStringLiteral("Lifetime") : QStringLiteral("Monthly"));
     const float nh = float(DrawDisplayText(g, name, nameEm, 0, 0, false, false, 0, 0).height());
     const QRectF circle(x + p, y + o + nh / 2 - s / 2, s, s);
     {
@@ -182,8 +184,8 @@ void DrawPlanCard(QPainter& g, const QRectF& rect, const Json& plan, bool lifeti
     }
     PlaceDisplayText(g, name, nameEm, float(circle.right()) + 8, y + o, selected || lifetime);
 
-    const QString price = JsonTextOr(plan.Get("price"), lifetime ? QStringLiteral("$69.99")
-                                                                 : QStringLiteral("$6.99"));
+    const QString price = JsonTextOr(plan.Get("price"),
+                                     lifetime ? QStringLiteral("$69.99") : QStringLiteral("$6.99"));
     const QRectF pr = PlaceDisplayText(g, price, priceEm, x + p, y + o + nh + gap, true);
     const QString per =
         JsonTextOr(plan.Get("per"), lifetime ? QStringLiteral("once") : QStringLiteral("/ month"));
@@ -223,9 +225,9 @@ void DrawZenithHeroContent(QPainter& g, const QRectF& card) {
     const float cy = y + 68;
     const float cw = w - 500;
     const bool buyable = ArePlansBuyable();
-    const QString kicker =
-        buyable ? JsonTextOr(Plans().Get("kicker"), QStringLiteral("Monthly or Lifetime membership"))
-                : HeroText("kicker", QStringLiteral("Monthly membership"));
+    const QString kicker = buyable ? JsonTextOr(Plans().Get("kicker"),
+                                                QStringLiteral("Monthly or Lifetime membership"))
+                                   : HeroText("kicker", QStringLiteral("Monthly membership"));
     DrawKicker(g, kicker, cx, cy, 0xFF6EE6C8);
 
     const QString title = HeroText("title", QStringLiteral("Tamblewick Zenith"));
@@ -243,13 +245,14 @@ void DrawZenithHeroContent(QPainter& g, const QRectF& card) {
         DrawPlanCard(g, monthly, Plans().Get("monthly"), false, !life);
         DrawPlanCard(g, PlanButtonRect(card, 1), Plans().Get("lifetime"), true, life);
         const bool tall = PlansTall();
-        const QString fine = JsonTextOr(GetSelectedPlan(ZenithState.lifetimeChosen).Get("fine"), {});
+        const QString fine =
+            JsonTextOr(GetSelectedPlan(ZenithState.lifetimeChosen).Get("fine"), {});
         DrawTextInRect(g, fine, *TrebuchetFont(tall ? 13.5f : 12.5f, false),
                        QRectF(cx, monthly.bottom() + (tall ? 9 : 4), cw + 30, 18), Palette.Text,
                        AlignNear, AlignNear, false);
     } else {
-        const QRectF price = PlaceDisplayText(g, HeroText("price", QStringLiteral("$6.99")), 36, cx,
-                                              cy + 130, true);
+        const QRectF price =
+            PlaceDisplayText(g, HeroText("price", QStringLiteral("$6.99")), 36, cx, cy + 130, true);
         DrawTextInRect(g, HeroText("per", QStringLiteral("a month \u00b7 cancel anytime")),
                        *TrebuchetFont(16, false),
                        QRectF(price.right() + 10, price.bottom() - 22, cw, 22), Palette.Text,
@@ -262,15 +265,14 @@ void DrawBuyButton(QPainter& g, const QRectF& rect, float clock) {
     const QRectF faceRect = rect.adjusted(-4, -4, 4, 10);  // (x - 4, y - 4, 472, 86)
     const std::string content = ContentCacheKey();
     if (!IsSalesOpen()) {
-        DrawCachedRender(g, "buy-closed|" + content, faceRect,
-                         [&](QPainter& c, const QRectF&) {
-                             const QRectF r(4, 4, rect.width(), rect.height());
-                             DrawSlantedButton(c, r, label, true, 3);
-                             StateGuard guard(c);
-                             c.setPen(Qt::NoPen);
-                             c.setBrush(ToQColor(0x72061B36));
-                             c.drawPath(FacePath(r));
-                         });
+        DrawCachedRender(g, "buy-closed|" + content, faceRect, [&](QPainter& c, const QRectF&) {
+            const QRectF r(4, 4, rect.width(), rect.height());
+            DrawSlantedButton(c, r, label, true, 3);
+            StateGuard guard(c);
+            c.setPen(Qt::NoPen);
+            c.setBrush(ToQColor(0x72061B36));
+            c.drawPath(FacePath(r));
+        });
         if (ZenithState.buyFocused) DrawFocusOutline(g, rect);
         return;
     }
@@ -307,9 +309,9 @@ void DrawBuyButton(QPainter& g, const QRectF& rect, float clock) {
         g.setClipPath(FacePath(rect), Qt::IntersectClip);
         g.translate(s * (rect.width() + 140) + rect.x() - 70, rect.y());
         g.shear(-0.4, 0);
-        const QBrush band = LinearGradientBrush(
-            QRectF(-36, 0, 72, rect.height()), GradientDirection::LeftToRight,
-            {{0, 0x00FFFFFF}, {0.5f, 0xA5FFFFF5}, {1, 0x00FFFFFF}});
+        const QBrush band =
+            LinearGradientBrush(QRectF(-36, 0, 72, rect.height()), GradientDirection::LeftToRight,
+                                {{0, 0x00FFFFFF}, {0.5f, 0xA5FFFFF5}, {1, 0x00FFFFFF}});
         g.fillRect(QRectF(-35, 0, 70, rect.height()), band);
     }
     if (ZenithState.buyFocused) {

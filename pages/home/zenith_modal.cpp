@@ -10,7 +10,8 @@ namespace lodestar {
 void DimPageArea(QPainter& g) { g.fillRect(QRectF(0, 60, 1280, 760), ToQColor(0xBC020C1C)); }
 
 void AddModalBackRegions(const QRectF& card, ClickHandler close) {
-    AddLayerRegion(Layer::Modal, card, [] { return Action::None; }, false);
+    AddLayerRegion(
+        Layer::Modal, card, [] { return Action::None; }, false);
     AddLayerRegion(Layer::Modal, QRectF(0, 60, 1280, 820), std::move(close), false);
 }
 

@@ -27,7 +27,8 @@ bool OverlayOpen() {
 }
 
 void AddHeroRegions() {
-    const QRectF layout(ZenithLayout.x, ZenithLayout.y, ZenithLayout.width, ZenithLayout.heroHeight);
+    const QRectF layout(ZenithLayout.x, ZenithLayout.y, ZenithLayout.width,
+                        ZenithLayout.heroHeight);
     AddHitRegion(BuyButtonRect(), OpenZenithCheckout);
     if (ArePlansBuyable()) {
         AddHitRegion(PlanButtonRect(layout, 0), ChooseMonthlyPlan);
@@ -37,7 +38,8 @@ void AddHeroRegions() {
     if (n >= 2) {
         AddHitRegion(VideoArrowRect(layout, false), PreviousVideo);
         AddHitRegion(VideoArrowRect(layout, true), NextVideo);
-        for (std::uint64_t i = 0; i < n; ++i) AddHitRegion(VideoThumbRect(layout, i), SelectVideo(i));
+        for (std::uint64_t i = 0; i < n; ++i)
+            AddHitRegion(VideoThumbRect(layout, i), SelectVideo(i));
     }
     if (n >= 1) AddHitRegion(VideoAreaRect(layout), OpenSelectedVideo);
 }

@@ -43,6 +43,37 @@ std::string PerkCacheKey(const Json& perk, std::size_t group, std::size_t index)
     return "perk|" + PerkKeyText(perk) + "|" + std::to_string(group) + "." + std::to_string(index);
 }
 
+// Room around the panel for its glow.
+constexpr float kChromeMargin = 16;
+
+// The section panel with its gold bar and title, the group boxes and the extras line.
+void DrawPerksChrome(QPainter& g, const QRectF& panel, const std::vector<GroupBox>& boxes,
+                     const QString& extras) {
+    const float top = float(panel.y());
+    DrawCardPanel(g, panel, 14);
+    DrawGoldBar(g, QRectF(26, top + 14, 1228, 42), 6, 7, (top + 14) * 0.01f);
+    DrawDisplayText(g, JsonTextOr(Zenith().Get("perksTitle"), QStringLiteral("What you get")), 21,
+                    44, top + 24.5f, true, true, 0, AlignNear);
+    for (const GroupBox& box : boxes) {
+        const QRectF card(box.x, box.y, box.width, box.height);
+        FillRoundRectBordered(g, card, 10, 0x9903142C,
+                              box.group->Get("keep").Truthy() ? 0x72FFD54A : 0x4C3DE9FF, 1.2f);
+        DrawStar(g, box.x + 22, box.y + 21, 9, GoldDeep);
+        const QString title = Text(*box.group, "title");
+        DrawDisplayText(g, title, FitDisplayFontSize(g, title, 19, box.width - 54), box.x + 36,
+                        box.y + 11, false, true, 0, AlignNear);
+        DrawTextInRect(g, Text(*box.group, "summary"), *TrebuchetFont(14, false),
+                       QRectF(box.x + 14, box.y + 36, box.width - 28, 20), Palette.TextMuted,
+                       AlignNear, AlignNear, false);
+    }
+    if (!extras.isEmpty()) {
+        const float y = float(panel.bottom()) - 48;
+        DrawStar(g, 42, y + 26, 7, GoldDeep);
+        DrawTextInRect(g, extras, *TrebuchetFont(14, false), QRectF(58, y + 16, 1188, 20),
+                       0xFFD6ECFA, AlignNear, AlignNear, false);
+    }
+}
+
 }  // namespace
 
 std::string PerkKeyText(const Json& perk) { return perk.Get("key").AsString(); }
@@ -131,9 +162,9 @@ float PaintZenithPerks(QPainter& g, float top, bool draw) {
         for (std::size_t i = 0; i < perks.size(); ++i) {
             const Json& perk = perks[i];
             const float cw = box.cardWidth;
-            const float h = MemoFloatByKey(
-                PerkCacheKey(perk, gi, i) + "|" + std::to_string(long(cw)),
-                [&] { return DrawPerkCard(g, perk, 0, 0, cw, false); });
+            const float h =
+                MemoFloatByKey(PerkCacheKey(perk, gi, i) + "|" + std::to_string(long(cw)),
+                               [&] { return DrawPerkCard(g, perk, 0, 0, cw, false); });
             box.cardHeight = std::max(box.cardHeight, h);
         }
         const int rows = (n + c - 1) / c;
@@ -154,23 +185,20 @@ float PaintZenithPerks(QPainter& g, float top, bool draw) {
     const float height = y - top + (extras.isEmpty() ? 18 : 48);
     if (!draw) return height;
 
-    DrawCardPanel(g, QRectF(12, top, 1256, height), 14);
-    DrawGoldBar(g, QRectF(26, top + 14, 1228, 42), 6, 7, (top + 14) * 0.01f);
-    DrawDisplayText(g, JsonTextOr(Zenith().Get("perksTitle"), QStringLiteral("What you get")), 21,
-                    44, top + 24.5f, true, true, 0, AlignNear);
-
+    // The panel, its title and the group boxes come from one cached render; only the perk
+    // cards on screen are drawn over it.
+    const QRectF panel(12, top, 1256, height);
     const PageBand band = VisiblePageBand;
+    if (panel.bottom() > band.top && panel.top() < band.bottom)
+        DrawCachedGlow(
+            g, "perks-chrome|" + std::to_string(long(top)), panel,
+            [&](QPainter& c, const QRectF& inner) {
+                c.translate(inner.x() - panel.x(), inner.y() - panel.y());
+                DrawPerksChrome(c, panel, boxes, extras);
+            },
+            kChromeMargin);
+
     for (const GroupBox& box : boxes) {
-        const QRectF card(box.x, box.y, box.width, box.height);
-        FillRoundRectBordered(g, card, 10, 0x9903142C,
-                              box.group->Get("keep").Truthy() ? 0x72FFD54A : 0x4C3DE9FF, 1.2f);
-        DrawStar(g, box.x + 22, box.y + 21, 9, GoldDeep);
-        const QString title = Text(*box.group, "title");
-        DrawDisplayText(g, title, FitDisplayFontSize(g, title, 19, box.width - 54), box.x + 36,
-                        box.y + 11, false, true, 0, AlignNear);
-        DrawTextInRect(g, Text(*box.group, "summary"), *TrebuchetFont(14, false),
-                       QRectF(box.x + 14, box.y + 36, box.width - 28, 20), Palette.TextMuted,
-                       AlignNear, AlignNear, false);
         const auto& perks = box.group->Get("perks").items;
         for (std::size_t i = 0; i < perks.size(); ++i) {
             const Json& perk = perks[i];
@@ -178,20 +206,16 @@ float PaintZenithPerks(QPainter& g, float top, bool draw) {
                               box.y + 58 + (box.cardHeight + 12) * float(i / box.columns),
                               box.cardWidth, box.cardHeight);
             if (rect.bottom() > band.top && rect.top() < band.bottom) {
-                DrawCachedGlow(g, PerkCacheKey(perk, box.index, i), rect,
-                               [&perk](QPainter& c, const QRectF& inner) {
-                                   DrawPerkCard(c, perk, float(inner.x()), float(inner.y()),
-                                                float(inner.width()), true);
-                               },
-                               4);
+                DrawCachedGlow(
+                    g, PerkCacheKey(perk, box.index, i), rect,
+                    [&perk](QPainter& c, const QRectF& inner) {
+                        DrawPerkCard(c, perk, float(inner.x()), float(inner.y()),
+                                     float(inner.width()), true);
+                    },
+                    4);
             }
             AddHitRegion(rect, OpenPerkDetail(PerkKeyText(perk)));
         }
-    }
-    if (!extras.isEmpty()) {
-        DrawStar(g, 42, y + 26, 7, GoldDeep);
-        DrawTextInRect(g, extras, *TrebuchetFont(14, false), QRectF(58, y + 16, 1188, 20),
-                       0xFFD6ECFA, AlignNear, AlignNear, false);
     }
     return height;
 }
@@ -227,8 +251,8 @@ void PaintPerkDetailOverlay(QPainter& g) {
                        1.4f);
     }
     const float advance = DrawHeadline(g, Text(*perk, "name"), 22, 676, 355.5f, 310, true);
-    DrawWrappedText(g, Text(*perk, "detail"), *TrebuchetFont(15, false), 676,
-                    355.5f + advance + 8, 350, 0xFFE2F4FF, 9);
+    DrawWrappedText(g, Text(*perk, "detail"), *TrebuchetFont(15, false), 676, 355.5f + advance + 8,
+                    350, 0xFFE2F4FF, 9);
     {
         StateGuard guard(g);
         const QRectF close(1010, 319.5, 26, 26);

@@ -58,6 +58,28 @@ std::string CardKey(const char* kind, const Json& item, std::size_t index) {
     return std::string(kind) + item.Get("id").AsString() + "|" + std::to_string(index);
 }
 
+// Room around the panel for its glow.
+constexpr float kChromeMargin = 16;
+
+// The section's panel (plain blue while closed), its title and its line.
+void DrawShopChrome(QPainter& g, const QRectF& panel, bool open) {
+    const float top = float(panel.y());
+    if (open) {
+        DrawCardPanel(g, panel, 14);
+    } else {
+        DrawGlow(g, panel, 14, 0x7F3DE9FF, 12);
+        FillRoundRectGradient(g, panel, 14, {{0, 0xF20D3460}, {1, 0xF4061B36}}, 1);
+        StrokeRoundedRect(g, panel, 14, Palette.Accent, 2);
+    }
+    const Json& shop = GetContentDoc(ContentDoc::Zenith).Get("shop");
+    const QString banner =
+        JsonTextOr(shop.Get("banner"), open ? QStringLiteral("Zenith Shop")
+                                            : QStringLiteral("Item shop \u2014 coming soon"));
+    DrawHeadline(g, banner, 22, 34, top + 18, 1212, true);
+    DrawTextInRect(g, JsonTextOr(shop.Get("about"), QString()), *TrebuchetFont(14, false),
+                   QRectF(34, top + 58, 1212, 20), Palette.TextMuted, AlignNear, AlignNear, false);
+}
+
 }  // namespace
 
 QRectF ShopCardRect(float gridTop, std::size_t index, bool open) {
@@ -138,8 +160,8 @@ void DrawStoreItemTile(QPainter& g, const Json& item, const QRectF& rect) {
     DrawTextInRect(g, Text(item, "title"), *TrebuchetFont(15, true),
                    QRectF(x + 12, y + 194, w - 24, 20), Palette.Text, AlignNear, AlignNear, false);
     const float pill = DrawRarityPill(g, x + 12, y + 219, rarity);
-    const QString level =
-        QStringLiteral("Level ") + QString::number(item.Get("level").AsInteger(1)) + QLatin1Char('+');
+    const QString level = QStringLiteral("Level ") +
+                          QString::number(item.Get("level").AsInteger(1)) + QLatin1Char('+');
     DrawTextInRect(g, level, *TrebuchetFont(12.5f, false),
                    QRectF(x + 12 + pill + (pill > 0 ? 8 : 0), y + 218, 160, 18), Palette.TextMuted,
                    AlignNear, AlignNear, false);
@@ -153,27 +175,25 @@ float PaintZenithShopSection(QPainter& g, float top, bool draw) {
     const auto& items = GetContentDoc(ContentDoc::Store).Get("items").items;
     const std::size_t n = items.size();
     const std::size_t rows = (n + std::size_t(s.columns) - 1) / std::size_t(s.columns);
-    const float height =
-        n == 0 ? 120 : 98 + float(rows) * (s.cardHeight + s.gap) - s.gap + 22;
+    const float height = n == 0 ? 120 : 98 + float(rows) * (s.cardHeight + s.gap) - s.gap + 22;
     if (!draw) return height;
 
+    // The panel with its title and line is one cached render; the cards are drawn over it.
     const QRectF panel(12, top, 1256, height);
-    if (open) {
-        DrawCardPanel(g, panel, 14);
-    } else {
-        DrawGlow(g, panel, 14, 0x7F3DE9FF, 12);
-        FillRoundRectGradient(g, panel, 14, {{0, 0xF20D3460}, {1, 0xF4061B36}}, 1);
-        StrokeRoundedRect(g, panel, 14, Palette.Accent, 2);
-    }
-    const Json& shop = GetContentDoc(ContentDoc::Zenith).Get("shop");
-    const QString banner = JsonTextOr(shop.Get("banner"), open ? QStringLiteral("Zenith Shop")
-                                                               : QStringLiteral("Item shop \u2014 coming soon"));
-    DrawHeadline(g, banner, 22, 34, top + 18, 1212, true);
-    DrawTextInRect(g, JsonTextOr(shop.Get("about"), QString()), *TrebuchetFont(14, false),
-                   QRectF(34, top + 58, 1212, 20), Palette.TextMuted, AlignNear, AlignNear, false);
+    const PageBand band = VisiblePageBand;
+    if (panel.bottom() > band.top && panel.top() < band.bottom)
+        DrawCachedGlow(
+            g,
+            std::string(open ? "shop-chrome|open|" : "shop-chrome|closed|") +
+                std::to_string(long(top)),
+            panel,
+            [&](QPainter& c, const QRectF& inner) {
+                c.translate(inner.x() - panel.x(), inner.y() - panel.y());
+                DrawShopChrome(c, panel, open);
+            },
+            kChromeMargin);
 
     const float gridTop = top + 98;
-    const PageBand band = VisiblePageBand;
     for (std::size_t i = 0; i < n; ++i) {
         const Json& item = items[i];
         const QRectF card = ShopCardRect(gridTop, i, open);
@@ -185,13 +205,14 @@ float PaintZenithShopSection(QPainter& g, float top, bool draw) {
         }
         if (!(card.bottom() > band.top && card.top() < band.bottom)) continue;
         if (open) {
-            DrawCachedGlow(g, CardKey("shop-card|", item, i), card,
-                           [&item, card](QPainter& c, const QRectF& r) {
-                               // Drawn at its page place, so its sparkles follow the card.
-                               c.translate(r.x() - card.x(), r.y() - card.y());
-                               DrawShopItemCard(c, item, card);
-                           },
-                           14);
+            DrawCachedGlow(
+                g, CardKey("shop-card|", item, i), card,
+                [&item, card](QPainter& c, const QRectF& r) {
+                    // Drawn at its page place, so its sparkles follow the card.
+                    c.translate(r.x() - card.x(), r.y() - card.y());
+                    DrawShopItemCard(c, item, card);
+                },
+                14);
         } else {
             const std::string key = CardKey("grey-card|", item, i) + "|" + ContentCacheKey();
             const QImage* tile = GetCachedRender(

@@ -30,7 +30,9 @@ const Json& Video(std::uint64_t index) {
     return GetContentDoc(ContentDoc::Zenith).Get("videos").At(index);
 }
 
-QString VideoText(const Json& video, const char* key) { return WidenUtf8(video.Get(key).AsString()); }
+QString VideoText(const Json& video, const char* key) {
+    return WidenUtf8(video.Get(key).AsString());
+}
 
 bool SomethingOpen() {
     return !ItemOverlayId.empty() || CheckoutStatus.open || !ZenithState.selectedPerkKey.empty() ||
@@ -39,6 +41,34 @@ bool SomethingOpen() {
 
 void ClipRounded(QPainter& g, const QRectF& rect, float radius) {
     g.setClipPath(RoundedRectPath(rect, radius), Qt::IntersectClip);
+}
+
+// The arrows, the thumbnails and their captions.
+void DrawVideoControls(QPainter& g, const QRectF& layout, std::uint64_t n,
+                       std::uint64_t currentIndex) {
+    DrawRoundArrowButton(g, VideoArrowRect(layout, false), false);
+    DrawRoundArrowButton(g, VideoArrowRect(layout, true), true);
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const QRectF thumb = VideoThumbRect(layout, i);
+        const Json& video = Video(i);
+        if (!DrawImageCoverRounded(g, video.Get("poster").AsString(), thumb, 5, 0.5f)) {
+            FillRoundRectRadialGlow(g, thumb, 5, float(thumb.center().x()),
+                                    float(thumb.y() + 0.55 * thumb.height()),
+                                    float(0.7 * thumb.width()), float(0.8 * thumb.height()),
+                                    {{0, 0xFF1E76BE}, {0.55f, 0xFF09386C}, {1, 0xFF041C3A}});
+        }
+        const bool current = i == currentIndex;
+        if (current) {
+            DrawGoldRing(g, GrowRect(thumb, 2), 6, 2);
+        } else {
+            FillRoundRect(g, thumb, 5, 0x72030E20);
+            StrokeRoundedRect(g, thumb, 5, 0x723DE9FF, 1);
+        }
+        DrawTextInRect(g, VideoText(video, "title"), *TrebuchetFont(12, current),
+                       // Within the 124-unit pitch, so neighbouring captions never touch.
+                       QRectF(thumb.x() - 6, thumb.y() + 66, 122.22222, 16),
+                       current ? GoldDeep : Palette.TextMuted, AlignCenter, AlignNear, false);
+    }
 }
 
 }  // namespace
@@ -50,8 +80,8 @@ QRectF VideoAreaRect(const QRectF& layout) {
 QRectF VideoThumbRect(const QRectF& layout, std::uint64_t index) {
     const QRectF area = VideoAreaRect(layout);
     const float n = float(VideoCount());
-    const float x = float(area.x()) + (400 - n * kThumbWidth - (n - 1) * 14) / 2 +
-                    float(index) * kThumbPitch;
+    const float x =
+        float(area.x()) + (400 - n * kThumbWidth - (n - 1) * 14) / 2 + float(index) * kThumbPitch;
     return QRectF(x, area.y() + 241, kThumbWidth, 62);
 }
 
@@ -120,9 +150,15 @@ void DrawVideosCard(QPainter& g, const QRectF& layout) {
     if (z.videoIndex >= n) z.videoIndex = 0;
     const QRectF area = VideoAreaRect(layout);
     const QRectF frame = GrowRect(area, 4);
-    DrawGlow(g, frame, 10, 0x72FFD54A, 10);
-    FillRoundRectGradient(g, frame, 10, {{0, 0xFFFFF0A0}, {0.5f, 0xFFF6C33A}, {1, 0xFFB0740E}}, 1);
-    StrokeRoundedRect(g, frame, 10, 0xFF7A4C06, 1.5f);
+    DrawCachedGlow(
+        g, "video-frame", frame,
+        [](QPainter& c, const QRectF& r) {
+            DrawGlow(c, r, 10, 0x72FFD54A, 10);
+            FillRoundRectGradient(c, r, 10, {{0, 0xFFFFF0A0}, {0.5f, 0xFFF6C33A}, {1, 0xFFB0740E}},
+                                  1);
+            StrokeRoundedRect(c, r, 10, 0xFF7A4C06, 1.5f);
+        },
+        12);
 
     const float elapsed = float(TickCount() - z.transitionStartMs);
     const float p = AnimationsEnabled() ? std::min(1.0f, elapsed / 450.0f) : 1.0f;
@@ -138,30 +174,15 @@ void DrawVideosCard(QPainter& g, const QRectF& layout) {
         DrawVideoSlide(g, z.videoIndex, area);
     }
     if (n < 2) return;
-
-    DrawRoundArrowButton(g, VideoArrowRect(layout, false), false);
-    DrawRoundArrowButton(g, VideoArrowRect(layout, true), true);
-    for (std::uint64_t i = 0; i < n; ++i) {
-        const QRectF thumb = VideoThumbRect(layout, i);
-        const Json& video = Video(i);
-        if (!DrawImageCoverRounded(g, video.Get("poster").AsString(), thumb, 5, 0.5f)) {
-            FillRoundRectRadialGlow(g, thumb, 5, float(thumb.center().x()),
-                                    float(thumb.y() + 0.55 * thumb.height()),
-                                    float(0.7 * thumb.width()), float(0.8 * thumb.height()),
-                                    {{0, 0xFF1E76BE}, {0.55f, 0xFF09386C}, {1, 0xFF041C3A}});
-        }
-        const bool current = i == z.videoIndex;
-        if (current) {
-            DrawGoldRing(g, GrowRect(thumb, 2), 6, 2);
-        } else {
-            FillRoundRect(g, thumb, 5, 0x72030E20);
-            StrokeRoundedRect(g, thumb, 5, 0x723DE9FF, 1);
-        }
-        DrawTextInRect(g, VideoText(video, "title"), *TrebuchetFont(12, current),
-                       // Within the 124-unit pitch, so neighbouring captions never touch.
-                       QRectF(thumb.x() - 6, thumb.y() + 66, 122.22222, 16),
-                       current ? GoldDeep : Palette.TextMuted, AlignCenter, AlignNear, false);
-    }
+    // The arrows and the thumbnail row depend on the content and the current video only.
+    const QRectF controls(area.x(), area.y() + 90, 400, 240);
+    DrawCachedGlow(
+        g, "video-controls|" + std::to_string(z.videoIndex), controls,
+        [&](QPainter& c, const QRectF& inner) {
+            c.translate(inner.x() - controls.x(), inner.y() - controls.y());
+            DrawVideoControls(c, layout, n, z.videoIndex);
+        },
+        8);
 }
 
 void SelectVideoSlide(std::uint64_t index) {

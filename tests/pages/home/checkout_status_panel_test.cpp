@@ -1,12 +1,13 @@
 // The checkout status panel: geometry, texts and regions by state and mode, the "{item}"
 // substitution, the sinks, and the whole outcome path with a fake web window, signed in and
 // out, with a dropped second request.
+#include "pages/home/checkout_status_panel.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
 
-#include "pages/home/checkout_status_panel.h"
 #include "pages/home/zenith_shop.h"
 #include "tests/pages/home/zenith_test_support.h"
 #include "window/action_dispatcher.h"
@@ -192,7 +193,8 @@ TEST_F(CheckoutOutcomes, SignedInSecondBuyIsDroppedAndRelabelsNothing) {
     HandleAction(BuyShopItem("moth-wings"));
     EXPECT_EQ(opened.size(), 2u);
     EditStore([](Json& s) {
-        Member(Member(s, "items").items[0], "checkoutUrl") = ParsedJson("\"https://evil.example/\"");
+        Member(Member(s, "items").items[0], "checkoutUrl") =
+            ParsedJson("\"https://evil.example/\"");
     });
     twtest::PaintFrame();
     HandleAction(BuyShopItem("lantern-glider"));

@@ -64,7 +64,8 @@ TEST_F(ShopSection, GridsOpenAndClosed) {
             EXPECT_TRUE(regions.empty());
             if (c.items) {
                 EXPECT_EQ(Recorded().Find(PaintOp::Widget, QStringLiteral("ToggleButton")).size(),
-                          std::size_t(c.items)) << "every tile drawn with its grey Buy";
+                          std::size_t(c.items))
+                    << "every tile drawn with its grey Buy";
             }
             continue;
         }
@@ -178,8 +179,8 @@ TEST_F(ShopSection, SkuDecidesWhetherTheDetailShows) {
         const char* sku;  // nullptr: no member
         bool detail;
     };
-    const Case cases[] = {{nullptr, false}, {"null", false}, {"\"\"", true}, {"false", true},
-                          {"\"TW-X\"", true}};
+    const Case cases[] = {
+        {nullptr, false}, {"null", false}, {"\"\"", true}, {"false", true}, {"\"TW-X\"", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sku ? c.sku : "missing");
         EditStore([&](Json& s) {
@@ -201,10 +202,13 @@ TEST_F(ShopSection, OnceCountsByTruthiness) {
         const char* once;
         const char* shown;
     };
-    const Case cases[] = {{"1", "Once per account"}, {"\"yes\"", "Once per account"},
-                          {"0", "As many as you like"}, {"\"\"", "As many as you like"}};
+    const Case cases[] = {{"1", "Once per account"},
+                          {"\"yes\"", "Once per account"},
+                          {"0", "As many as you like"},
+                          {"\"\"", "As many as you like"}};
     for (const Case& c : cases) {
-        EditStore([&](Json& s) { Member(Member(s, "items").items[0], "once") = ParsedJson(c.once); });
+        EditStore(
+            [&](Json& s) { Member(Member(s, "items").items[0], "once") = ParsedJson(c.once); });
         ItemOverlayId = "lantern-glider";
         PaintRecorded();
         EXPECT_NE(Recorded().FindText(QString::fromUtf8(c.shown)), nullptr) << c.once;

@@ -1,12 +1,13 @@
 // The Zenith hero: geometry and regions by videos and plans, the plan choice and the buy
 // address, the title fit, closed sales, the hero off screen, the animation rectangle and the
 // keyboard's buy button.
+#include "pages/home/zenith_hero.h"
+
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
 #include <cstdlib>
 
-#include "pages/home/zenith_hero.h"
 #include "pages/home/zenith_page.h"
 #include "tests/pages/home/zenith_test_support.h"
 #include "window/action_dispatcher.h"
@@ -73,7 +74,8 @@ TEST_F(ZenithHero, GeometryAndRegionsByVideosAndPlans) {
             heroRegions += 2;
         } else {
             EXPECT_NE(Recorded().FindText(QStringLiteral("$6.99")), nullptr);
-            EXPECT_NE(Recorded().FindText(QStringLiteral("a month \u00b7 cancel anytime")), nullptr);
+            EXPECT_NE(Recorded().FindText(QStringLiteral("a month \u00b7 cancel anytime")),
+                      nullptr);
         }
         heroRegions += c.videoRegions;
         // The first region after the hero's is the first perk card's.
@@ -82,7 +84,8 @@ TEST_F(ZenithHero, GeometryAndRegionsByVideosAndPlans) {
         EXPECT_FLOAT_EQ(float(page[std::size_t(heroRegions)].rect.y()),
                         72 + c.heroHeight + 14 + 76 + 58);
         if (c.videoRegions >= 5) {
-            EXPECT_EQ(RegionIndex(Layer::Page, QRectF(850, 241.5, 34, 34)), heroRegions - c.videoRegions);
+            EXPECT_EQ(RegionIndex(Layer::Page, QRectF(850, 241.5, 34, 34)),
+                      heroRegions - c.videoRegions);
             EXPECT_EQ(RegionIndex(Layer::Page, QRectF(1200, 241.5, 34, 34)),
                       heroRegions - c.videoRegions + 1);
         }
@@ -107,8 +110,9 @@ TEST_F(ZenithHero, PlanChoiceChangesLabelFinePrintAndAddress) {
                   "stands.")),
               nullptr);
     EXPECT_EQ(ClickPage(44 + 100, 368 + 10), Action::CheckoutMembership);
-    EXPECT_EQ(PendingLinkUrl(),
-              QStringLiteral("https://tamblewick.example/zenith/checkout/?plan=lifetime&launcher=1"));
+    EXPECT_EQ(
+        PendingLinkUrl(),
+        QStringLiteral("https://tamblewick.example/zenith/checkout/?plan=lifetime&launcher=1"));
 
     // Plans gone: the single price and the hero's own address, the choice kept for later.
     DropPlans();
@@ -121,12 +125,14 @@ TEST_F(ZenithHero, PlanChoiceChangesLabelFinePrintAndAddress) {
 
     // An address off the site: the buy does nothing and the pending link stays.
     EditZenith([](Json& z) {
-        Member(Member(z, "hero"), "checkoutUrl") = ParsedJson("\"https://tamblewick.example.evil/\"");
+        Member(Member(z, "hero"), "checkoutUrl") =
+            ParsedJson("\"https://tamblewick.example.evil/\"");
     });
     PaintRecorded();
     EXPECT_EQ(ClickPage(44 + 100, 320 + 10), Action::None);
-    EXPECT_EQ(PendingLinkUrl(),
-              QStringLiteral("https://tamblewick.example/zenith/checkout/?plan=lifetime&launcher=1"));
+    EXPECT_EQ(
+        PendingLinkUrl(),
+        QStringLiteral("https://tamblewick.example/zenith/checkout/?plan=lifetime&launcher=1"));
 }
 
 TEST_F(ZenithHero, LongTitleShrinksToAWholeEm) {
@@ -234,8 +240,9 @@ TEST_F(ZenithHero, FocusedBuyButtonTakesSpaceAndEnter) {
     press(Qt::Key_Space);
     press(Qt::Key_Return);
     ASSERT_EQ(opened.size(), 2u);
-    EXPECT_EQ(opened[0],
-              QStringLiteral("https://tamblewick.example/zenith/checkout/?plan=monthly&launcher=1"));
+    EXPECT_EQ(
+        opened[0],
+        QStringLiteral("https://tamblewick.example/zenith/checkout/?plan=monthly&launcher=1"));
 
     struct Refusal {
         const char* what;

@@ -1,10 +1,11 @@
 // The Zenith perks: the five-column group flow, equal rows, regions of cards off screen, the
 // caches keyed by what they show, and the perk detail.
+#include "pages/home/zenith_perks.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "pages/home/zenith_perks.h"
 #include "tests/pages/home/zenith_test_support.h"
 
 namespace lodestar {

@@ -1,10 +1,11 @@
 // The Zenith videos carousel: wrapping and direction, only three videos, the automatic advance
 // and its holds, cached slides and the video's address.
+#include "pages/home/zenith_videos.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "pages/home/zenith_videos.h"
 #include "tests/pages/home/zenith_test_support.h"
 #include "window/animation.h"
 #include "window/content/content.h"
@@ -119,7 +120,8 @@ TEST_F(ZenithVideos, SlidesAreCachedByContentAndIndex) {
 TEST_F(ZenithVideos, VideoAreaOpensOnlySiteAddresses) {
     twtest::PaintFrame();
     EXPECT_EQ(ClickPage(842 + 200, 146 + 60), Action::OpenLink);
-    EXPECT_EQ(PendingLinkUrl(), QStringLiteral("https://tamblewick.example/videos/zenith-gardens/"));
+    EXPECT_EQ(PendingLinkUrl(),
+              QStringLiteral("https://tamblewick.example/videos/zenith-gardens/"));
     EditZenith([](Json& z) {
         Member(Member(z, "videos").items[0], "url") = ParsedJson("\"http://tamblewick.example/x\"");
     });
