@@ -48,6 +48,7 @@ class ZenithTest : public PageTest {
     void SetUp() override {
         PageTest::SetUp();
         lodestar::SetPage(lodestar::PageId::Zenith);
+        PaintFrame();  // the first paint settles the fonts (and may empty the caches)
     }
     // Publishes the current snapshot with one document changed by edit; its bytes change too,
     // so the content key does.
