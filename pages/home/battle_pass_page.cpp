@@ -7,6 +7,7 @@
 
 #include "pages/home/document_numbers.h"
 #include "pages/home/home_pages.h"
+#include "pages/home/page_layer.h"
 #include "window/content/content.h"
 #include "window/content/content_accessors.h"
 #include "window/content/format.h"
@@ -218,9 +219,7 @@ void DrawZones(QPainter& g, const Json& doc) {
     }
 }
 
-}  // namespace
-
-float PaintBattlePassPage(QPainter& g) {
+void DrawBattlePass(QPainter& g) {
     const Json& doc = GetContentDoc(ContentDoc::BattlePass);
     const QRectF panel(12, 72, 1256, 794);
     DrawPagePanel(g, panel, 14, true);
@@ -244,7 +243,14 @@ float PaintBattlePassPage(QPainter& g) {
     DrawTiers(g, doc);
     DrawHRule(g, 14, 728, 1252, 0x473DE9FF);
     DrawZones(g, doc);
-    return kPageHeight;
+}
+
+}  // namespace
+
+float PaintBattlePassPage(QPainter& g) {
+    // The bar and the days text change with the date.
+    return DrawPageLayer(g, PageLayerSlot::BattlePass, std::to_string(TodayDayNumber()),
+                         [] { return kPageHeight; }, DrawBattlePass);
 }
 
 void InstallBattlePassPage() { PagePainters().battlePass = PaintBattlePassPage; }

@@ -8,6 +8,7 @@
 #include "pages/home/dlc_showcase.h"
 #include "pages/home/document_numbers.h"
 #include "pages/home/home_pages.h"
+#include "pages/home/page_layer.h"
 #include "pages/home/place_card.h"
 #include "window/content/content.h"
 #include "window/content/content_accessors.h"
@@ -128,10 +129,12 @@ void DrawPackCard(QPainter& g, const Json& pack, float y) {
     if (showcase) DrawPackShowcaseFlows(g, *showcase, by + 46);
 }
 
-float PaintPackList(QPainter& g) {
+float PackPanelHeight(std::uint64_t packCount) { return 312 + kPackPitch * float(packCount); }
+
+void DrawPackList(QPainter& g) {
     const Json& packs = GetContentDoc(ContentDoc::Dlc).Get("packs");
     const std::uint64_t n = packs.Size();
-    const QRectF panel(12, 72, 1256, 312 + kPackPitch * float(n));
+    const QRectF panel(12, 72, 1256, PackPanelHeight(n));
     DrawPagePanel(g, panel, 14, true);
     DrawHeroBanner(g, panel, 260, nullptr, 0);
 
@@ -173,7 +176,6 @@ float PaintPackList(QPainter& g) {
     for (std::uint64_t i = 0; i < n; ++i) {
         DrawPackCard(g, packs.At(i), kCardsTop + kPackPitch * float(i));
     }
-    return float(panel.bottom()) + 16;
 }
 
 }  // namespace
@@ -190,7 +192,9 @@ float PaintDlcPage(QPainter& g) {
     if (const Json* showcase = FindShowcase(DlcShowcaseId)) return PaintDlcShowcase(g, *showcase);
     // The id may name a showcase that a content refresh replaced.
     DlcShowcaseId.clear();
-    return PaintPackList(g);
+    return DrawPageLayer(g, PageLayerSlot::DlcList, std::string(), [] {
+        return 72 + PackPanelHeight(GetContentDoc(ContentDoc::Dlc).Get("packs").Size()) + 16;
+    }, DrawPackList);
 }
 
 void InstallDlcPages() { PagePainters().dlc = PaintDlcPage; }

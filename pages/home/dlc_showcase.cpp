@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pages/home/page_layer.h"
 #include "pages/home/place_card.h"
 #include "window/content/content.h"
 #include "window/content/format.h"
@@ -179,16 +180,24 @@ TabHandlerFactory ShowcaseTabHandler(std::vector<float> sectionTops) {
     };
 }
 
-float PaintDlcShowcase(QPainter& g, const Json& doc) {
+namespace {
+
+PlaceCardContext MakePlaceCardContext(QPainter& g, const Json& doc) {
+    PlaceCardContext context{g, {}};
+    // A later person of the same name wins.
+    for (const Json& person : doc.Get("people").items) {
+        context.personIcons[person.Get("name").AsString()] = person.Get("icon").AsString();
+    }
+    return context;
+}
+
+void DrawShowcase(QPainter& g, const Json& doc) {
     const float back =
         DrawPillButton(g, 12, 72, QStringLiteral("‹ All DLC"), PillBlue, PillSmall, true, 0);
     AddHitRegion(QRectF(12, 72, back, 24), CloseDlcShowcase());
 
     const Json* item = ShowcaseStoreItem(doc);
-    PlaceCardContext context{g, {}};
-    for (const Json& person : doc.Get("people").items) {
-        context.personIcons[person.Get("name").AsString()] = person.Get("icon").AsString();
-    }
+    PlaceCardContext context = MakePlaceCardContext(g, doc);
     const ShowcaseLayout layout = MeasureShowcase(context, doc);
 
     const QRectF panel(12, kPanelTop, 1256, layout.panelHeight);
@@ -217,7 +226,18 @@ float PaintDlcShowcase(QPainter& g, const Json& doc) {
     }
     const Json& loot = doc.Get("loot");
     if (loot.Size() > 0) DrawLoot(g, loot, y);
-    return kPanelTop + layout.panelHeight + 16;
+}
+
+}  // namespace
+
+float PaintDlcShowcase(QPainter& g, const Json& doc) {
+    return DrawPageLayer(
+        g, PageLayerSlot::DlcShowcase, doc.Get("id").AsString(),
+        [&g, &doc] {
+            PlaceCardContext context = MakePlaceCardContext(g, doc);
+            return kPanelTop + MeasureShowcase(context, doc).panelHeight + 16;
+        },
+        [&doc](QPainter& p) { DrawShowcase(p, doc); });
 }
 
 }  // namespace lodestar
