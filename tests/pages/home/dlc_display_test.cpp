@@ -31,6 +31,19 @@ TEST_F(DlcDisplayTest, ShowsThePacksAndTheShowcase) {
     EXPECT_TRUE(twtest::ProcessEventsUntil([] { return PageContentHeight(PageId::Dlc) > 1400; }));
     Settle();
     SaveScreenshot("showcase");
+
+    // The last tab: the page goes as far down as it can, to the last place and the loot.
+    HitRegion* lastTab = nullptr;
+    for (HitRegion& r : HitLayerOf(Layer::Page)) {
+        if (r.rect.y() == 414) lastTab = &r;
+    }
+    ASSERT_NE(lastTab, nullptr);
+    lastTab->onClick();
+    InvalidateWindow();
+    const float end = PageContentHeight(PageId::Dlc) - 820;
+    EXPECT_TRUE(twtest::ProcessEventsUntil([end] { return PageScroll(PageId::Dlc) == end; }));
+    Settle();
+    SaveScreenshot("showcase-end");
 }
 
 }  // namespace
