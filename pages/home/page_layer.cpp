@@ -1,12 +1,15 @@
 #include "pages/home/page_layer.h"
 
 #include <QImage>
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "window/content/content.h"
 #include "window/hit_layers.h"
+#include "window/page_frame.h"
 #include "window/toolkit/paint_recorder.h"
 #include "window/toolkit/painter.h"
 #include "window/toolkit/render_cache.h"
@@ -20,7 +23,9 @@ struct PageLayer {
     std::string key;
     qreal scaleX = 0;
     qreal scaleY = 0;
-    float height = 0;
+    float height = 0;  // the whole page's
+    float top = 0;     // the part of the page the picture holds, in page units
+    float bottom = 0;
     std::string marker;  // stored key of the render cache entry that marks it alive
     QImage image;
     std::vector<HitRegion> regions;
@@ -33,10 +38,16 @@ std::array<PageLayer, 3>& Layers() {
 
 std::uint64_t g_serial = 0;
 
+// The picture holds the visible part of the page and this much above and below it, so that
+// scrolling a little uses it as it is.
+constexpr float kMargin = 400;
+
 bool Matches(const PageLayer& layer, const QPainter& g, const std::string& key) {
     const QTransform t = g.worldTransform();
     return !layer.image.isNull() && layer.content == PinnedContent() && layer.key == key &&
-           layer.scaleX == t.m11() && layer.scaleY == t.m22() && RenderCacheHas(layer.marker);
+           layer.scaleX == t.m11() && layer.scaleY == t.m22() && RenderCacheHas(layer.marker) &&
+           (layer.top <= VisiblePageBand.top || layer.top == 0) &&
+           (layer.bottom >= VisiblePageBand.bottom || layer.bottom == layer.height);
 }
 
 void Render(QPainter& g, PageLayer& layer, const std::string& key, float height,
@@ -48,14 +59,21 @@ void Render(QPainter& g, PageLayer& layer, const std::string& key, float height,
     layer.scaleX = t.m11();
     layer.scaleY = t.m22();
     layer.height = height;
-    const QSize size = DeviceSizeOf(g, QRectF(0, 0, 1280, height));
+    layer.top = std::max(std::floor(VisiblePageBand.top - kMargin), 0.0f);
+    layer.bottom = std::max(std::min(VisiblePageBand.bottom + kMargin, height), layer.top + 1);
+    const QRectF span(0, layer.top, 1280, layer.bottom - layer.top);
+    const QSize size = DeviceSizeOf(g, span);
     layer.image = NewBackBuffer(size.width(), size.height());
     HitLayer& page = HitLayerOf(Layer::Page);
     const std::size_t before = page.size();
     {
         QPainter lp(&layer.image);
         SetRenderQuality(lp);
-        lp.setWorldTransform(QTransform::fromScale(t.m11(), t.m22()));
+        lp.setWorldTransform(QTransform::fromTranslate(0, -layer.top) *
+                             QTransform::fromScale(t.m11(), t.m22()));
+        // The whole page is painted, so every region is registered; the clip keeps the
+        // drawing to the part the picture holds.
+        lp.setClipRect(span);
         paint(lp);
     }
     layer.regions.assign(page.begin() + std::ptrdiff_t(before), page.end());
@@ -91,7 +109,7 @@ float DrawPageLayer(QPainter& g, PageLayerSlot slot, const std::string& key,
     } else {
         Render(g, layer, key, height(), paint);
     }
-    DrawImagePixelAligned(g, &layer.image, QPointF(0, 0));
+    DrawImagePixelAligned(g, &layer.image, QPointF(0, layer.top));
     return layer.height;
 }
 

@@ -1,6 +1,8 @@
-// A whole page kept as one picture: pages that show nothing that moves (the battle pass, the
-// DLC list and showcase) are rendered once per content snapshot, key and device size and then
-// blitted, with the click regions of that render registered again on every paint.
+// A page kept as a picture: pages that show nothing that moves (the battle pass, the DLC list
+// and showcase) are rendered once per content snapshot, key, device size and scroll span and
+// then blitted, with the click regions of that render registered again on every paint. The
+// picture holds the visible part of the page with a margin above and below; scrolling past it
+// renders it anew.
 //
 // The picture lives exactly as long as the window's render cache: emptying that cache (a new
 // icon pack, the release at exit) drops it too. While a paint recording runs the page is drawn

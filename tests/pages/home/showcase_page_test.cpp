@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "pages/home/place_card.h"
@@ -263,6 +264,32 @@ TEST_F(ShowcasePageTest, KeptPictureRegistersTheSameRegionsAndFollowsTheContent)
     twtest::PaintFrame();
     twtest::PaintFrame();
     EXPECT_EQ(twtest::PageRegionRects(), drawn);
+
+    // Scrolled past what the picture held: drawn anew, the same as a paint without it (at a
+    // whole-pixel offset: a picture is blitted at whole device pixels).
+    PageScroll(PageId::Dlc) = std::floor(Height() - 820);
+    const QImage kept = twtest::PaintFrame();
+    EXPECT_EQ(twtest::PageRegionRects(), drawn);
+    QImage direct;
+    {
+        ScopedPaintRecording recording;
+        direct = twtest::PaintFrame();
+    }
+    ASSERT_EQ(kept.size(), direct.size());
+    int differing = 0;
+    for (int y = 0; y < kept.height(); ++y) {
+        const QRgb* a = reinterpret_cast<const QRgb*>(kept.constScanLine(y));
+        const QRgb* b = reinterpret_cast<const QRgb*>(direct.constScanLine(y));
+        for (int x = 0; x < kept.width(); ++x) {
+            const int d = std::max({std::abs(qRed(a[x]) - qRed(b[x])),
+                                    std::abs(qGreen(a[x]) - qGreen(b[x])),
+                                    std::abs(qBlue(a[x]) - qBlue(b[x]))});
+            if (d > 40) ++differing;
+        }
+    }
+    EXPECT_LT(differing, kept.width() * kept.height() / 200);
+
+    PageScroll(PageId::Dlc) = 0;
     const float height = Height();
     twtest::ReplaceDocs({{ContentDoc::Showcase, Showcase("")}});
     twtest::PaintFrame();
