@@ -1,7 +1,6 @@
 // The DLC list and the Emberreach showcase (at the top and scrolled to its loot) with the
 // built-in documents.
 #include "bench/pages/page_bench.h"
-
 #include "window/page_frame.h"
 #include "window/page_state.h"
 

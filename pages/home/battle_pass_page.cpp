@@ -18,8 +18,8 @@
 #include "window/toolkit/chips.h"
 #include "window/toolkit/fonts.h"
 #include "window/toolkit/icon_drawing.h"
-#include "window/toolkit/painter.h"
 #include "window/toolkit/paint_recorder.h"
+#include "window/toolkit/painter.h"
 #include "window/toolkit/palette.h"
 #include "window/toolkit/panels.h"
 #include "window/toolkit/shapes.h"
@@ -249,8 +249,9 @@ void DrawBattlePass(QPainter& g) {
 
 float PaintBattlePassPage(QPainter& g) {
     // The bar and the days text change with the date.
-    return DrawPageLayer(g, PageLayerSlot::BattlePass, std::to_string(TodayDayNumber()),
-                         [] { return kPageHeight; }, DrawBattlePass);
+    return DrawPageLayer(
+        g, PageLayerSlot::BattlePass, std::to_string(TodayDayNumber()), [] { return kPageHeight; },
+        DrawBattlePass);
 }
 
 void InstallBattlePassPage() { PagePainters().battlePass = PaintBattlePassPage; }

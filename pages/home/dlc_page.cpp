@@ -96,17 +96,16 @@ void DrawPackCard(QPainter& g, const Json& pack, float y) {
     const Json* showcase = FindShowcase(showcaseId);
     QString kicker = QStringLiteral("DLC · ");
     if (showcase) {
-        kicker += FormatLevelRange(showcase->Get("totals").Get("levels")) +
-                  QStringLiteral(" · ") + QString::number(TotalOf(*showcase, "places")) +
-                  QStringLiteral(" places · ") + QString::number(TotalOf(*showcase, "missions")) +
-                  QStringLiteral(" missions");
+        kicker += FormatLevelRange(showcase->Get("totals").Get("levels")) + QStringLiteral(" · ") +
+                  QString::number(TotalOf(*showcase, "places")) + QStringLiteral(" places · ") +
+                  QString::number(TotalOf(*showcase, "missions")) + QStringLiteral(" missions");
     } else {
         kicker += QStringLiteral("Level ") + QString::number(pack.Get("level").AsInteger(0)) +
                   QStringLiteral("+");
     }
     DrawKicker(g, kicker, kColumnX, ky, Palette.Gold);
-    const float h = DrawHeadline(g, TextOf(pack.Get("title")), 22, kColumnX, ky + 20, kColumnWidth,
-                                 true);
+    const float h =
+        DrawHeadline(g, TextOf(pack.Get("title")), 22, kColumnX, ky + 20, kColumnWidth, true);
     const float a = DrawWrappedText(g, TextOf(pack.Get("about")), *TrebuchetFont(14, false),
                                     kColumnX, ky + 26 + h, kColumnWidth, 0xFFD6ECFA, 0);
 
@@ -155,10 +154,10 @@ void DrawPackList(QPainter& g) {
         tabs.push_back({TextOf(pack.Get("title")), subtitle});
     }
 
-    DrawKicker(g,
-               QStringLiteral("DLC · ") +
-                   FormatCount(n, QStringLiteral("pack"), QStringLiteral("packs")),
-               38, 104, Palette.Gold);
+    DrawKicker(
+        g,
+        QStringLiteral("DLC · ") + FormatCount(n, QStringLiteral("pack"), QStringLiteral("packs")),
+        38, 104, Palette.Gold);
     const float h = DrawHeadline(g, QStringLiteral("Lodestar DLC"), 27, 38, 124, 1200, true);
     DrawTextInRect(g,
                    QStringLiteral("Expansions for Lodestar: new places, characters and stories."),
@@ -192,9 +191,12 @@ float PaintDlcPage(QPainter& g) {
     if (const Json* showcase = FindShowcase(DlcShowcaseId)) return PaintDlcShowcase(g, *showcase);
     // The id may name a showcase that a content refresh replaced.
     DlcShowcaseId.clear();
-    return DrawPageLayer(g, PageLayerSlot::DlcList, std::string(), [] {
-        return 72 + PackPanelHeight(GetContentDoc(ContentDoc::Dlc).Get("packs").Size()) + 16;
-    }, DrawPackList);
+    return DrawPageLayer(
+        g, PageLayerSlot::DlcList, std::string(),
+        [] {
+            return 72 + PackPanelHeight(GetContentDoc(ContentDoc::Dlc).Get("packs").Size()) + 16;
+        },
+        DrawPackList);
 }
 
 void InstallDlcPages() { PagePainters().dlc = PaintDlcPage; }

@@ -82,8 +82,8 @@ void Render(QPainter& g, PageLayer& layer, const std::string& key, float height,
     const QRectF dot(0, 0, 1, 1);
     GetCachedRender(g, name, dot, {});
     const QSize dotSize = DeviceSizeOf(g, dot);
-    layer.marker = name + "|" + std::to_string(dotSize.width()) + "x" +
-                   std::to_string(dotSize.height());
+    layer.marker =
+        name + "|" + std::to_string(dotSize.width()) + "x" + std::to_string(dotSize.height());
 }
 
 }  // namespace

@@ -55,9 +55,9 @@ void DrawPlaceListSection(PlaceSectionCursor& cursor, const QString& title,
                           const std::vector<RewardChipItem>& chips, std::uint64_t moreCount) {
     if (chips.empty()) return;
     if (cursor.draw) DrawKickerSmall(cursor.g, title, cursor.x, cursor.y + 6, Palette.AccentLight);
-    const float flow = DrawRewardChipFlow(cursor.g, cursor.x + kLabelColumn, cursor.y,
-                                          cursor.width - kLabelColumn, chips, moreCount,
-                                          cursor.draw);
+    const float flow =
+        DrawRewardChipFlow(cursor.g, cursor.x + kLabelColumn, cursor.y, cursor.width - kLabelColumn,
+                           chips, moreCount, cursor.draw);
     cursor.y += flow + 7;
 }
 
@@ -113,18 +113,21 @@ float DrawPlaceCard(PlaceCardContext& context, const Json& place, float x, float
 
     const Json& eggs = ListOf(place.Get("eggs"));
     chips.clear();
-    for (const Json& egg : eggs.items) chips.push_back({std::string(), EntryCount(egg), EntryName(egg)});
+    for (const Json& egg : eggs.items)
+        chips.push_back({std::string(), EntryCount(egg), EntryName(egg)});
     DrawPlaceListSection(cursor, QStringLiteral("O.R.B.s"), chips, 0);
 
     const QString services = ServicesLine(ListOf(place.Get("services")));
     if (!services.isEmpty()) {
-        if (draw) DrawKickerSmall(g, QStringLiteral("Services"), x, cursor.y + 3, Palette.AccentLight);
+        if (draw)
+            DrawKickerSmall(g, QStringLiteral("Services"), x, cursor.y + 3, Palette.AccentLight);
         const QFont& font = *TrebuchetFont(13, false);
         const float lineWidth = width - kLabelColumn;
         const float lh = MeasureTextHeight(services, font, lineWidth);
         if (draw && lh > 0) {
-            DrawStringInRect(g, services, font, QRectF(x + kLabelColumn, cursor.y, lineWidth, lh + 2),
-                             Palette.Text, StringLayout{AlignNear, AlignNear, Trimming::Word, false});
+            DrawStringInRect(g, services, font,
+                             QRectF(x + kLabelColumn, cursor.y, lineWidth, lh + 2), Palette.Text,
+                             StringLayout{AlignNear, AlignNear, Trimming::Word, false});
         }
         cursor.y += lh + 6;
     }

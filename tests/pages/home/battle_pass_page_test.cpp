@@ -162,8 +162,8 @@ TEST_F(BattlePassPageTest, TierCardsShowRewardLevelAndReachedState) {
         "not a tier"]})"}});
     const PaintRecording rec = twtest::RecordFrame();
     // Reached: glow and Accent border, light badge with a navy number, "Reached" in gold.
-    const auto glows = FindRecords(rec, PaintOp::Glow, "Glow",
-                                   [](const auto& r) { return r.rect.y() == 426; });
+    const auto glows =
+        FindRecords(rec, PaintOp::Glow, "Glow", [](const auto& r) { return r.rect.y() == 426; });
     ASSERT_EQ(glows.size(), 1u);
     EXPECT_EQ(glows[0].rect.x(), 34);
     const auto borders = FindRecords(rec, PaintOp::Stroke, "RoundRect",
@@ -213,8 +213,8 @@ TEST_F(BattlePassPageTest, PassButtonOnlyWhenNotOwnedAndClickableOnlyForAStoreIt
     for (const Case& c : cases) {
         SCOPED_TRACE(c.passFields);
         twtest::ReplaceDocs(
-            {{ContentDoc::BattlePass, std::string(R"({"title": "T", "about": "A", )") +
-                                          c.passFields + "}"}});
+            {{ContentDoc::BattlePass,
+              std::string(R"({"title": "T", "about": "A", )") + c.passFields + "}"}});
         const PaintRecording rec = twtest::RecordFrame();
         const PaintRecord* button =
             twtest::FindWidget(rec, "PillButton", QString::fromUtf8("Get the pass · 1,200 zorins"));
@@ -275,8 +275,8 @@ TEST_F(BattlePassPageTest, ZoneChipsRunInOneRowWithPadlocksOnLockedZones) {
     EXPECT_EQ(rec.FindText("Zone 0")->rect.x(), 46);
     EXPECT_NE(rec.FindText("With the pass"), nullptr);
     EXPECT_NE(rec.FindText("Open"), nullptr);
-    const PaintRecord* longName = rec.FindText(
-        "A zone whose name is much longer than any chip of two hundred");
+    const PaintRecord* longName =
+        rec.FindText("A zone whose name is much longer than any chip of two hundred");
     ASSERT_NE(longName, nullptr);
     EXPECT_EQ(longName->shown, longName->text);
 }
@@ -289,10 +289,10 @@ TEST_F(BattlePassPageTest, MissingDocumentStillDrawsThePage) {
     const PaintRecording rec = twtest::RecordFrame();
     EXPECT_EQ(PageContentHeight(PageId::BattlePass), 882);
     EXPECT_EQ(rec.Find(PaintOp::Widget, "StatTile").size(), 3u);
-    EXPECT_EQ(FindRecords(rec, PaintOp::Widget, "StatTile",
-                          [](const auto& r) { return r.text == "0"; })
-                  .size(),
-              3u);
+    EXPECT_EQ(
+        FindRecords(rec, PaintOp::Widget, "StatTile", [](const auto& r) { return r.text == "0"; })
+            .size(),
+        3u);
     EXPECT_EQ(ReadBar(rec).days, "Season over");
     EXPECT_TRUE(TierCards(rec).empty());
     EXPECT_EQ(rec.FindWidget("PillButton"), nullptr);

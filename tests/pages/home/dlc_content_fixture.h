@@ -39,8 +39,8 @@ inline void ReplaceDocs(
 // Today is the given local date (noon, UTC offset 0) until ResetFormatClock.
 inline void SetToday(int year, int month, int day) {
     const std::int64_t days = lodestar::DaysFromCivil(year, month, day);
-    lodestar::SetFormatClock({[days] { return days * 86400 + 43200; },
-                              [](std::int64_t) { return std::int64_t{0}; }});
+    lodestar::SetFormatClock(
+        {[days] { return days * 86400 + 43200; }, [](std::int64_t) { return std::int64_t{0}; }});
 }
 
 // One recorded frame of the current page at scale 1.

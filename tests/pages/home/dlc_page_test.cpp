@@ -45,7 +45,10 @@ TEST_F(DlcPageTest, HeightHeaderAndKickersByPackCount) {
     };
     const Case cases[] = {
         {"[]", 400, "DLC · 0 PACKS", "packs", {}},
-        {std::string("[") + kEmberPack + "]", 721.25f, "DLC · 1 PACK", "pack",
+        {std::string("[") + kEmberPack + "]",
+         721.25f,
+         "DLC · 1 PACK",
+         "pack",
          {"DLC · LEVELS 30–45 · 4 PLACES · 38 MISSIONS"}},
         // Another pack's showcase, or none: the pack's own level.
         {std::string("[") + kEmberPack +

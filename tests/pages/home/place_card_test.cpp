@@ -91,11 +91,8 @@ TEST_F(PlaceCardTest, LevelPillOnlyForTwoValuesWhileItsRoomAlwaysStays) {
         const char* pill;  // nullptr: none
     };
     const Case cases[] = {
-        {"[25, 25]", "LEVEL 25"},
-        {"[25, 36]", "LEVELS 25–36"},
-        {"[25]", nullptr},
-        {"[25, 36, 40]", nullptr},
-        {"\"25-36\"", nullptr},
+        {"[25, 25]", "LEVEL 25"},  {"[25, 36]", "LEVELS 25–36"}, {"[25]", nullptr},
+        {"[25, 36, 40]", nullptr}, {"\"25-36\"", nullptr},
     };
     const float plain = Lay(Parse(Place(""))).drawn;
     for (const Case& c : cases) {

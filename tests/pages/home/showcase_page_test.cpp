@@ -139,8 +139,7 @@ TEST_F(ShowcasePageTest, TabsScrollToTheirSectionsAsFarAsThePageGoes) {
 TEST_F(ShowcasePageTest, SectionsStartBelowTheTallerOfDescriptionAndTravelNotes) {
     std::string travel;
     for (int i = 0; i < 8; ++i) travel += std::string(i ? "," : "") + "\"Go east, then north.\"";
-    twtest::ReplaceDocs(
-        {{ContentDoc::Showcase, Showcase(R"("travel": [)" + travel + R"(, 12],
+    twtest::ReplaceDocs({{ContentDoc::Showcase, Showcase(R"("travel": [)" + travel + R"(, 12],
             "places": [{"name": "Only"}])")}});
     PaintRecording rec = twtest::RecordFrame();
     auto box = FindRecords(rec, PaintOp::Stroke, "RoundRect", [](const PaintRecord& r) {
@@ -226,9 +225,8 @@ TEST_F(ShowcasePageTest, ALaterPersonOfTheSameNameGivesTheIcon) {
         "places": [{"name": "Gate", "people": [{"name": "Sol"}, {"name": "Stranger"}]},
                    {"name": "Hall", "people": [{"name": "Sol"}]}])")}});
     const PaintRecording rec = twtest::RecordFrame();
-    const auto icons = FindRecords(rec, PaintOp::Widget, "Icon", [](const PaintRecord& r) {
-        return r.rect.width() == 20;
-    });
+    const auto icons = FindRecords(rec, PaintOp::Widget, "Icon",
+                                   [](const PaintRecord& r) { return r.rect.width() == 20; });
     ASSERT_EQ(icons.size(), 2u);
     EXPECT_EQ(icons[0].text, "person_vesna");
     EXPECT_EQ(icons[1].text, "person_vesna");
@@ -281,9 +279,9 @@ TEST_F(ShowcasePageTest, KeptPictureRegistersTheSameRegionsAndFollowsTheContent)
         const QRgb* a = reinterpret_cast<const QRgb*>(kept.constScanLine(y));
         const QRgb* b = reinterpret_cast<const QRgb*>(direct.constScanLine(y));
         for (int x = 0; x < kept.width(); ++x) {
-            const int d = std::max({std::abs(qRed(a[x]) - qRed(b[x])),
-                                    std::abs(qGreen(a[x]) - qGreen(b[x])),
-                                    std::abs(qBlue(a[x]) - qBlue(b[x]))});
+            const int d =
+                std::max({std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                          std::abs(qBlue(a[x]) - qBlue(b[x]))});
             if (d > 40) ++differing;
         }
     }
