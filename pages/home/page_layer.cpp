@@ -53,7 +53,8 @@ bool Matches(const PageLayer& layer, const QPainter& g, const std::string& key) 
 void Render(QPainter& g, PageLayer& layer, const std::string& key, float height,
             const std::function<void(QPainter&)>& paint) {
     const QTransform t = g.worldTransform();
-    layer = PageLayer{};
+    // Only the page on screen keeps a picture.
+    ClearPageLayers();
     layer.content = PinnedContent();
     layer.key = key;
     layer.scaleX = t.m11();

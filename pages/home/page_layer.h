@@ -15,7 +15,8 @@
 
 namespace lodestar {
 
-// The pages that keep a layer; each has one slot, so an old picture is replaced, never piled up.
+// The pages that keep a layer. Only the page drawn last keeps its picture: rendering one drops
+// the others, so pictures never pile up.
 enum class PageLayerSlot : int { BattlePass = 0, DlcList = 1, DlcShowcase = 2 };
 
 // Draws the page from its layer and returns the page's height (page units, from y 0, 1280 wide).
