@@ -17,6 +17,13 @@ TEST_F(DlcDisplayTest, ShowsThePacksAndTheShowcase) {
     ShowPage(PageId::Dlc);
     EXPECT_EQ(PageContentHeight(PageId::Dlc), 400 + 321.25f * 3);
     SaveScreenshot("dlc");
+    PageScroll(PageId::Dlc) = PageContentHeight(PageId::Dlc) - 820;
+    InvalidateWindow();
+    Settle();
+    SaveScreenshot("dlc-end");
+    PageScroll(PageId::Dlc) = 0;
+    InvalidateWindow();
+    Settle();
 
     // The Emberreach card's "See the showcase" button.
     HitRegion* open = nullptr;
