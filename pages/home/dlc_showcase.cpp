@@ -191,15 +191,14 @@ PlaceCardContext MakePlaceCardContext(QPainter& g, const Json& doc) {
     return context;
 }
 
-void DrawShowcase(QPainter& g, const Json& doc) {
+// The draw pass, with the heights and offsets of the measure pass.
+void DrawShowcase(QPainter& g, const Json& doc, const ShowcaseLayout& layout) {
     const float back =
         DrawPillButton(g, 12, 72, QStringLiteral("‹ All DLC"), PillBlue, PillSmall, true, 0);
     AddHitRegion(QRectF(12, 72, back, 24), CloseDlcShowcase());
 
     const Json* item = ShowcaseStoreItem(doc);
     PlaceCardContext context = MakePlaceCardContext(g, doc);
-    const ShowcaseLayout layout = MeasureShowcase(context, doc);
-
     const QRectF panel(12, kPanelTop, 1256, layout.panelHeight);
     DrawPagePanel(g, panel, 14, true);
     DrawHeroBanner(g, panel, 300, ArtworkImage(), 0.78f);
@@ -231,13 +230,16 @@ void DrawShowcase(QPainter& g, const Json& doc) {
 }  // namespace
 
 float PaintDlcShowcase(QPainter& g, const Json& doc) {
+    // The measure pass runs first, whenever the page is drawn; the draw pass uses its layout.
+    ShowcaseLayout layout;
     return DrawPageLayer(
         g, PageLayerSlot::DlcShowcase, doc.Get("id").AsString(),
-        [&g, &doc] {
+        [&g, &doc, &layout] {
             PlaceCardContext context = MakePlaceCardContext(g, doc);
-            return kPanelTop + MeasureShowcase(context, doc).panelHeight + 16;
+            layout = MeasureShowcase(context, doc);
+            return kPanelTop + layout.panelHeight + 16;
         },
-        [&doc](QPainter& p) { DrawShowcase(p, doc); });
+        [&doc, &layout](QPainter& p) { DrawShowcase(p, doc, layout); });
 }
 
 }  // namespace lodestar
