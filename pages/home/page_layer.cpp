@@ -36,8 +36,6 @@ std::array<PageLayer, 3>& Layers() {
     return layers;
 }
 
-std::uint64_t g_serial = 0;
-
 // The picture holds the visible part of the page and this much above and below it, so that
 // scrolling a little uses it as it is.
 constexpr float kMargin = 400;
@@ -78,8 +76,9 @@ void Render(QPainter& g, PageLayer& layer, const std::string& key, float height,
         paint(lp);
     }
     layer.regions.assign(page.begin() + std::ptrdiff_t(before), page.end());
-    // A one-pixel entry whose absence tells that the render cache was emptied since.
-    const std::string name = "page-layer|" + std::to_string(++g_serial);
+    // A one-pixel entry whose absence tells that the render cache was emptied since; there is
+    // only one picture, so one entry serves.
+    const std::string name = "page-layer";
     const QRectF dot(0, 0, 1, 1);
     GetCachedRender(g, name, dot, {});
     const QSize dotSize = DeviceSizeOf(g, dot);
