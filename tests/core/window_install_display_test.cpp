@@ -36,21 +36,17 @@ TEST(WindowInstall, InstallsAndStartsTheGameFromTheWindowWithRealInput) {
     // The first channel request waits, so the window is on screen long enough to be used.
     server.SetFaults(R"({"/play/desktop/channel.json": [{"delay": 4}]})");
 
-    twplatform::SpawnRequest launcher;
-    launcher.argv = {twtest::LauncherPath().string(),
-                     "--install",
-                     "--install-dir",
-                     game.string(),
-                     "--update-url",
-                     server.Url() + "play/desktop/"};
-    launcher.env = twtest::LauncherEnvironment(dir.path(), record);
     int error = 0;
-    auto first = twplatform::SpawnProcess(launcher, error);
+    auto first = twtest::StartLauncher({"--install", "--install-dir", game.string(), "--update-url",
+                                        server.Url() + "play/desktop/"},
+                                       dir.path(), record, error);
     ASSERT_TRUE(first) << error;
+    const twtest::EndOnExit endFirst(*first);
 
     // Real input while the Play job waits for the server: a tab, the wheel and keys.
     const std::string window = twtest::FindLauncherWindow();
-    ASSERT_FALSE(window.empty()) << "the launcher window did not appear";
+    ASSERT_FALSE(window.empty()) << "the launcher window did not appear\n"
+                                 << twtest::LauncherLog(dir.path());
     XDo({"mousemove", "--window", window, "430", "27", "click", "1"});
     XDo({"mousemove", "--window", window, "600", "400", "click", "5", "click", "5", "click", "4"});
     XDo({"key", "--window", window, "Tab", "Escape"});

@@ -3,10 +3,15 @@
 // environment of its own folders.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +71,48 @@ inline std::vector<std::string> LauncherEnvironment(const std::filesystem::path&
     return env;
 }
 
+// Starts the launcher program with the arguments and the environment of LauncherEnvironment;
+// nothing (and error set) when it could not be started.
+inline std::optional<twplatform::SpawnedProcess> StartLauncher(const std::vector<std::string>& args,
+                                                               const std::filesystem::path& dir,
+                                                               const std::filesystem::path& record,
+                                                               int& error) {
+    twplatform::SpawnRequest launcher;
+    launcher.argv = {LauncherPath().string()};
+    launcher.argv.insert(launcher.argv.end(), args.begin(), args.end());
+    launcher.env = LauncherEnvironment(dir, record);
+    // Its output goes to launcher.log beside the record, for a failing test to show.
+    launcher.outputFd =
+        ::open((dir / "launcher.log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    auto process = twplatform::SpawnProcess(launcher, error);
+    if (launcher.outputFd >= 0) ::close(launcher.outputFd);
+    return process;
+}
+
+// Ends the process when the test leaves early (a failed assertion), through its pidfd, so a
+// process that already ended and was reaped is never mistaken for another.
+class EndOnExit {
+  public:
+    explicit EndOnExit(twplatform::SpawnedProcess& process) : process_(process) {}
+    ~EndOnExit() {
+        if (process_.pidfd >= 0 &&
+            ::syscall(SYS_pidfd_send_signal, process_.pidfd, SIGKILL, nullptr, 0) == 0) {
+            twplatform::WaitForProcessExit(process_, std::chrono::milliseconds(5000));
+        }
+    }
+    EndOnExit(const EndOnExit&) = delete;
+    EndOnExit& operator=(const EndOnExit&) = delete;
+
+  private:
+    twplatform::SpawnedProcess& process_;
+};
+
+// What the launcher started by StartLauncher with dir wrote to its output so far.
+inline std::string LauncherLog(const std::filesystem::path& dir) {
+    const std::filesystem::path file = dir / "launcher.log";
+    return std::filesystem::exists(file) ? ReadFile(file) : std::string();
+}
+
 // The id of the launcher's visible window, once it shows; empty when it did not within 40 s
 // (on a loaded machine the window, which starts the browser engine first, can take a while).
 inline std::string FindLauncherWindow() {
@@ -86,8 +133,9 @@ inline void ExpectHandOverAndGameRun(twplatform::SpawnedProcess& first,
                                      const std::filesystem::path& record) {
     using namespace std::chrono_literals;
     auto code = twplatform::WaitForProcessExit(first, 90000ms);
-    ASSERT_TRUE(code) << "the first launcher did not end";
-    EXPECT_EQ(*code, 0u);
+    const std::string log = LauncherLog(record.parent_path());
+    ASSERT_TRUE(code) << "the first launcher did not end\n" << log;
+    EXPECT_EQ(*code, 0u) << log;
     EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(record); }, 60s))
         << "the game never started";
     EXPECT_TRUE(WaitFor([&] { return ProcessesRunningFrom(game).empty(); }, 60s))

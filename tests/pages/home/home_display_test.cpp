@@ -54,16 +54,16 @@ TEST(HomeLauncher, PlayFromTheHomePageInstallsAndStartsTheGame) {
     twtest::PublishFakeGame(dir / "www" / "play" / "desktop");
     twtest::TestServer server(dir / "www");
 
-    twplatform::SpawnRequest launcher;
-    launcher.argv = {twtest::LauncherPath().string(), "--install-dir", game.string(),
-                     "--update-url", server.Url() + "play/desktop/"};
-    launcher.env = twtest::LauncherEnvironment(dir.path(), record);
     int error = 0;
-    auto first = twplatform::SpawnProcess(launcher, error);
+    auto first = twtest::StartLauncher(
+        {"--install-dir", game.string(), "--update-url", server.Url() + "play/desktop/"},
+        dir.path(), record, error);
     ASSERT_TRUE(first) << error;
+    const twtest::EndOnExit endFirst(*first);
 
     const std::string window = twtest::FindLauncherWindow();
-    ASSERT_FALSE(window.empty()) << "the launcher window did not appear";
+    ASSERT_FALSE(window.empty()) << "the launcher window did not appear\n"
+                                 << twtest::LauncherLog(dir.path());
     const fs::path shots = twtest::BuildPath("screenshots");
     fs::create_directories(shots);
 
