@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <cmath>
+#include <cstdio>
 
 #include "window/content/format.h"
 #include "window/content/json_text.h"
@@ -174,7 +175,7 @@ QString DropChanceText(double chance) {
     // The parser takes NaN; it reads as no chance rather than as an integer of nothing.
     if (std::isnan(chance)) chance = 0;
     if (chance >= 0.995) return QStringLiteral("Always");
-    if (chance >= 0.095) return QString::asprintf("%.0f%%", chance * 100);
+    if (chance >= 0.095) return FormatFixed(chance * 100, 0) + QLatin1Char('%');
     return QStringLiteral("1 in ") +
            FormatThousands(std::int64_t(std::llround(1.0 / std::max(chance, 1e-9))));
 }
@@ -213,6 +214,12 @@ QString ShortPlaceName(std::int64_t placeIndex) {
         return place.mid(at + sep.size());
     }
     return place;
+}
+
+QString FormatFixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return QString::fromLatin1(text);
 }
 
 ClickHandler OpenEconomyItemWindow(std::string key) {

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "pages/data/data_drawing.h"
+#include "pages/data/item_index.h"
 #include "window/content/content.h"
 #include "window/content/format.h"
 #include "window/content/json_text.h"
@@ -141,7 +142,7 @@ void DrawGuildRow(QPainter& g, float q, std::size_t k, const Json& guild) {
     DrawTextInRect(g,
                    QString::number(members) +
                        (members == 1 ? QStringLiteral(" member") : QStringLiteral(" members")) +
-                       QStringLiteral(" · average level ") + QString::asprintf("%.1f", level),
+                       QStringLiteral(" · average level ") + FormatFixed(level, 1),
                    *TrebuchetFont(11.5f, false), QRectF(793.04f, q + 19, 298.96f, 16),
                    Palette.TextMuted, AlignNear, AlignNear, false);
     const std::int64_t worth = guild.Get("worth").AsInteger(0);
@@ -155,7 +156,8 @@ void DrawGuildRow(QPainter& g, float q, std::size_t k, const Json& guild) {
 
 QString HoursText(const Json& player) {
     const Json& hours = player.Get("hours");
-    return QString::asprintf("%.1f hours", hours.kind == JsonKind::Number ? hours.number : 0.0);
+    return FormatFixed(hours.kind == JsonKind::Number ? hours.number : 0.0, 1) +
+           QStringLiteral(" hours");
 }
 
 Action ChooseLeaderboardMetric(const std::string& key) {
