@@ -73,7 +73,7 @@ struct ListLayout {
 
 void DrawCalendarList(QPainter& g, const ListLayout& lay, float x, const QString& heading,
                       const Json& entries, bool future) {
-    DrawHeadline(g, heading, 18, x + 22, lay.top + 18, 1200, true);
+    DrawCachedHeadline(g, heading, 18, x + 22, lay.top + 18, 1200);
     FillRoundRect(g, QRectF(x + 27, lay.top + 62, 3, std::max(0.0f, std::max(lay.coming, lay.out) - 24)),
                   0, 0x723DE9FF);
     float b = lay.top + 56;
@@ -250,86 +250,96 @@ float PaintCalendarPage(QPainter& g) {
     const float panel = grid + 92 + lists;
     DrawPagePanel(g, QRectF(12, 72, 1256, panel), 14, true);
 
-    {
-        StateGuard guard(g);
-        const QRectF band(14, 74, 1252, 90);
-        QPainterPath clip;
-        AddRoundedRectPath(clip, band, 12, 12, 0, 0);
-        g.setClipPath(clip, Qt::IntersectClip);
-        FillRoundRectGradient(g, band, 0, {{0, 0x1E3DE9FF}, {1, 0x003DE9FF}}, 1);
-    }
-    DrawHeadline(g, QStringLiteral("Calendar"), 25, 34, 90, 1200, true);
-    DrawTextInRect(g,
-                   QStringLiteral("Today is ") + FormatLongDate(today) +
-                       QStringLiteral(". Releases, plans, the battle pass season and last days, "
-                                      "month by month."),
-                   *TrebuchetFont(14, false), QRectF(34, 128, 1100, 20), Palette.TextMuted,
-                   AlignNear, AlignNear, false);
-    DrawHRule(g, 14, 164, 1252, Palette.Divider);
-
-    const auto& names = MonthNames();
-    const float pw = DrawPillButton(g, 28, 180, QStringLiteral("‹ ") + names[std::size_t((month.monthIndex + 11) % 12)],
-                                    PillBlue, PillSmall, true, 0);
-    AddHitRegion(QRectF(28, 180, pw, 24), [] { return ShowPreviousMonth(); });
-    const float titleX = 28 + pw + 14;
-    float tw = 0;
-    DrawHeadline(g, names[std::size_t(month.monthIndex)] + QLatin1Char(' ') + QString::number(month.year),
-                 21, titleX, 178, 400, true, &tw);
-    const float nextX = titleX + tw + 28;
-    const float nw = DrawPillButton(g, nextX, 180, names[std::size_t((month.monthIndex + 1) % 12)] + QStringLiteral(" ›"),
-                                    PillBlue, PillSmall, true, 0);
-    AddHitRegion(QRectF(nextX, 180, nw, 24), [] { return ShowNextMonth(); });
-    std::uint64_t inMonth = 0;
-    for (auto it = days.lower_bound(month.first); it != days.end() && it->first < month.first + month.days; ++it) {
-        inMonth += it->second.size();
-    }
-    DrawTextInRect(g, FormatCount(inMonth, QStringLiteral("event this month"), QStringLiteral("events this month")),
-                   *TrebuchetFont(13, false), QRectF(nextX + nw + 12, 183, 300, 18), Palette.TextMuted,
-                   AlignNear, AlignNear, false);
-
-    for (int i = 0; i < 7; ++i) {
-        DrawKickerSmall(g, WeekdayNames()[std::size_t(i)], 34 + kCellStep * float(i), 216, Palette.AccentLight);
-    }
-    for (int i = 0; i < 7 * month.weeks; ++i) DrawDayCell(g, month, days, seasons, today, i);
-
-    const float legendY = kGridTop + 91 * float(month.weeks) + 4;
-    float x = 28;
-    const QFont& f12 = *TrebuchetFont(12, false);
-    for (const Legend& l : kLegend) {
-        const QString label = QString::fromUtf8(l.label);
-        FillEllipse(g, QRectF(x, legendY + 5, 10, 10), l.colour);
-        DrawTextInRect(g, label, f12, QRectF(x + 15, legendY, 300, 18), Palette.TextMuted, AlignNear,
-                       AlignNear, false);
-        x += MeasureTextWidth(label, f12) + 15 + 16;
-    }
-
-    const float boxY = legendY + 28;
-    FillRoundRectBordered(g, QRectF(28, boxY, 1224, 46), 10, 0xC603122A, 0x593DE9FF, 1);
-    QString line;
-    const std::int32_t s = CalendarViewState.selectedDay;
-    if (s == -1) {
-        line = QStringLiteral("Select a day to see its events.");
-    } else {
-        line = FormatLongDate(s) + QStringLiteral(": ");
-        const auto found = days.find(s);
-        if (found == days.end()) {
-            line += QStringLiteral("nothing on this day.");
-        } else {
-            QStringList parts;
-            for (const CalendarEvent& e : found->second) {
-                parts << WidenUtf8(e.kind) + QStringLiteral(" – ") + e.title;
-            }
-            line += parts.join(QStringLiteral("; "));
+    // Everything above the lists shows the month, today, the selection and the document.
+    const std::string gen = std::to_string(ContentGeneration());
+    const std::string monthKey = "calendar|" + gen + "|" + std::to_string(today) + "|" +
+                                 std::to_string(CalendarViewState.monthOffset) + "|" +
+                                 std::to_string(CalendarViewState.selectedDay);
+    DrawCachedBlock(g, monthKey, QRectF(12, 72, 1256, 164 + grid - 72), [&](QPainter& p) {
+        {
+            StateGuard guard(p);
+            const QRectF band(14, 74, 1252, 90);
+            QPainterPath clip;
+            AddRoundedRectPath(clip, band, 12, 12, 0, 0);
+            p.setClipPath(clip, Qt::IntersectClip);
+            FillRoundRectGradient(p, band, 0, {{0, 0x1E3DE9FF}, {1, 0x003DE9FF}}, 1);
         }
-    }
-    DrawTextInRect(g, line, *TrebuchetFont(13.5f, false), QRectF(42, boxY + 13, 1196, 20),
-                   Palette.Text, AlignNear, AlignNear, false);
+        DrawCachedHeadline(p, QStringLiteral("Calendar"), 25, 34, 90, 1200);
+        DrawTextInRect(p,
+                       QStringLiteral("Today is ") + FormatLongDate(today) +
+                           QStringLiteral(". Releases, plans, the battle pass season and last days, "
+                                          "month by month."),
+                       *TrebuchetFont(14, false), QRectF(34, 128, 1100, 20), Palette.TextMuted,
+                       AlignNear, AlignNear, false);
+        DrawHRule(p, 14, 164, 1252, Palette.Divider);
+
+        const auto& names = MonthNames();
+        const float pw = DrawPillButton(p, 28, 180, QStringLiteral("‹ ") + names[std::size_t((month.monthIndex + 11) % 12)],
+                                        PillBlue, PillSmall, true, 0);
+        AddHitRegion(QRectF(28, 180, pw, 24), [] { return ShowPreviousMonth(); });
+        const float titleX = 28 + pw + 14;
+        float tw = 0;
+        DrawCachedHeadline(p, names[std::size_t(month.monthIndex)] + QLatin1Char(' ') + QString::number(month.year),
+                     21, titleX, 178, 400, &tw);
+        const float nextX = titleX + tw + 28;
+        const float nw = DrawPillButton(p, nextX, 180, names[std::size_t((month.monthIndex + 1) % 12)] + QStringLiteral(" ›"),
+                                        PillBlue, PillSmall, true, 0);
+        AddHitRegion(QRectF(nextX, 180, nw, 24), [] { return ShowNextMonth(); });
+        std::uint64_t inMonth = 0;
+        for (auto it = days.lower_bound(month.first); it != days.end() && it->first < month.first + month.days; ++it) {
+            inMonth += it->second.size();
+        }
+        DrawTextInRect(p, FormatCount(inMonth, QStringLiteral("event this month"), QStringLiteral("events this month")),
+                       *TrebuchetFont(13, false), QRectF(nextX + nw + 12, 183, 300, 18), Palette.TextMuted,
+                       AlignNear, AlignNear, false);
+
+        for (int i = 0; i < 7; ++i) {
+            DrawKickerSmall(p, WeekdayNames()[std::size_t(i)], 34 + kCellStep * float(i), 216, Palette.AccentLight);
+        }
+        for (int i = 0; i < 7 * month.weeks; ++i) DrawDayCell(p, month, days, seasons, today, i);
+
+        const float legendY = kGridTop + 91 * float(month.weeks) + 4;
+        float x = 28;
+        const QFont& f12 = *TrebuchetFont(12, false);
+        for (const Legend& l : kLegend) {
+            const QString label = QString::fromUtf8(l.label);
+            FillEllipse(p, QRectF(x, legendY + 5, 10, 10), l.colour);
+            DrawTextInRect(p, label, f12, QRectF(x + 15, legendY, 300, 18), Palette.TextMuted, AlignNear,
+                           AlignNear, false);
+            x += MeasureTextWidth(label, f12) + 15 + 16;
+        }
+
+        const float boxY = legendY + 28;
+        FillRoundRectBordered(p, QRectF(28, boxY, 1224, 46), 10, 0xC603122A, 0x593DE9FF, 1);
+        QString line;
+        const std::int32_t s = CalendarViewState.selectedDay;
+        if (s == -1) {
+            line = QStringLiteral("Select a day to see its events.");
+        } else {
+            line = FormatLongDate(s) + QStringLiteral(": ");
+            const auto found = days.find(s);
+            if (found == days.end()) {
+                line += QStringLiteral("nothing on this day.");
+            } else {
+                QStringList parts;
+                for (const CalendarEvent& e : found->second) {
+                    parts << WidenUtf8(e.kind) + QStringLiteral(" – ") + e.title;
+                }
+                line += parts.join(QStringLiteral("; "));
+            }
+        }
+        DrawTextInRect(p, line, *TrebuchetFont(13.5f, false), QRectF(42, boxY + 13, 1196, 20),
+                       Palette.Text, AlignNear, AlignNear, false);
+    });
 
     const ListLayout lay{164 + grid, coming, out, today};
-    FillRoundRect(g, QRectF(14, lay.top, 1252, 1), 0, Palette.Divider);
-    FillRoundRect(g, QRectF(640, lay.top, 1, lists - 2), 0, Palette.Divider);
-    DrawCalendarList(g, lay, 14, QStringLiteral("Coming"), doc.Get("coming"), true);
-    DrawCalendarList(g, lay, 640, QStringLiteral("Out now"), doc.Get("out"), false);
+    DrawCachedBlock(g, "calendar-lists|" + gen + "|" + std::to_string(today),
+                    QRectF(12, lay.top, 1256, lists), [&](QPainter& p) {
+                        FillRoundRect(p, QRectF(14, lay.top, 1252, 1), 0, Palette.Divider);
+                        FillRoundRect(p, QRectF(640, lay.top, 1, lists - 2), 0, Palette.Divider);
+                        DrawCalendarList(p, lay, 14, QStringLiteral("Coming"), doc.Get("coming"), true);
+                        DrawCalendarList(p, lay, 640, QStringLiteral("Out now"), doc.Get("out"), false);
+                    });
     return panel + 88;
 }
 

@@ -1,10 +1,18 @@
 #include "pages/data/data_drawing.h"
 
 #include <QPainterPath>
+#include <map>
+#include <tuple>
+
+#include "window/content/content.h"
+#include "window/hit_layers.h"
+#include "window/toolkit/render_cache.h"
 
 #include "window/toolkit/paint_recorder.h"
 #include "window/toolkit/painter.h"
 #include "window/toolkit/text.h"
+#include "window/content/format.h"
+#include <cmath>
 
 namespace lodestar {
 
@@ -53,6 +61,116 @@ void DrawGoldFigure(QPainter& p, const QString& text, float emSize, float x, flo
         r.rect = path.boundingRect();
         r.size = emSize;
         RecordPaint(std::move(r));
+    }
+}
+
+std::uint64_t ContentGeneration() {
+    static ContentPtr seen;
+    static std::uint64_t generation = 0;
+    CurrentContent();
+    if (PinnedContent() != seen) {
+        seen = PinnedContent();
+        ++generation;
+    }
+    return generation;
+}
+
+namespace {
+
+struct HeadlineMeasure {
+    QRectF bounds;
+    float advance = 0;
+};
+
+// Measures once per text, size and width (layout only; nothing is drawn).
+const HeadlineMeasure& MeasureHeadline(QPainter& g, const QString& text, float emSize, float width) {
+    static std::map<std::tuple<QString, float, float>, HeadlineMeasure> memo;
+    const auto key = std::make_tuple(text, emSize, width);
+    auto it = memo.find(key);
+    if (it == memo.end()) {
+        if (memo.size() > 256) memo.clear();
+        HeadlineMeasure m;
+        m.advance = DrawHeadline(g, text, emSize, 0, 0, width, false, nullptr);
+        m.bounds = DisplayTextPath(UpperCaseUnits(text), emSize, QRectF(0, 0, width, 2000),
+                                   AlignNear, AlignNear, true)
+                       .boundingRect();
+        it = memo.emplace(key, m).first;
+    }
+    return it->second;
+}
+
+}  // namespace
+
+float DrawCachedHeadline(QPainter& g, const QString& text, float emSize, float x, float y,
+                         float width, float* outWidth) {
+    const HeadlineMeasure& m = MeasureHeadline(g, text, emSize, width);
+    if (outWidth) *outWidth = float(m.bounds.width());
+    if (m.bounds.height() <= 0) return 0;
+    // Room for the halo pen (0.42 em wide) around the ink.
+    const float margin = 0.21f * emSize + 2;
+    const QRectF ink = m.bounds.translated(x, y);
+    const QRectF rect = ink.adjusted(-margin, -margin, margin, margin);
+    const std::string key = "data-headline|" + text.toStdString() + "|" + std::to_string(emSize) +
+                            "|" + std::to_string(width) + "|" + std::to_string(x - std::floor(x)) +
+                            "|" + std::to_string(y - std::floor(y));
+    bool drawn = false;
+    DrawCachedRender(g, key, rect, [&](QPainter& p, const QRectF&) {
+        p.translate(-rect.x(), -rect.y());
+        DrawHeadline(p, text, emSize, x, y, width, true);
+        drawn = true;
+    });
+    if (!drawn && IsRecording()) {
+        PaintRecord r;
+        r.op = PaintOp::DisplayText;
+        r.name = QStringLiteral("Headline");
+        r.text = UpperCaseUnits(text);
+        r.rect = ink;
+        r.color = 0xFFFFFFFF;
+        r.size = emSize;
+        RecordPaint(std::move(r));
+    }
+    return m.advance;
+}
+
+void DrawCachedBlock(QPainter& g, const std::string& key, const QRectF& rect,
+                     const std::function<void(QPainter&)>& draw) {
+    // A recorded paint draws directly, so that tests see every text and shape it makes.
+    if (IsRecording()) {
+        draw(g);
+        return;
+    }
+    // The regions a block registered, replayed on a hit. Emptying the map starts a new epoch,
+    // which is part of the render key, so a stored picture never lacks its regions.
+    struct Stored {
+        std::vector<std::pair<Layer, HitRegion>> regions;
+    };
+    static std::map<std::string, Stored> stored;
+    static std::uint64_t epoch = 0;
+    if (stored.size() > 96) {
+        stored.clear();
+        ++epoch;
+    }
+    const std::string full = key + "|e" + std::to_string(epoch);
+    constexpr Layer kLayers[] = {Layer::Modal, Layer::Dropdown, Layer::TopBar, Layer::Page};
+    bool drawn = false;
+    DrawCachedRender(g, full, rect, [&](QPainter& p, const QRectF&) {
+        std::size_t before[4];
+        for (int l = 0; l < 4; ++l) before[l] = HitLayerOf(kLayers[l]).size();
+        p.translate(-rect.x(), -rect.y());
+        draw(p);
+        Stored& s = stored[full];
+        s.regions.clear();
+        for (int l = 0; l < 4; ++l) {
+            const HitLayer& layer = HitLayerOf(kLayers[l]);
+            for (std::size_t i = before[l]; i < layer.size(); ++i) s.regions.emplace_back(kLayers[l], layer[i]);
+        }
+        drawn = true;
+    });
+    if (drawn) return;
+    const auto it = stored.find(full);
+    if (it == stored.end()) return;
+    for (const auto& [layer, region] : it->second.regions) {
+        AddLayerRegion(layer, region.rect, region.onClick, region.clickable);
     }
 }
 

@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <QRectF>
 #include <QString>
+#include <cstdint>
+#include <functional>
+#include <string>
 
 #include "window/toolkit/palette.h"
 
@@ -18,5 +21,18 @@ void DrawCloseButton(QPainter& p, float x, float y);
 // cream-to-gold gradient over gradientRect (not upper-cased here).
 void DrawGoldFigure(QPainter& p, const QString& text, float emSize, float x, float y,
                     const QRectF& gradientRect);
+
+// A number that changes whenever the pinned content snapshot changes (for render cache keys).
+std::uint64_t ContentGeneration();
+// DrawHeadline through the render cache: the outlined lettering is stroked once per text, size,
+// width and device size, then blitted; returns what DrawHeadline returns.
+float DrawCachedHeadline(QPainter& g, const QString& text, float emSize, float x, float y,
+                         float width, float* outWidth = nullptr);
+// Draws a block at its own coordinates through the render cache under key, which must name
+// everything the block shows; the click regions it registered when drawn are registered again
+// on every hit. The block must have no other effect than drawing and regions. A recorded paint
+// draws it directly.
+void DrawCachedBlock(QPainter& g, const std::string& key, const QRectF& rect,
+                     const std::function<void(QPainter&)>& draw);
 
 }  // namespace lodestar

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pages/data/data_drawing.h"
 #include "pages/data/item_index.h"
 #include "pages/data/leaderboards.h"
 #include "window/content/content.h"
@@ -356,9 +357,16 @@ float PaintEconomyPage(QPainter& g) {
     RefreshEconomyList();
     const std::size_t n = v.filtered.size();
 
-    float lead = 0;
-    {
-        // Measured under an empty clip; the measuring paint leaves no regions or records.
+    // The block's height depends only on the players document, the metric and the time of the
+    // figures; it is measured (under an empty clip, leaving no regions or records) when one of
+    // them changed and drawn through the render cache under the same key.
+    const std::string gen = std::to_string(ContentGeneration());
+    const std::string leadKey =
+        "economy-lead|" + gen + "|" + LeaderboardMetric + "|" +
+        FormatUpdatedLine(GetContentDoc(ContentDoc::Players).Get("generated").AsInteger(0)).toStdString();
+    static std::string measuredKey;
+    static float lead = 0;
+    if (leadKey != measuredKey || IsRecording()) {
         StateGuard guard(g);
         g.setClipRect(QRectF(0, 0, 0, 0));
         HitLayer& page = HitLayerOf(Layer::Page);
@@ -370,33 +378,50 @@ float PaintEconomyPage(QPainter& g) {
             lead = DrawLeaderboards(g, 0);
         }
         page.resize(regions);
+        measuredKey = leadKey;
     }
 
     const float panelHeight = 72 + lead + 112 + 34 + kRowHeight * float(std::max<std::size_t>(n, 1)) + 12;
     DrawPagePanel(g, QRectF(12, 72, 1256, panelHeight), 14, true);
 
-    const QRectF band(14, 74, 1252, 70);
-    {
-        StateGuard guard(g);
-        QPainterPath clip;
-        AddRoundedRectPath(clip, band, 12, 12, 0, 0);
-        g.setClipPath(clip, Qt::IntersectClip);
-        FillRoundRectRadialGlow(g, band, 0, 14 + 0.72f * 1252, 74 + 31.5f, 0.45f * 1252, 77,
-                                {{0, 0xFF1B5FA6}, {0.6f, 0xFF082852}, {1, 0xFF041834}});
-    }
-    DrawHRule(g, 14, 144, 1252, 0x4C3DE9FF);
-    DrawHeadline(g, QStringLiteral("Lodestar economy"), 26, 38, 96, 560, true);
-    DrawTextInRect(g,
-                   QStringLiteral("Click any item to see where to get it: enemy drops, C.A.S.K.s, "
-                                  "vendors and missions, and how many players own one."),
-                   *TrebuchetFont(13, false), QRectF(414, 101, 828, 18), Palette.TextMuted,
-                   AlignFar, AlignNear, false);
+    DrawCachedBlock(g, "economy-head", QRectF(14, 74, 1252, 71), [](QPainter& p) {
+        const QRectF band(14, 74, 1252, 70);
+        {
+            StateGuard guard(p);
+            QPainterPath clip;
+            AddRoundedRectPath(clip, band, 12, 12, 0, 0);
+            p.setClipPath(clip, Qt::IntersectClip);
+            FillRoundRectRadialGlow(p, band, 0, 14 + 0.72f * 1252, 74 + 31.5f, 0.45f * 1252, 77,
+                                    {{0, 0xFF1B5FA6}, {0.6f, 0xFF082852}, {1, 0xFF041834}});
+        }
+        DrawHRule(p, 14, 144, 1252, 0x4C3DE9FF);
+        DrawCachedHeadline(p, QStringLiteral("Lodestar economy"), 26, 38, 96, 560);
+        DrawTextInRect(p,
+                       QStringLiteral("Click any item to see where to get it: enemy drops, "
+                                      "C.A.S.K.s, vendors and missions, and how many players own "
+                                      "one."),
+                       *TrebuchetFont(13, false), QRectF(414, 101, 828, 18), Palette.TextMuted,
+                       AlignFar, AlignNear, false);
+    });
 
-    DrawLeaderboards(g, 144);
+    if (lead > 0) {
+        DrawCachedBlock(g, leadKey, QRectF(14, 144, 1252, lead),
+                        [](QPainter& p) { DrawLeaderboards(p, 144); });
+    }
     const float filterTop = 144 + lead;
-    DrawFilterBand(g, filterTop, n, items, doc.Get("summary"), index);
     const float tableTop = filterTop + 112;
-    DrawTableHeader(g, tableTop);
+    auto band = [&](QPainter& p) {
+        DrawFilterBand(p, filterTop, n, items, doc.Get("summary"), index);
+        DrawTableHeader(p, tableTop);
+    };
+    if (OpenDropdownKey == "slot") {
+        band(g);  // the open list is handed to the frame while the band draws
+    } else {
+        DrawCachedBlock(g,
+                        "economy-band|" + gen + "|" + std::to_string(n) + "|" +
+                            v.filterKey.toStdString(),
+                        QRectF(14, filterTop, 1252, 146), band);
+    }
 
     const float rowsTop = tableTop + 34;
     if (n == 0) {

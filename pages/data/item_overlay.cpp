@@ -134,7 +134,8 @@ void PaintItemDetailOverlay(QPainter& g) {
         PaintShopItemDetail(g, *item);
         return;
     }
-    DrawStoreItemCard(g, *item);
+    DrawCachedBlock(g, "store-card|" + std::to_string(ContentGeneration()) + "|" + ItemOverlayId,
+                    QRectF(0, 60, 1280, 760), [item](QPainter& p) { DrawStoreItemCard(p, *item); });
 }
 
 }  // namespace lodestar

@@ -59,7 +59,7 @@ void DrawLabelValueRow(QPainter& g, ValueBox& box, const QString& label, const Q
 void DrawHeader(QPainter& g, const Json& item, float top) {
     FillRoundRectBordered(g, QRectF(100, top + 15, 60, 60), 10, 0xE5010C1C, 0x8C3DE9FF, 1.5f);
     DrawIconCached(g, item.Get("icon").AsString(), QRectF(105, top + 20, 50, 50));
-    DrawHeadline(g, WidenUtf8(item.Get("name").AsString()), 24, 176, top + 16, 896, true);
+    DrawCachedHeadline(g, WidenUtf8(item.Get("name").AsString()), 24, 176, top + 16, 896);
     const float y = top + 54;
     float x = 176;
     x += DrawPill(g, x, y, ItemSlotLabel(item.Get("slot").AsString()), Palette.Sky, Palette.Navy,
@@ -184,7 +184,16 @@ void EconomyItemWindow(QPainter& g) {
         ItemOverlayId.clear();
         return;
     }
-    const Json& item = *found;
+    // The card shows the item's documents and the time of the owner counts.
+    const std::string cacheKey =
+        "economy-window|" + std::to_string(ContentGeneration()) + "|" + key + "|" +
+        FormatUpdatedLine(GetContentDoc(ContentDoc::ItemOwners).Get("generated").AsInteger(0))
+            .toStdString();
+    DrawCachedBlock(g, cacheKey, QRectF(0, 60, 1280, 760),
+                    [&](QPainter& p) { DrawEconomyItemCard(p, *found, key); });
+}
+
+void DrawEconomyItemCard(QPainter& g, const Json& item, const std::string& key) {
     const Json& sources = FindItemSources(key);
     ItemWindowGeometry geo = ComputeItemWindowGeometry(item, sources);
     const float t = geo.top;
@@ -214,7 +223,7 @@ void EconomyItemWindow(QPainter& g) {
     const float bottom = t + h - 18;
     DrawValueBox(g, item, t, bottom);
 
-    DrawHeadline(g, QStringLiteral("Where to get it"), 20, 420, t + 106, 762, true);
+    DrawCachedHeadline(g, QStringLiteral("Where to get it"), 20, 420, t + 106, 762);
     const Json& lv = sources.Get("lv");
     if (lv.Size() > 0) {
         const std::int64_t low = lv.At(0).AsInteger(0);

@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QString>
+#include <string>
 
 #include "pages/data/item_sources.h"
 #include "window/content/json.h"
@@ -22,6 +23,8 @@ struct ItemWindowGeometry {
 
 // The geometry of the item's window (item: an economy item; sources: its entry or null).
 ItemWindowGeometry ComputeItemWindowGeometry(const Json& item, const Json& sources);
+// The card of one item (the window's drawing and its Modal regions).
+void DrawEconomyItemCard(QPainter& g, const Json& item, const std::string& key);
 // Paints the window of the overlay id's key, or empties the id when the key names no item.
 void EconomyItemWindow(QPainter& g);
 

@@ -172,8 +172,8 @@ float DrawLeaderboards(QPainter& g, float y) {
     const ById players = MapById(doc.Get("players"));
     const ById guilds = MapById(doc.Get("guilds"));
 
-    DrawHeadline(g, QStringLiteral("Top players"), 20, 34, y + 18, 1200, true);
-    DrawHeadline(g, QStringLiteral("Guilds"), 20, kGuildX, y + 18, 1200, true);
+    DrawCachedHeadline(g, QStringLiteral("Top players"), 20, 34, y + 18, 1200);
+    DrawCachedHeadline(g, QStringLiteral("Guilds"), 20, kGuildX, y + 18, 1200);
 
     const float chipsY = y + 52;
     float x = 34;

@@ -70,7 +70,7 @@ void PaintModInspector(QPainter& g, const ModRow& row, float tableWidth, float p
     StrokeRoundedRect(g, banner, 10, 0x723DE9FF, 1.5f);
 
     float y = 182 + 0.56f * c + 12;
-    y += DrawHeadline(g, Text(source.Get("title")), 18, d, y, c, true) + 4;
+    y += DrawCachedHeadline(g, Text(source.Get("title")), 18, d, y, c) + 4;
     DrawModStateBadge(g, d, y, source.Get("state").AsString());
     y += 26;
     DrawTextInRect(g, StripEditionPrefix(Text(row.patch->Get("title"))), *TrebuchetFont(12.5f, false),

@@ -173,7 +173,7 @@ void DrawSidebar(QPainter& g, const Counts& counts, float panelHeight) {
 }
 
 void DrawPatchHeader(QPainter& g, const Json& patch, float tableWidth) {
-    DrawHeadline(g, StripEditionPrefix(Text(patch.Get("title"))), 20, 220, 146, tableWidth - 32, true);
+    DrawCachedHeadline(g, StripEditionPrefix(Text(patch.Get("title"))), 20, 220, 146, tableWidth - 32);
     DrawWrappedText(g, Text(patch.Get("description")), *TrebuchetFont(13, false), 220, 176,
                     tableWidth - 32, Palette.TextMuted, 2);
     std::size_t builtIn = 0;
@@ -477,29 +477,35 @@ float PaintModStorePage(QPainter& g) {
         std::max(380.0f, 46 * float(shown.size()) + 40) + patchHeight + 180;
     DrawPagePanel(g, QRectF(12, 72, 1256, panelHeight), 14, true);
 
-    const Counts counts = CountRows(rows);
-    DrawHeaderBand(g, counts.total);
-    DrawSidebar(g, counts, panelHeight);
-    if (patch) DrawPatchHeader(g, *patch, tableWidth);
-    DrawChips(g, counts, 146 + patchHeight, tableWidth, shown.size());
+    // The page shows the documents and the view state; the key names both.
+    const std::string key = "mods|" + std::to_string(ContentGeneration()) + "|" +
+                            v.searchText.toStdString() + "|" + v.showFilter + "|" + v.patchId + "|" +
+                            v.selectedPatchId + "/" + v.selectedSourceId;
+    DrawCachedBlock(g, key, QRectF(12, 72, 1256, panelHeight), [&](QPainter& p) {
+        const Counts counts = CountRows(rows);
+        DrawHeaderBand(p, counts.total);
+        DrawSidebar(p, counts, panelHeight);
+        if (patch) DrawPatchHeader(p, *patch, tableWidth);
+        DrawChips(p, counts, 146 + patchHeight, tableWidth, shown.size());
 
-    const TableColumns cols{205, tableWidth - 2, tableWidth - 2 < 900 ? kNarrow : kWide};
-    const float top = 246 + patchHeight;
-    FillRoundRect(g, QRectF(cols.x0, top, cols.width, 32), 0, 0xE5082852);
-    DrawHRule(g, cols.x0, top + 31, cols.width, 0x663DE9FF);
-    for (int c = 0; c < 8; ++c) {
-        if (!cols.Visible(c)) continue;
-        DrawKickerSmall(g, QString::fromUtf8(kHeaders[c]), cols.X(c), top + 10,
-                        c == 0 ? Palette.Gold : Palette.AccentLight);
-    }
-    if (shown.empty()) {
-        DrawTextInRect(g, QStringLiteral("No mods match. Clear the search or pick Everything."),
-                       *TrebuchetFont(13.5f, false), QRectF(cols.x0 + 16, top + 48, 600, 20),
-                       Palette.TextMuted, AlignNear, AlignNear, false);
-    }
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        DrawTableRow(g, cols, *shown[i], i, top + 32 + 46 * float(i));
-    }
+        const TableColumns cols{205, tableWidth - 2, tableWidth - 2 < 900 ? kNarrow : kWide};
+        const float top = 246 + patchHeight;
+        FillRoundRect(p, QRectF(cols.x0, top, cols.width, 32), 0, 0xE5082852);
+        DrawHRule(p, cols.x0, top + 31, cols.width, 0x663DE9FF);
+        for (int c = 0; c < 8; ++c) {
+            if (!cols.Visible(c)) continue;
+            DrawKickerSmall(p, QString::fromUtf8(kHeaders[c]), cols.X(c), top + 10,
+                            c == 0 ? Palette.Gold : Palette.AccentLight);
+        }
+        if (shown.empty()) {
+            DrawTextInRect(p, QStringLiteral("No mods match. Clear the search or pick Everything."),
+                           *TrebuchetFont(13.5f, false), QRectF(cols.x0 + 16, top + 48, 600, 20),
+                           Palette.TextMuted, AlignNear, AlignNear, false);
+        }
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            DrawTableRow(p, cols, *shown[i], i, top + 32 + 46 * float(i));
+        }
+    });
     if (selected) PaintModInspector(g, *selected, tableWidth, panelHeight);
     return 72 + panelHeight + 16;
 }

@@ -115,6 +115,22 @@ TEST_F(ItemWindowTest, WindowTextsAndModalRegionsInOrder) {
     EXPECT_TRUE(ItemOverlayId.empty());
 }
 
+TEST_F(ItemWindowTest, ACachedCardRegistersItsRegionsOnEveryPaint) {
+    ItemOverlayId = "eco:hat/1";
+    for (int paint = 0; paint < 3; ++paint) {
+        twtest::PaintFrame();  // unrecorded: the first paint draws the card, the others blit it
+        ASSERT_EQ(HitLayerOf(Layer::Modal).size(), 9u) << paint;
+    }
+    EXPECT_EQ(twtest::Click(1160, 83 + 24), Action::Repaint);
+    EXPECT_TRUE(ItemOverlayId.empty());
+    // The economy page's blocks too: the leaderboard chips and the filter band's regions.
+    twtest::PaintFrame();
+    const std::size_t regions = HitLayerOf(Layer::Page).size();
+    twtest::PaintFrame();
+    EXPECT_EQ(HitLayerOf(Layer::Page).size(), regions);
+    EXPECT_GT(regions, 20u);
+}
+
 TEST_F(ItemWindowTest, CellBuilders) {
     Json e;
     ParseContentJson(R"({"free":[0,0,0,[],-1,"",0],"barter":[0,0,0,[[2,"hat/2"]],-1,"",0],
