@@ -248,14 +248,16 @@ float PaintCalendarPage(QPainter& g) {
     }
     const float lists = std::max(coming, out) + 76;
     const float panel = grid + 92 + lists;
-    DrawPagePanel(g, QRectF(12, 72, 1256, panel), 14, true);
+    // The two blocks hold the panel too, each its own part, with room for the panel's glow.
+    const QRectF panelRect(12, 72, 1256, panel);
 
     // Everything above the lists shows the month, today, the selection and the document.
     const std::string gen = std::to_string(ContentGeneration());
     const std::string monthKey = "calendar|" + gen + "|" + std::to_string(today) + "|" +
                                  std::to_string(CalendarViewState.monthOffset) + "|" +
                                  std::to_string(CalendarViewState.selectedDay);
-    DrawCachedBlock(g, monthKey, QRectF(12, 72, 1256, 164 + grid - 72), [&](QPainter& p) {
+    DrawCachedBlock(g, monthKey, QRectF(0, 60, 1280, 164 + grid - 60), [&](QPainter& p) {
+        DrawPagePanel(p, panelRect, 14, true);
         {
             StateGuard guard(p);
             const QRectF band(14, 74, 1252, 90);
@@ -334,7 +336,8 @@ float PaintCalendarPage(QPainter& g) {
 
     const ListLayout lay{164 + grid, coming, out, today};
     DrawCachedBlock(g, "calendar-lists|" + gen + "|" + std::to_string(today),
-                    QRectF(12, lay.top, 1256, lists), [&](QPainter& p) {
+                    QRectF(0, lay.top, 1280, lists + 12), [&](QPainter& p) {
+                        DrawPagePanel(p, panelRect, 14, true);
                         FillRoundRect(p, QRectF(14, lay.top, 1252, 1), 0, Palette.Divider);
                         FillRoundRect(p, QRectF(640, lay.top, 1, lists - 2), 0, Palette.Divider);
                         DrawCalendarList(p, lay, 14, QStringLiteral("Coming"), doc.Get("coming"), true);

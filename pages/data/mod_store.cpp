@@ -475,13 +475,14 @@ float PaintModStorePage(QPainter& g) {
     const float patchHeight = patch ? 120 : 0;
     const float panelHeight =
         std::max(380.0f, 46 * float(shown.size()) + 40) + patchHeight + 180;
-    DrawPagePanel(g, QRectF(12, 72, 1256, panelHeight), 14, true);
 
     // The page shows the documents and the view state; the key names both.
     const std::string key = "mods|" + std::to_string(ContentGeneration()) + "|" +
                             v.searchText.toStdString() + "|" + v.showFilter + "|" + v.patchId + "|" +
                             v.selectedPatchId + "/" + v.selectedSourceId;
-    DrawCachedBlock(g, key, QRectF(12, 72, 1256, panelHeight), [&](QPainter& p) {
+    // The block holds the panel too, with room for its glow.
+    DrawCachedBlock(g, key, QRectF(0, 60, 1280, panelHeight + 24), [&](QPainter& p) {
+        DrawPagePanel(p, QRectF(12, 72, 1256, panelHeight), 14, true);
         const Counts counts = CountRows(rows);
         DrawHeaderBand(p, counts.total);
         DrawSidebar(p, counts, panelHeight);

@@ -33,6 +33,15 @@ inline void PublishDocs(std::initializer_list<std::pair<lodestar::ContentDoc, st
     PinLatestContent();
 }
 
+// Publishes the three item documents: economy, item sources and item owners.
+inline void PublishItemDocs(const std::string& economy, const std::string& sources,
+                            const std::string& owners) {
+    using lodestar::ContentDoc;
+    PublishDocs({{ContentDoc::Economy, economy},
+                 {ContentDoc::ItemSources, sources},
+                 {ContentDoc::ItemOwners, owners}});
+}
+
 // One recorded frame of the current page at scale 1.
 inline lodestar::PaintRecording RecordFrame() {
     lodestar::ScopedPaintRecording rec;

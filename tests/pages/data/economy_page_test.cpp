@@ -30,9 +30,7 @@ class EconomyPageTest : public twtest::PageTest {
   protected:
     void SetUp() override {
         PageTest::SetUp();
-        twtest::PublishDocs({{ContentDoc::Economy, kEconomy},
-                             {ContentDoc::ItemSources, kSources},
-                             {ContentDoc::ItemOwners, kOwners}});
+        twtest::PublishItemDocs(kEconomy, kSources, kOwners);
         SetPage(PageId::Economy);
     }
     // The names of the shown list, in order.

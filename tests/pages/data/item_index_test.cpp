@@ -51,9 +51,7 @@ class ItemIndexTest : public twtest::PageTest {
   protected:
     void SetUp() override {
         PageTest::SetUp();
-        twtest::PublishDocs({{ContentDoc::Economy, kEconomy},
-                             {ContentDoc::ItemSources, kSources},
-                             {ContentDoc::ItemOwners, kOwners}});
+        twtest::PublishItemDocs(kEconomy, kSources, kOwners);
     }
 };
 
