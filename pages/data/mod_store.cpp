@@ -507,7 +507,16 @@ float PaintModStorePage(QPainter& g) {
             DrawTableRow(p, cols, *shown[i], i, top + 32 + 46 * float(i));
         }
     });
-    if (selected) PaintModInspector(g, *selected, tableWidth, panelHeight);
+    if (selected) {
+        // The column is not clipped to the panel: its block reaches well below it.
+        const float x = tableWidth + 204;
+        DrawCachedBlock(g,
+                        "mods-inspector|" + std::to_string(ContentGeneration()) + "|" +
+                            v.selectedPatchId + "/" + v.selectedSourceId + "|" +
+                            std::to_string(panelHeight),
+                        QRectF(x - 1, 132, 1280 - x + 1, std::max(72 + panelHeight - 134, 1400.0f)),
+                        [&](QPainter& p) { PaintModInspector(p, *selected, tableWidth, panelHeight); });
+    }
     return 72 + panelHeight + 16;
 }
 
