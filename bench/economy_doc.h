@@ -11,14 +11,16 @@ namespace twbench {
 
 enum class EconomyDocShape { Parser, Page };
 
-inline std::string GenerateEconomyDocument(int count, EconomyDocShape shape = EconomyDocShape::Parser) {
+inline std::string GenerateEconomyDocument(int count,
+                                           EconomyDocShape shape = EconomyDocShape::Parser) {
     const bool page = shape == EconomyDocShape::Page;
     std::string s = "{\"generated\":1792300000,\"currency\":\"zorins\",";
     const char* slotNames[] = {"head", "chest", "hands", "legs", "feet", "weapon", "trinket"};
     if (page) {
         s += "\"summary\":{\"slots\":{";
         for (int k = 0; k < 7; ++k) {
-            s += std::string(k ? "," : "") + "\"" + slotNames[k] + "\":" + std::to_string(count / 7);
+            s +=
+                std::string(k ? "," : "") + "\"" + slotNames[k] + "\":" + std::to_string(count / 7);
         }
         s += "}},";
     }
@@ -38,8 +40,9 @@ inline std::string GenerateEconomyDocument(int count, EconomyDocShape shape = Ec
              "],\"desc\":\"A relic recovered from the Emberreach caverns. \\u00e9\\n\"";
         if (page) {
             s += ",\"number\":" + n + ",\"level\":" + std::to_string(1 + i % 60) +
-                 ",\"worth\":" + std::to_string(i * 7919 % 100000) + ",\"tradeable\":" +
-                 (i % 3 ? "true" : "false") + ",\"stats\":{\"Armour\":" + std::to_string(i % 40) +
+                 ",\"worth\":" + std::to_string(i * 7919 % 100000) +
+                 ",\"tradeable\":" + (i % 3 ? "true" : "false") +
+                 ",\"stats\":{\"Armour\":" + std::to_string(i % 40) +
                  ",\"Wits\":" + std::to_string(i % 13) + "}";
         }
         s += "}";

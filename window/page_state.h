@@ -67,15 +67,21 @@ struct HomeCarousels {
 
 // The economy table's sort columns; a column that does not sort is -1.
 enum class EconomySortColumn : int {
-    Worth = 0, Level = 1, Rarity = 2, Price = 3, Sell = 4, Name = 5, Owned = 6
+    Worth = 0,
+    Level = 1,
+    Rarity = 2,
+    Price = 3,
+    Sell = 4,
+    Name = 5,
+    Owned = 6
 };
 
 // The search texts hold at most 40 UTF-16 units; only OnTextKey edits them.
 struct EconomyView {
     QString searchText;
-    std::string slot;                    // empty: every slot
-    std::set<std::int64_t> rarities;     // 0..4
-    std::set<std::string> sourceKinds;   // filter names ("drop", ..., "none")
+    std::string slot;                   // empty: every slot
+    std::set<std::int64_t> rarities;    // 0..4
+    std::set<std::string> sourceKinds;  // filter names ("drop", ..., "none")
     bool tradeableOnly = false;
     bool ownedOnly = false;
     EconomySortColumn sortColumn = EconomySortColumn::Worth;

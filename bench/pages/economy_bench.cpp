@@ -36,11 +36,14 @@ ContentPtr GeneratedSnapshot() {
         std::string owners = "{\"players\":18000,\"items\":{";
         for (int i = 0; i < 5000; i += 3) {
             const std::string key = std::string(slotNames[i % 7]) + "/" + std::to_string(i);
-            sources += std::string(i ? "," : "") + "\"" + key +
-                       "\":{\"lv\":[3,9],\"d\":[[-1,0.0125,0,\"\"]],\"v\":[[0,120,0,[],-1,\"\",0]]}";
-            owners += std::string(i ? "," : "") + "\"" + key + "\":[" + std::to_string(i % 90) + ",3]";
+            sources +=
+                std::string(i ? "," : "") + "\"" + key +
+                "\":{\"lv\":[3,9],\"d\":[[-1,0.0125,0,\"\"]],\"v\":[[0,120,0,[],-1,\"\",0]]}";
+            owners +=
+                std::string(i ? "," : "") + "\"" + key + "\":[" + std::to_string(i % 90) + ",3]";
         }
-        set(ContentDoc::Economy, twbench::GenerateEconomyDocument(5000, twbench::EconomyDocShape::Page));
+        set(ContentDoc::Economy,
+            twbench::GenerateEconomyDocument(5000, twbench::EconomyDocShape::Page));
         set(ContentDoc::ItemSources, sources + "}}");
         set(ContentDoc::ItemOwners, owners + "}}");
         return ContentPtr(content);

@@ -42,10 +42,14 @@ struct Legend {
     Argb colour;
 };
 constexpr Legend kLegend[] = {
-    {"DLC", Palette.Purple},          {"Battle pass", Palette.Gold},
-    {"Skins and animations", Palette.Pink}, {"Items and quests", Palette.Green},
-    {"Mods", Palette.AccentLight},    {"Planned", 0xFFC8D6E2},
-    {"Last day", 0xFFFF8A80},         {"Season", Palette.Orange},
+    {"DLC", Palette.Purple},
+    {"Battle pass", Palette.Gold},
+    {"Skins and animations", Palette.Pink},
+    {"Items and quests", Palette.Green},
+    {"Mods", Palette.AccentLight},
+    {"Planned", 0xFFC8D6E2},
+    {"Last day", 0xFFFF8A80},
+    {"Season", Palette.Orange},
 };
 
 // The colour's RGB at alpha(v) = floor(clamp(v, 0, 1) * 255).
@@ -74,8 +78,9 @@ struct ListLayout {
 void DrawCalendarList(QPainter& g, const ListLayout& lay, float x, const QString& heading,
                       const Json& entries, bool future) {
     DrawCachedHeadline(g, heading, 18, x + 22, lay.top + 18, 1200);
-    FillRoundRect(g, QRectF(x + 27, lay.top + 62, 3, std::max(0.0f, std::max(lay.coming, lay.out) - 24)),
-                  0, 0x723DE9FF);
+    FillRoundRect(
+        g, QRectF(x + 27, lay.top + 62, 3, std::max(0.0f, std::max(lay.coming, lay.out) - 24)), 0,
+        0x723DE9FF);
     float b = lay.top + 56;
     std::string previous;
     bool first = true;
@@ -109,9 +114,9 @@ void DrawCalendarList(QPainter& g, const ListLayout& lay, float x, const QString
         b += 24;
         if (future) {
             if (e.Get("brings").kind != JsonKind::Null) {
-                DrawTextInRect(g, WidenUtf8(e.Get("brings").AsString()), *TrebuchetFont(12.5f, false),
-                               QRectF(x + 46, b - 2, 560, 18), Palette.TextMuted, AlignNear,
-                               AlignNear, false);
+                DrawTextInRect(g, WidenUtf8(e.Get("brings").AsString()),
+                               *TrebuchetFont(12.5f, false), QRectF(x + 46, b - 2, 560, 18),
+                               Palette.TextMuted, AlignNear, AlignNear, false);
                 b += 18;
             }
             b += 10;
@@ -145,7 +150,8 @@ void DrawDayCell(QPainter& g, const ShownMonth& month, const DayMap& days,
         StateGuard guard(g);
         g.setClipPath(RoundedRectPath(cell, 10), Qt::IntersectClip);
         FillRoundRectGradient(g, QRectF(cell.x(), cell.y() + 81, kCellWidth, 5), 0,
-                              {{0, Faded(0xFFE53B, 0.85f * f)}, {1, Faded(0xFFA23A, 0.85f * f)}}, 0);
+                              {{0, Faded(0xFFE53B, 0.85f * f)}, {1, Faded(0xFFA23A, 0.85f * f)}},
+                              0);
     }
     DrawTextInRect(g, QString::number(date.day), *ArialBlackFont(13),
                    QRectF(cell.x() + 8, cell.y() + 5, 60, 20),
@@ -162,9 +168,11 @@ void DrawDayCell(QPainter& g, const ShownMonth& month, const DayMap& days,
             cy += 21;
         }
         if (events.size() > 2) {
-            DrawTextInRect(g, QStringLiteral("+") + QString::number(events.size() - 2) + QStringLiteral(" more"),
-                           *TrebuchetFont(11, false), QRectF(cell.x() + 6, cy, 158.57143f, 16),
-                           Palette.TextMuted, AlignNear, AlignNear, false);
+            DrawTextInRect(
+                g,
+                QStringLiteral("+") + QString::number(events.size() - 2) + QStringLiteral(" more"),
+                *TrebuchetFont(11, false), QRectF(cell.x() + 6, cy, 158.57143f, 16),
+                Palette.TextMuted, AlignNear, AlignNear, false);
         }
     }
     AddHitRegion(cell, [k] { return SelectCalendarDay(k); });
@@ -188,7 +196,8 @@ ShownMonth ComputeShownMonth(std::int32_t today, int monthOffset) {
 
 Argb CalendarKindColour(std::string_view kind) {
     if (kind == "DLC") return Palette.Purple;
-    if (kind == "Battle pass" || kind == "Season starts" || kind == "Season ends") return Palette.Gold;
+    if (kind == "Battle pass" || kind == "Season starts" || kind == "Season ends")
+        return Palette.Gold;
     if (kind == "Skin" || kind == "Animation") return Palette.Pink;
     if (kind == "Item" || kind == "Quest" || kind == "Mystery item") return Palette.Green;
     if (kind == "Planned") return 0xFFC8D6E2;
@@ -238,7 +247,8 @@ float PaintCalendarPage(QPainter& g) {
 
     const float grid = 91 * float(month.weeks) + 172;
     float coming = 0;
-    for (const Json& e : doc.Get("coming").items) coming += e.Get("brings").kind != JsonKind::Null ? 76 : 58;
+    for (const Json& e : doc.Get("coming").items)
+        coming += e.Get("brings").kind != JsonKind::Null ? 76 : 58;
     float out = 0;
     std::string previous;
     for (std::size_t i = 0; i < doc.Get("out").items.size(); ++i) {
@@ -267,36 +277,45 @@ float PaintCalendarPage(QPainter& g) {
             FillRoundRectGradient(p, band, 0, {{0, 0x1E3DE9FF}, {1, 0x003DE9FF}}, 1);
         }
         DrawCachedHeadline(p, QStringLiteral("Calendar"), 25, 34, 90, 1200);
-        DrawTextInRect(p,
-                       QStringLiteral("Today is ") + FormatLongDate(today) +
-                           QStringLiteral(". Releases, plans, the battle pass season and last days, "
-                                          "month by month."),
-                       *TrebuchetFont(14, false), QRectF(34, 128, 1100, 20), Palette.TextMuted,
-                       AlignNear, AlignNear, false);
+        DrawTextInRect(
+            p,
+            QStringLiteral("Today is ") + FormatLongDate(today) +
+                QStringLiteral(". Releases, plans, the battle pass season and last days, "
+                               "month by month."),
+            *TrebuchetFont(14, false), QRectF(34, 128, 1100, 20), Palette.TextMuted, AlignNear,
+            AlignNear, false);
         DrawHRule(p, 14, 164, 1252, Palette.Divider);
 
         const auto& names = MonthNames();
-        const float pw = DrawPillButton(p, 28, 180, QStringLiteral("‹ ") + names[std::size_t((month.monthIndex + 11) % 12)],
-                                        PillBlue, PillSmall, true, 0);
+        const float pw = DrawPillButton(
+            p, 28, 180, QStringLiteral("‹ ") + names[std::size_t((month.monthIndex + 11) % 12)],
+            PillBlue, PillSmall, true, 0);
         AddHitRegion(QRectF(28, 180, pw, 24), [] { return ShowPreviousMonth(); });
         const float titleX = 28 + pw + 14;
         float tw = 0;
-        DrawCachedHeadline(p, names[std::size_t(month.monthIndex)] + QLatin1Char(' ') + QString::number(month.year),
-                     21, titleX, 178, 400, &tw);
+        DrawCachedHeadline(
+            p,
+            names[std::size_t(month.monthIndex)] + QLatin1Char(' ') + QString::number(month.year),
+            21, titleX, 178, 400, &tw);
         const float nextX = titleX + tw + 28;
-        const float nw = DrawPillButton(p, nextX, 180, names[std::size_t((month.monthIndex + 1) % 12)] + QStringLiteral(" ›"),
-                                        PillBlue, PillSmall, true, 0);
+        const float nw = DrawPillButton(
+            p, nextX, 180, names[std::size_t((month.monthIndex + 1) % 12)] + QStringLiteral(" ›"),
+            PillBlue, PillSmall, true, 0);
         AddHitRegion(QRectF(nextX, 180, nw, 24), [] { return ShowNextMonth(); });
         std::uint64_t inMonth = 0;
-        for (auto it = days.lower_bound(month.first); it != days.end() && it->first < month.first + month.days; ++it) {
+        for (auto it = days.lower_bound(month.first);
+             it != days.end() && it->first < month.first + month.days; ++it) {
             inMonth += it->second.size();
         }
-        DrawTextInRect(p, FormatCount(inMonth, QStringLiteral("event this month"), QStringLiteral("events this month")),
-                       *TrebuchetFont(13, false), QRectF(nextX + nw + 12, 183, 300, 18), Palette.TextMuted,
-                       AlignNear, AlignNear, false);
+        DrawTextInRect(p,
+                       FormatCount(inMonth, QStringLiteral("event this month"),
+                                   QStringLiteral("events this month")),
+                       *TrebuchetFont(13, false), QRectF(nextX + nw + 12, 183, 300, 18),
+                       Palette.TextMuted, AlignNear, AlignNear, false);
 
         for (int i = 0; i < 7; ++i) {
-            DrawKickerSmall(p, WeekdayNames()[std::size_t(i)], 34 + kCellStep * float(i), 216, Palette.AccentLight);
+            DrawKickerSmall(p, WeekdayNames()[std::size_t(i)], 34 + kCellStep * float(i), 216,
+                            Palette.AccentLight);
         }
         for (int i = 0; i < 7 * month.weeks; ++i) DrawDayCell(p, month, days, seasons, today, i);
 
@@ -306,8 +325,8 @@ float PaintCalendarPage(QPainter& g) {
         for (const Legend& l : kLegend) {
             const QString label = QString::fromUtf8(l.label);
             FillEllipse(p, QRectF(x, legendY + 5, 10, 10), l.colour);
-            DrawTextInRect(p, label, f12, QRectF(x + 15, legendY, 300, 18), Palette.TextMuted, AlignNear,
-                           AlignNear, false);
+            DrawTextInRect(p, label, f12, QRectF(x + 15, legendY, 300, 18), Palette.TextMuted,
+                           AlignNear, AlignNear, false);
             x += MeasureTextWidth(label, f12) + 15 + 16;
         }
 
@@ -335,14 +354,15 @@ float PaintCalendarPage(QPainter& g) {
     });
 
     const ListLayout lay{164 + grid, coming, out, today};
-    DrawCachedBlock(g, "calendar-lists|" + gen + "|" + std::to_string(today),
-                    QRectF(0, lay.top, 1280, lists + 12), [&](QPainter& p) {
-                        DrawPagePanel(p, panelRect, 14, true);
-                        FillRoundRect(p, QRectF(14, lay.top, 1252, 1), 0, Palette.Divider);
-                        FillRoundRect(p, QRectF(640, lay.top, 1, lists - 2), 0, Palette.Divider);
-                        DrawCalendarList(p, lay, 14, QStringLiteral("Coming"), doc.Get("coming"), true);
-                        DrawCalendarList(p, lay, 640, QStringLiteral("Out now"), doc.Get("out"), false);
-                    });
+    DrawCachedBlock(
+        g, "calendar-lists|" + gen + "|" + std::to_string(today),
+        QRectF(0, lay.top, 1280, lists + 12), [&](QPainter& p) {
+            DrawPagePanel(p, panelRect, 14, true);
+            FillRoundRect(p, QRectF(14, lay.top, 1252, 1), 0, Palette.Divider);
+            FillRoundRect(p, QRectF(640, lay.top, 1, lists - 2), 0, Palette.Divider);
+            DrawCalendarList(p, lay, 14, QStringLiteral("Coming"), doc.Get("coming"), true);
+            DrawCalendarList(p, lay, 640, QStringLiteral("Out now"), doc.Get("out"), false);
+        });
     return panel + 88;
 }
 

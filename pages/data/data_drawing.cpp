@@ -1,18 +1,17 @@
 #include "pages/data/data_drawing.h"
 
 #include <QPainterPath>
+#include <cmath>
 #include <map>
 #include <tuple>
 
 #include "window/content/content.h"
+#include "window/content/format.h"
 #include "window/hit_layers.h"
-#include "window/toolkit/render_cache.h"
-
 #include "window/toolkit/paint_recorder.h"
 #include "window/toolkit/painter.h"
+#include "window/toolkit/render_cache.h"
 #include "window/toolkit/text.h"
-#include "window/content/format.h"
-#include <cmath>
 
 namespace lodestar {
 
@@ -83,7 +82,8 @@ struct HeadlineMeasure {
 };
 
 // Measures once per text, size and width (layout only; nothing is drawn).
-const HeadlineMeasure& MeasureHeadline(QPainter& g, const QString& text, float emSize, float width) {
+const HeadlineMeasure& MeasureHeadline(QPainter& g, const QString& text, float emSize,
+                                       float width) {
     static std::map<std::tuple<QString, float, float>, HeadlineMeasure> memo;
     const auto key = std::make_tuple(text, emSize, width);
     auto it = memo.find(key);
@@ -162,7 +162,8 @@ void DrawCachedBlock(QPainter& g, const std::string& key, const QRectF& rect,
         s.regions.clear();
         for (int l = 0; l < 4; ++l) {
             const HitLayer& layer = HitLayerOf(kLayers[l]);
-            for (std::size_t i = before[l]; i < layer.size(); ++i) s.regions.emplace_back(kLayers[l], layer[i]);
+            for (std::size_t i = before[l]; i < layer.size(); ++i)
+                s.regions.emplace_back(kLayers[l], layer[i]);
         }
         drawn = true;
     });

@@ -37,14 +37,13 @@ struct Column {
     int sorts;  // an EconomySortColumn, -1 for none
 };
 constexpr Column kColumns[] = {
-    {32, "Icon", -1},    {80, "Name", 5},   {304, "Slot", -1},
+    {32, "Icon", -1},    {80, "Name", 5},    {304, "Slot", -1},
     {366, "Level", 1},   {412, "Rarity", 2}, {514, "Where to get it", -1},
-    {842, "Owned", 6},   {918, "Price", 3}, {980, "Worth", 0},
+    {842, "Owned", 6},   {918, "Price", 3},  {980, "Worth", 0},
     {1102, "Stats", -1},
 };
 
-constexpr Argb kRarityChipColours[5] = {0xFF96AABA, 0xFFE8F0F6, 0xFF9DF06A, 0xFF6FD3FF,
-                                        0xFFE6B3FF};
+constexpr Argb kRarityChipColours[5] = {0xFF96AABA, 0xFFE8F0F6, 0xFF9DF06A, 0xFF6FD3FF, 0xFFE6B3FF};
 constexpr float kRowHeight = 48;
 
 void ResetScroll() { PageScroll(PageId::Economy) = 0; }
@@ -165,8 +164,8 @@ void DrawFilterBand(QPainter& g, float top, std::size_t shown, const Json& items
     DrawKickerSmall(g, QStringLiteral("Rarity"), 34, y + 6, Palette.AccentLight);
     float x = 104;
     for (std::int64_t r = 0; r <= 4; ++r) {
-        const float w = DrawChip(g, x, y, RarityName(r), v.rarities.count(r) > 0,
-                                 kRarityChipColours[r], false);
+        const float w =
+            DrawChip(g, x, y, RarityName(r), v.rarities.count(r) > 0, kRarityChipColours[r], false);
         AddHitRegion(QRectF(x, y, w, 25), [r] { return ToggleRarityFilter(r); });
         x += w + 6;
     }
@@ -176,10 +175,10 @@ void DrawFilterBand(QPainter& g, float top, std::size_t shown, const Json& items
     x = 104;
     auto chip = [&](const std::string& name, const QString& label, std::uint64_t count,
                     Argb colour) {
-        const float w = DrawChip(g, x, y,
-                                 label + QStringLiteral(" (") + FormatThousands(std::int64_t(count)) +
-                                     QLatin1Char(')'),
-                                 v.sourceKinds.count(name) > 0, colour, false);
+        const float w = DrawChip(
+            g, x, y,
+            label + QStringLiteral(" (") + FormatThousands(std::int64_t(count)) + QLatin1Char(')'),
+            v.sourceKinds.count(name) > 0, colour, false);
         AddHitRegion(QRectF(x, y, w, 25), [name] { return ToggleSourceKindFilter(name); });
         x += w + 6;
     };
@@ -268,13 +267,18 @@ bool RefreshEconomyList() {
 
 double EconomySortValue(const Json& item, EconomySortColumn column) {
     switch (column) {
-        case EconomySortColumn::Level: return double(item.Get("level").AsInteger(0));
-        case EconomySortColumn::Rarity: return double(item.Get("rarity").AsInteger(0));
-        case EconomySortColumn::Price: return double(item.Get("price").AsInteger(0));
-        case EconomySortColumn::Sell: return double(item.Get("sell").AsInteger(0));
+        case EconomySortColumn::Level:
+            return double(item.Get("level").AsInteger(0));
+        case EconomySortColumn::Rarity:
+            return double(item.Get("rarity").AsInteger(0));
+        case EconomySortColumn::Price:
+            return double(item.Get("price").AsInteger(0));
+        case EconomySortColumn::Sell:
+            return double(item.Get("sell").AsInteger(0));
         case EconomySortColumn::Owned:
             return double(GetItemOwnerCounts(item.Get("key").AsString()));
-        default: return double(item.Get("worth").AsInteger(0));
+        default:
+            return double(item.Get("worth").AsInteger(0));
     }
 }
 
@@ -306,15 +310,16 @@ void DrawEconomyItemRow(QPainter& g, const Json& item, std::size_t index, float 
     DrawTextInRect(g, QString::number(item.Get("level").AsInteger(0)), f125,
                    QRectF(366, y + 15, 40, 18), Palette.Text, AlignNear, AlignNear, false);
     if (DrawRarityPill(g, 412, y + 15, item.Get("rarity").AsInteger(0)) == 0) {
-        DrawTextInRect(g, QStringLiteral("–"), f125, QRectF(412, y + 15, 40, 18),
-                       Palette.TextMuted, AlignNear, AlignNear, false);
+        DrawTextInRect(g, QStringLiteral("–"), f125, QRectF(412, y + 15, 40, 18), Palette.TextMuted,
+                       AlignNear, AlignNear, false);
     }
     const std::string key = item.Get("key").AsString();
     DrawWhereCell(g, key, y);
 
     const ItemIndex& idx = CurrentItemIndex();
     const auto owner = idx.ownersByKey.find(key);
-    const std::int64_t copies = owner != idx.ownersByKey.end() ? owner->second->At(0).AsInteger(0) : 0;
+    const std::int64_t copies =
+        owner != idx.ownersByKey.end() ? owner->second->At(0).AsInteger(0) : 0;
     if (copies != 0) {
         DrawTextInRect(g, FormatThousands(copies), *TrebuchetFont(13.5f, true),
                        QRectF(842, y + 7, 70, 18), 0xFFFFF3A6, AlignNear, AlignNear, false);
@@ -325,8 +330,8 @@ void DrawEconomyItemRow(QPainter& g, const Json& item, std::size_t index, float 
                        *TrebuchetFont(11, false), QRectF(842, y + 26, 70, 16), Palette.TextMuted,
                        AlignNear, AlignNear, false);
     } else {
-        DrawTextInRect(g, QStringLiteral("–"), f125, QRectF(842, y + 15, 40, 18),
-                       Palette.TextMuted, AlignNear, AlignNear, false);
+        DrawTextInRect(g, QStringLiteral("–"), f125, QRectF(842, y + 15, 40, 18), Palette.TextMuted,
+                       AlignNear, AlignNear, false);
     }
     const std::int64_t price = item.Get("price").AsInteger(0);
     DrawTextInRect(g, price > 0 ? FormatThousands(price) : QStringLiteral("–"), f125,
@@ -363,7 +368,8 @@ float PaintEconomyPage(QPainter& g) {
     const std::string gen = std::to_string(ContentGeneration());
     const std::string leadKey =
         "economy-lead|" + gen + "|" + LeaderboardMetric + "|" +
-        FormatUpdatedLine(GetContentDoc(ContentDoc::Players).Get("generated").AsInteger(0)).toStdString();
+        FormatUpdatedLine(GetContentDoc(ContentDoc::Players).Get("generated").AsInteger(0))
+            .toStdString();
     static std::string measuredKey;
     static float lead = 0;
     if (leadKey != measuredKey || IsRecording()) {
@@ -381,7 +387,8 @@ float PaintEconomyPage(QPainter& g) {
         measuredKey = leadKey;
     }
 
-    const float panelHeight = 72 + lead + 112 + 34 + kRowHeight * float(std::max<std::size_t>(n, 1)) + 12;
+    const float panelHeight =
+        72 + lead + 112 + 34 + kRowHeight * float(std::max<std::size_t>(n, 1)) + 12;
     DrawPagePanel(g, QRectF(12, 72, 1256, panelHeight), 14, true);
 
     DrawCachedBlock(g, "economy-head", QRectF(14, 74, 1252, 71), [](QPainter& p) {
@@ -417,10 +424,9 @@ float PaintEconomyPage(QPainter& g) {
     if (OpenDropdownKey == "slot") {
         band(g);  // the open list is handed to the frame while the band draws
     } else {
-        DrawCachedBlock(g,
-                        "economy-band|" + gen + "|" + std::to_string(n) + "|" +
-                            v.filterKey.toStdString(),
-                        QRectF(14, filterTop, 1252, 146), band);
+        DrawCachedBlock(
+            g, "economy-band|" + gen + "|" + std::to_string(n) + "|" + v.filterKey.toStdString(),
+            QRectF(14, filterTop, 1252, 146), band);
     }
 
     const float rowsTop = tableTop + 34;
@@ -432,15 +438,17 @@ float PaintEconomyPage(QPainter& g) {
         const std::size_t first =
             std::size_t(std::floor(std::max(0.0f, (VisiblePageBand.top - rowsTop) / kRowHeight)));
         const std::size_t end = std::min(
-            n, std::size_t(std::floor(std::max(0.0f, (VisiblePageBand.bottom - rowsTop) / kRowHeight))) + 2);
+            n, std::size_t(
+                   std::floor(std::max(0.0f, (VisiblePageBand.bottom - rowsTop) / kRowHeight))) +
+                   2);
         const Json* base = items.items.data();
         for (std::size_t i = first; i < end; ++i) {
             const Json& item = *v.filtered[i];
             const float y = rowsTop + kRowHeight * float(i);
             std::string key = item.Get("key").AsString();
             // Keyed by the item's place in the document too: two items may share one key.
-            const std::string cacheKey = key + '|' + std::to_string(&item - base) +
-                                         (i % 2 == 1 ? "|odd" : "|even");
+            const std::string cacheKey =
+                key + '|' + std::to_string(&item - base) + (i % 2 == 1 ? "|odd" : "|even");
             AddHitRegion(QRectF(14, y, 1252, 47), OpenEconomyItemWindow(std::move(key)));
             DrawCachedRow(g, cacheKey, QRectF(14, y, 1252, kRowHeight),
                           [&item, i, y](QPainter& p) { DrawEconomyItemRow(p, item, i, y); });

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "window/content/content_accessors.h"
 #include "window/content/format.h"
 #include "window/content/json_text.h"
-#include "window/content/content_accessors.h"
 #include "window/toolkit/chips.h"
 
 namespace lodestar {
@@ -70,7 +70,9 @@ QString Str(const Json& v) { return WidenUtf8(v.AsString()); }
 
 // Indexes a table row; a negative index picks the first row.
 const Json& TableRow(const char* table, std::int64_t index) {
-    return GetContentDoc(ContentDoc::ItemSources).Get(table).At(std::uint64_t(std::max<std::int64_t>(index, 0)));
+    return GetContentDoc(ContentDoc::ItemSources)
+        .Get(table)
+        .At(std::uint64_t(std::max<std::int64_t>(index, 0)));
 }
 
 }  // namespace
@@ -197,8 +199,8 @@ QString FormatItemStats(const Json& item) {
 
 QString ItemSlotLabel(std::string_view slot) {
     static const std::map<std::string, QString, std::less<>> labels = {
-        {"hat", "Hats"},       {"glass", "Glasses"},   {"back", "Backs"},
-        {"shirt", "Shirts"},   {"pants", "Pants"},     {"shoes", "Shoes"},
+        {"hat", "Hats"},         {"glass", "Glasses"},  {"back", "Backs"},
+        {"shirt", "Shirts"},     {"pants", "Pants"},    {"shoes", "Shoes"},
         {"vehicle", "Vehicles"}, {"weapon", "Weapons"}, {"general", "General"},
         {"chest", "Crates"},
     };
@@ -222,8 +224,6 @@ QString FormatFixed(double value, int decimals) {
     return QString::fromLatin1(text);
 }
 
-ClickHandler OpenEconomyItemWindow(std::string key) {
-    return OpenItemOverlay("eco:" + key);
-}
+ClickHandler OpenEconomyItemWindow(std::string key) { return OpenItemOverlay("eco:" + key); }
 
 }  // namespace lodestar

@@ -25,8 +25,8 @@ namespace lodestar {
 namespace {
 
 void DrawTitle(QPainter& g, const QString& title) {
-    const QPainterPath path =
-        DisplayTextPath(ToUpperWide(title), 22, QRectF(240, 205, 756, 30), AlignNear, AlignNear, false);
+    const QPainterPath path = DisplayTextPath(ToUpperWide(title), 22, QRectF(240, 205, 756, 30),
+                                              AlignNear, AlignNear, false);
     g.fillPath(path, QBrush(ToQColor(Palette.Umber)));
     if (IsRecording()) {
         PaintRecord r;
@@ -96,7 +96,8 @@ void DrawStoreItemCard(QPainter& g, const Json& item) {
     DrawKindTag(g, 652, y, QStringLiteral("Details"));
     y += 30;
     DrawDetailRow(g, y, QStringLiteral("Slot"), ItemSlotLabel(game.Get("slot").AsString()));
-    DrawDetailRow(g, y, QStringLiteral("Rarity"), RarityName(std::clamp<std::int64_t>(rarity, 0, 4)));
+    DrawDetailRow(g, y, QStringLiteral("Rarity"),
+                  RarityName(std::clamp<std::int64_t>(rarity, 0, 4)));
     DrawDetailRow(g, y, QStringLiteral("Level"),
                   QString::number(item.Get("level").AsInteger(1)) + QStringLiteral(" or higher"));
     DrawDetailRow(g, y, QStringLiteral("Trade"),
@@ -116,7 +117,8 @@ void DrawStoreItemCard(QPainter& g, const Json& item) {
                                    "Nothing here charges you."),
                     *TrebuchetFont(12, false), 668, 640, 368, Palette.TextMuted, 2);
 
-    AddLayerRegion(Layer::Modal, card, [] { return Action::None; }, false);
+    AddLayerRegion(
+        Layer::Modal, card, [] { return Action::None; }, false);
     AddLayerRegion(Layer::Modal, QRectF(0, 60, 1280, 820), CloseItemOverlay(), false);
 }
 

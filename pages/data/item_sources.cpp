@@ -23,7 +23,7 @@ struct CountWords {
     const char16_t* plural;
 };
 constexpr CountWords kSourceCountWords[5] = {
-    {u"enemy", u"enemies"}, {u"C.A.S.K.", u"C.A.S.K.s"}, {u"vendor", u"vendors"},
+    {u"enemy", u"enemies"},    {u"C.A.S.K.", u"C.A.S.K.s"}, {u"vendor", u"vendors"},
     {u"mission", u"missions"}, {u"way", u"ways"},
 };
 
@@ -64,7 +64,8 @@ void DrawItemSourceSection(QPainter& g, SourceSectionLayout& layout, int kind,
     const float x = layout.x;
     const float w = layout.width;
     float y = layout.y;
-    const float p = DrawPill(g, x, y + 4, QString::fromUtf16(row.plural), row.colour, Palette.Navy, 11);
+    const float p =
+        DrawPill(g, x, y + 4, QString::fromUtf16(row.plural), row.colour, Palette.Navy, 11);
     QString count = FormatCount(layout.total[k], QString::fromUtf16(kSourceCountWords[k].singular),
                                 QString::fromUtf16(kSourceCountWords[k].plural));
     if (!subtitle.isEmpty()) count += QStringLiteral(" · ") + subtitle;
@@ -89,7 +90,8 @@ void DrawItemSourceSection(QPainter& g, SourceSectionLayout& layout, int kind,
     }
     if (shown < layout.total[k]) {
         DrawTextInRect(g,
-                       QStringLiteral("and ") + FormatThousands(std::int64_t(layout.total[k] - shown)) +
+                       QStringLiteral("and ") +
+                           FormatThousands(std::int64_t(layout.total[k] - shown)) +
                            QStringLiteral(" more"),
                        *TrebuchetFont(12, false), QRectF(x + 12, y, 300, 16), Palette.TextMuted,
                        AlignNear, AlignNear, false);
@@ -108,17 +110,20 @@ std::vector<Cell> BuildDropCells(const Json& entry, float w) {
         };
     }
     const QString note = Text(entry.At(3));
-    const QString chanceText = note.contains(QStringLiteral("defeat")) ? note : DropChanceText(chance);
+    const QString chanceText =
+        note.contains(QStringLiteral("defeat")) ? note : DropChanceText(chance);
     QString where = FormatInCrate(entry, 2);
     if (where.isEmpty() && note.contains(QStringLiteral("card"))) {
         where = QStringLiteral("its monster card");
     }
     const Json& mob = TableRow("mobs", entry.At(0).AsInteger(0));
     QString place = GetPlaceName(mob.At(2).AsInteger(-1));
-    if (const std::int64_t extra = mob.At(5).AsInteger(0)) place += QStringLiteral(" +") + QString::number(extra);
+    if (const std::int64_t extra = mob.At(5).AsInteger(0))
+        place += QStringLiteral(" +") + QString::number(extra);
     return {
         {12, 190, JsonArrayItemText(mob, 0), Palette.Text, true},
-        {206, 52, QStringLiteral("Lv ") + QString::number(mob.At(1).AsInteger(0)), 0xFFFFC478, true},
+        {206, 52, QStringLiteral("Lv ") + QString::number(mob.At(1).AsInteger(0)), 0xFFFFC478,
+         true},
         {258, w - 522, place, Palette.TextMuted, false},
         {w - 258, 150, where, Palette.TextMuted, false},
         {w - 104, 96, chanceText, Palette.Text, true},
@@ -155,7 +160,8 @@ std::vector<Cell> BuildVendorCells(const Json& entry, float w) {
         detail << QStringLiteral("sells ") + CrateName(entry.At(2).AsInteger(0));
     }
     const std::int64_t mission = entry.At(4).AsInteger(-1);
-    if (mission >= 0) detail << QStringLiteral("after ") + JsonArrayItemText(TableRow("missions", mission), 0);
+    if (mission >= 0)
+        detail << QStringLiteral("after ") + JsonArrayItemText(TableRow("missions", mission), 0);
     const QString note = Text(entry.At(5));
     if (!note.isEmpty()) detail << note;
     QString place = GetPlaceName(character.At(1).AsInteger(-1));
@@ -190,7 +196,8 @@ std::vector<Cell> BuildMissionCells(const Json& entry, float w) {
     const Json& level = mission.At(1);
     return {
         {12, 240, Text(mission.At(0)), Palette.Text, true},
-        {256, 52, FlagSet(level) ? QStringLiteral("Lv ") + QString::number(level.AsInteger(0)) : QString(),
+        {256, 52,
+         FlagSet(level) ? QStringLiteral("Lv ") + QString::number(level.AsInteger(0)) : QString(),
          Palette.Gold, true},
         {310, w - 520, giverText, Palette.TextMuted, false},
         {w - 206, 198, detail.join(QStringLiteral(", ")), Palette.TextMuted, false},

@@ -35,7 +35,8 @@ void LimitRows(SourceSectionLayout& layout, float room) {
         int longest = -1;
         for (int k = 0; k < 5; ++k) {
             if (layout.shown[std::size_t(k)] >= 2 &&
-                (longest < 0 || layout.shown[std::size_t(k)] > layout.shown[std::size_t(longest)])) {
+                (longest < 0 ||
+                 layout.shown[std::size_t(k)] > layout.shown[std::size_t(longest)])) {
                 longest = k;
             }
         }
@@ -63,15 +64,19 @@ void DrawHeader(QPainter& g, const Json& item, float top) {
     const float y = top + 54;
     float x = 176;
     x += DrawPill(g, x, y, ItemSlotLabel(item.Get("slot").AsString()), Palette.Sky, Palette.Navy,
-                  10.5f) + 6;
+                  10.5f) +
+         6;
     if (const std::int64_t level = item.Get("level").AsInteger(0)) {
         x += DrawPill(g, x, y, QStringLiteral("Level ") + QString::number(level), Palette.Sky,
-                      Palette.Navy, 10.5f) + 6;
+                      Palette.Navy, 10.5f) +
+             6;
     }
     if (const float w = DrawRarityPill(g, x, y, item.Get("rarity").AsInteger(0))) x += w + 6;
     const bool tradeable = item.Get("tradeable").Truthy();
-    x += DrawPill(g, x, y, tradeable ? QStringLiteral("Tradeable") : QStringLiteral("Stays with you"),
-                  tradeable ? 0xFF9DF06A : 0xFFFFAA78, Palette.Navy, 10.5f) + 10;
+    x += DrawPill(g, x, y,
+                  tradeable ? QStringLiteral("Tradeable") : QStringLiteral("Stays with you"),
+                  tradeable ? 0xFF9DF06A : 0xFFFFAA78, Palette.Navy, 10.5f) +
+         10;
     DrawTextInRect(g, QStringLiteral("Item #") + QString::number(item.Get("number").AsInteger(0)),
                    *TrebuchetFont(12, false), QRectF(x, top + 55, 120, 16), Palette.TextMuted,
                    AlignNear, AlignNear, false);
@@ -108,8 +113,7 @@ void DrawOwnershipBox(QPainter& g, const std::string& key, float top) {
     DrawWrappedText(g,
                     QStringLiteral("Worn, carried, banked, in mail or in the Item Collection; "
                                    "staff left out. ") +
-                        FormatUpdatedLine(owners.Get("generated").AsInteger(0)) +
-                        QLatin1Char('.'),
+                        FormatUpdatedLine(owners.Get("generated").AsInteger(0)) + QLatin1Char('.'),
                     *TrebuchetFont(11.5f, false), 114, top + 208, 268, Palette.TextMuted, 3);
 }
 
@@ -122,9 +126,12 @@ void DrawValueBox(QPainter& g, const Json& item, float top, float bottom) {
                    QRectF(114, box.y, 120, 18), kLabelBlue, AlignNear, AlignNear, false);
     DrawZorinsAmount(g, 234, box.y, item.Get("worth").AsInteger(0), 13);
     box.y += 22;
-    DrawLabelValueRow(g, box, QStringLiteral("List price"), FormatZorins(item.Get("price").AsInteger(0)));
-    DrawLabelValueRow(g, box, QStringLiteral("Vendor price"), FormatZorins(item.Get("vendor").AsInteger(0)));
-    DrawLabelValueRow(g, box, QStringLiteral("Sells for"), FormatZorins(item.Get("sell").AsInteger(0)));
+    DrawLabelValueRow(g, box, QStringLiteral("List price"),
+                      FormatZorins(item.Get("price").AsInteger(0)));
+    DrawLabelValueRow(g, box, QStringLiteral("Vendor price"),
+                      FormatZorins(item.Get("vendor").AsInteger(0)));
+    DrawLabelValueRow(g, box, QStringLiteral("Sells for"),
+                      FormatZorins(item.Get("sell").AsInteger(0)));
     const std::int64_t stack = item.Get("stack").AsInteger(1);
     if (stack > 1) DrawLabelValueRow(g, box, QStringLiteral("Stacks to"), FormatThousands(stack));
     const Json& stats = item.Get("stats");
@@ -230,8 +237,8 @@ void DrawEconomyItemCard(QPainter& g, const Json& item, const std::string& key) 
         const std::int64_t high = lv.At(1).AsInteger(0);
         QString text = QStringLiteral("Dropped by enemies of level ") + QString::number(low);
         if (high != low) text += QStringLiteral(" to ") + QString::number(high);
-        DrawTextInRect(g, text, *TrebuchetFont(13, true), QRectF(640, t + 110, 542, 18),
-                       0xFFFFC478, AlignFar, AlignNear, false);
+        DrawTextInRect(g, text, *TrebuchetFont(13, true), QRectF(640, t + 110, 542, 18), 0xFFFFC478,
+                       AlignFar, AlignNear, false);
     }
     const float y0 = t + 142;
     if (!geo.anyListed) {
@@ -242,19 +249,19 @@ void DrawEconomyItemCard(QPainter& g, const Json& item, const std::string& key) 
         layout.y = y0;
         DrawItemSourceSection(g, layout, 0, QStringLiteral("chance per kill"),
                               [w](const Json& e) { return BuildDropCells(e, w); }, {});
-        DrawItemSourceSection(g, layout, 1,
-                              QStringLiteral("chance per opening, for a player who can wear it"),
-                              [w](const Json& e) { return BuildCrateCells(e, w); },
-                              DrawCrateCellIcon);
+        DrawItemSourceSection(
+            g, layout, 1, QStringLiteral("chance per opening, for a player who can wear it"),
+            [w](const Json& e) { return BuildCrateCells(e, w); }, DrawCrateCellIcon);
         DrawItemSourceSection(g, layout, 2, QString(),
                               [w](const Json& e) { return BuildVendorCells(e, w); }, {});
         DrawItemSourceSection(g, layout, 3, QString(),
                               [w](const Json& e) { return BuildMissionCells(e, w); }, {});
-        DrawItemSourceSection(g, layout, 4, QString(),
-                              [w](const Json& e) { return BuildOtherWayCells(e, w); },
-                              DrawOtherWayStar);
+        DrawItemSourceSection(
+            g, layout, 4, QString(), [w](const Json& e) { return BuildOtherWayCells(e, w); },
+            DrawOtherWayStar);
     }
-    AddLayerRegion(Layer::Modal, card, [] { return Action::None; }, false);
+    AddLayerRegion(
+        Layer::Modal, card, [] { return Action::None; }, false);
     AddLayerRegion(Layer::Modal, QRectF(0, 60, 1280, 760), CloseItemOverlay(), false);
 }
 

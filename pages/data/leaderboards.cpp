@@ -89,24 +89,24 @@ void DrawPlayerRow(QPainter& g, float r, std::size_t j, const Json& player, cons
             const bool logo = DrawIconCached(g, "guild_" + guild.Get("logo").AsString(),
                                              QRectF(114, r + 20, 13, 13));
             DrawTextInRect(g, Text(guild.Get("name")), *TrebuchetFont(11.5f, false),
-                           QRectF(logo ? 130 : 114, r + 18, 180, 16), Palette.TextMuted,
-                           AlignNear, AlignNear, false);
+                           QRectF(logo ? 130 : 114, r + 18, 180, 16), Palette.TextMuted, AlignNear,
+                           AlignNear, false);
         }
     }
-    DrawPill(g, 344, r + 9, QStringLiteral("Level ") + QString::number(player.Get("level").AsInteger(0)),
+    DrawPill(g, 344, r + 9,
+             QStringLiteral("Level ") + QString::number(player.Get("level").AsInteger(0)),
              0xFF8FDCF5, Palette.Navy, 10);
 
     if (metric == "worth" || metric == "zorins") {
         const std::int64_t amount = player.Get(metric).AsInteger(0);
         DrawZorinsAmount(g, 713.04f - MoneyWidth(amount), r + 6, amount, 13.5f);
         if (metric == "worth") {
-            DrawTextInRect(g,
-                           FormatThousands(player.Get("zorins").AsInteger(0)) +
-                               QStringLiteral(" Zorins + ") +
-                               FormatThousands(player.Get("items").AsInteger(0)) +
-                               QStringLiteral(" in items"),
-                           *TrebuchetFont(10.5f, false), QRectF(413.04f, r + 22, 300, 14),
-                           Palette.TextMuted, AlignFar, AlignNear, false);
+            DrawTextInRect(
+                g,
+                FormatThousands(player.Get("zorins").AsInteger(0)) + QStringLiteral(" Zorins + ") +
+                    FormatThousands(player.Get("items").AsInteger(0)) + QStringLiteral(" in items"),
+                *TrebuchetFont(10.5f, false), QRectF(413.04f, r + 22, 300, 14), Palette.TextMuted,
+                AlignFar, AlignNear, false);
         }
         return;
     }
@@ -120,8 +120,8 @@ void DrawPlayerRow(QPainter& g, float r, std::size_t j, const Json& player, cons
     } else {
         value = HoursText(player);
     }
-    DrawTextInRect(g, value, *TrebuchetFont(14, true), QRectF(473.04f, r + 9, 240, 18),
-                   0xFFFFF3A6, AlignFar, AlignNear, false);
+    DrawTextInRect(g, value, *TrebuchetFont(14, true), QRectF(473.04f, r + 9, 240, 18), 0xFFFFF3A6,
+                   AlignFar, AlignNear, false);
 }
 
 void DrawGuildRow(QPainter& g, float q, std::size_t k, const Json& guild) {
@@ -132,13 +132,14 @@ void DrawGuildRow(QPainter& g, float q, std::size_t k, const Json& guild) {
     if (!DrawIconCached(g, "guild_" + guild.Get("logo").AsString(),
                         QRectF(757.04f, q + 5, 26, 26)) &&
         !name.isEmpty()) {
-        DrawTextInRect(g, ToUpperWide(name.left(1)), *ArialBlackFont(14), tile,
-                       Palette.AccentLight, AlignCenter, AlignCenter, false);
+        DrawTextInRect(g, ToUpperWide(name.left(1)), *ArialBlackFont(14), tile, Palette.AccentLight,
+                       AlignCenter, AlignCenter, false);
     }
     DrawTextInRect(g, name, *TrebuchetFont(14, true), QRectF(793.04f, q + 3, 298.96f, 18),
                    Palette.Text, AlignNear, AlignNear, false);
     const std::int64_t members = guild.Get("members").AsInteger(0);
-    const double level = guild.Get("level").kind == JsonKind::Number ? guild.Get("level").number : 0;
+    const double level =
+        guild.Get("level").kind == JsonKind::Number ? guild.Get("level").number : 0;
     DrawTextInRect(g,
                    QString::number(members) +
                        (members == 1 ? QStringLiteral(" member") : QStringLiteral(" members")) +
@@ -147,9 +148,10 @@ void DrawGuildRow(QPainter& g, float q, std::size_t k, const Json& guild) {
                    Palette.TextMuted, AlignNear, AlignNear, false);
     const std::int64_t worth = guild.Get("worth").AsInteger(0);
     DrawZorinsAmount(g, 1236 - MoneyWidth(worth), q + 3, worth, 13.5f);
-    DrawTextInRect(g, FormatThousands(guild.Get("zorins").AsInteger(0)) + QStringLiteral(" Zorins held"),
-                   *TrebuchetFont(10.5f, false), QRectF(1076, q + 21, 160, 14), Palette.TextMuted,
-                   AlignFar, AlignNear, false);
+    DrawTextInRect(
+        g, FormatThousands(guild.Get("zorins").AsInteger(0)) + QStringLiteral(" Zorins held"),
+        *TrebuchetFont(10.5f, false), QRectF(1076, q + 21, 160, 14), Palette.TextMuted, AlignFar,
+        AlignNear, false);
 }
 
 }  // namespace
@@ -195,12 +197,13 @@ float DrawLeaderboards(QPainter& g, float y) {
     }
 
     const Json& totals = doc.Get("totals");
-    DrawTextInRect(g,
-                   FormatCount(std::uint64_t(std::max<std::int64_t>(totals.Get("guilds").AsInteger(0), 0)),
-                               QStringLiteral("guild"), QStringLiteral("guilds")) +
-                       QStringLiteral(", by the members' combined net worth"),
-                   *TrebuchetFont(12.5f, false), QRectF(kGuildX, chipsY + 4, kGuildWidth, 18),
-                   Palette.TextMuted, AlignNear, AlignNear, false);
+    DrawTextInRect(
+        g,
+        FormatCount(std::uint64_t(std::max<std::int64_t>(totals.Get("guilds").AsInteger(0), 0)),
+                    QStringLiteral("guild"), QStringLiteral("guilds")) +
+            QStringLiteral(", by the members' combined net worth"),
+        *TrebuchetFont(12.5f, false), QRectF(kGuildX, chipsY + 4, kGuildWidth, 18),
+        Palette.TextMuted, AlignNear, AlignNear, false);
     float q = chipsY + 38;
     const auto& guildList = doc.Get("guilds").items;
     for (std::size_t k = 0; k < guildList.size() && k < 10; ++k) {
@@ -215,9 +218,10 @@ float DrawLeaderboards(QPainter& g, float y) {
         FormatThousands(totals.Get("players").AsInteger(0)) + QStringLiteral(" players hold ") +
         FormatThousands(totals.Get("zorins").AsInteger(0)) + QStringLiteral(" Zorins and ") +
         FormatThousands(totals.Get("worth").AsInteger(0)) +
-        QStringLiteral(" Zorins of net worth. Net worth is Zorins plus everything a player owns "
-                       "(worn, carried, banked, in mail and in the Item Collection) at its worth "
-                       "below. Hours played since ") +
+        QStringLiteral(
+            " Zorins of net worth. Net worth is Zorins plus everything a player owns "
+            "(worn, carried, banked, in mail and in the Item Collection) at its worth "
+            "below. Hours played since ") +
         FormatShortDate(int32_t(doc.Get("hoursFrom").AsInteger(0) / 86400)) +
         QStringLiteral(" (the server log). Staff are left out.");
     const float d =

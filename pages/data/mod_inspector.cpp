@@ -63,7 +63,8 @@ void PaintModInspector(QPainter& g, const ModRow& row, float tableWidth, float p
     DrawInspectorClose(g, x);
 
     const Json& categories = source.Get("categories");
-    QString label = categories.Size() > 0 ? ModCategoryName(categories.At(0).AsString()) : QString();
+    QString label =
+        categories.Size() > 0 ? ModCategoryName(categories.At(0).AsString()) : QString();
     if (label.isEmpty()) label = Text(source.Get("state"));
     const QRectF banner(d, 182, c, 0.56f * c);
     DrawBannerButton(g, banner, 10, label, 24);
@@ -73,13 +74,15 @@ void PaintModInspector(QPainter& g, const ModRow& row, float tableWidth, float p
     y += DrawCachedHeadline(g, Text(source.Get("title")), 18, d, y, c) + 4;
     DrawModStateBadge(g, d, y, source.Get("state").AsString());
     y += 26;
-    DrawTextInRect(g, StripEditionPrefix(Text(row.patch->Get("title"))), *TrebuchetFont(12.5f, false),
-                   QRectF(d, y, c, 18), Palette.TextMuted, AlignNear, AlignNear, false);
+    DrawTextInRect(g, StripEditionPrefix(Text(row.patch->Get("title"))),
+                   *TrebuchetFont(12.5f, false), QRectF(d, y, c, 18), Palette.TextMuted, AlignNear,
+                   AlignNear, false);
     y += 22;
     float px = d;
     for (const Json& cat : categories.items) {  // the pills do not wrap
         px += DrawPill(g, px, y, ModCategoryName(cat.AsString()), ModCategoryColour(cat.AsString()),
-                       Palette.Navy, 10.5f) + 4;
+                       Palette.Navy, 10.5f) +
+              4;
     }
     y += 26;
 
@@ -95,17 +98,19 @@ void PaintModInspector(QPainter& g, const ModRow& row, float tableWidth, float p
         DrawKickerSmall(g, QStringLiteral("Installing"), d, y, Palette.AccentLight);
         y += 18;
         y += DrawWrappedText(g, CapitalizeFirst(Text(platform.Get("installs"))) + QLatin1Char('.'),
-                             body, d, y, c, Palette.Text, 3) + 10;
+                             body, d, y, c, Palette.Text, 3) +
+             10;
     }
     const Json& works = platform.Get("works");
     if (works.Size() > 0) {
         DrawKickerSmall(g, QStringLiteral("Platform"), d, y, Palette.AccentLight);
         y += 18;
         for (const Json& w : works.items) {
-            DrawTextInRect(g, Text(w.Get("where")), *TrebuchetFont(12.5f, true), QRectF(d, y, c, 18),
-                           Palette.Text, AlignNear, AlignNear, false);
-            y += DrawWrappedText(g, CapitalizeFirst(Text(w.Get("how"))), *TrebuchetFont(12, false), d,
-                                 y + 18, c, Palette.TextMuted, 3) + 18 + 6;
+            DrawTextInRect(g, Text(w.Get("where")), *TrebuchetFont(12.5f, true),
+                           QRectF(d, y, c, 18), Palette.Text, AlignNear, AlignNear, false);
+            y += DrawWrappedText(g, CapitalizeFirst(Text(w.Get("how"))), *TrebuchetFont(12, false),
+                                 d, y + 18, c, Palette.TextMuted, 3) +
+                 18 + 6;
         }
     }
 }

@@ -33,17 +33,17 @@ struct Category {
 };
 constexpr Argb kOtherColour = 0xFF98B4CF;
 constexpr Category kCategories[] = {
-    {"npcs", "NPCs", Palette.Pink},      {"graphics", "Graphics", Palette.Accent},
-    {"ui", "UI", Palette.Gold},          {"mechanics", "Mechanics", Palette.Green},
-    {"sound", "Sound", Palette.Purple},  {"zones", "Zones", kOtherColour},
-    {"items", "Items", Palette.Orange},  {"data", "Data", kOtherColour},
+    {"npcs", "NPCs", Palette.Pink},     {"graphics", "Graphics", Palette.Accent},
+    {"ui", "UI", Palette.Gold},         {"mechanics", "Mechanics", Palette.Green},
+    {"sound", "Sound", Palette.Purple}, {"zones", "Zones", kOtherColour},
+    {"items", "Items", Palette.Orange}, {"data", "Data", kOtherColour},
     {"tools", "Tools", kOtherColour},
 };
 
 // Column starts as fractions of the table width; 0 hides the column.
 constexpr float kWide[8] = {0.075f, 0.3f, 0.455f, 0.575f, 0.635f, 0.745f, 0.83f, 0.875f};
 constexpr float kNarrow[8] = {0.08f, 0.37f, 0.55f, 0, 0.71f, 0.82f, 0.95f, 0};
-constexpr const char* kHeaders[8] = {"Name ▲", "Types", "State", "Needs",
+constexpr const char* kHeaders[8] = {"Name ▲",  "Types", "State", "Needs",
                                      "Systems", "Price", "Level", "Released"};
 
 QString Text(const Json& v) { return WidenUtf8(v.AsString()); }
@@ -82,8 +82,8 @@ struct SidebarCursor {
     float width = 190;
 };
 
-void DrawModSidebarRow(QPainter& g, SidebarCursor& cursor, const QString& label,
-                       std::size_t count, bool selected, ClickHandler handler, Argb dot) {
+void DrawModSidebarRow(QPainter& g, SidebarCursor& cursor, const QString& label, std::size_t count,
+                       bool selected, ClickHandler handler, Argb dot) {
     const float x = cursor.x;
     const float y = cursor.y;
     const float w = cursor.width - 20;
@@ -109,13 +109,12 @@ void DrawHeaderBand(QPainter& g, std::size_t total) {
     FillRoundRectBordered(g, QRectF(24, 83, 150, 38), 9, 0x333DE9FF, Palette.Accent, 1.5f);
     DrawTextInRect(g, QStringLiteral("Mod store"), f13b, QRectF(35, 86, 140, 18), Palette.Text,
                    AlignNear, AlignNear, false);
-    DrawTextInRect(g,
-                   FormatCount(total, QStringLiteral("mod and source"),
-                               QStringLiteral("mods and sources")),
-                   f11, QRectF(35, 106, 140, 15), Palette.TextMuted, AlignNear, AlignNear, false);
+    DrawTextInRect(
+        g, FormatCount(total, QStringLiteral("mod and source"), QStringLiteral("mods and sources")),
+        f11, QRectF(35, 106, 140, 15), Palette.TextMuted, AlignNear, AlignNear, false);
     FillRoundRectBordered(g, QRectF(180, 83, 150, 38), 9, 0xB203122A, 0x593DE9FF, 1);
-    DrawTextInRect(g, QStringLiteral("On the server"), f13b, QRectF(191, 86, 140, 18),
-                   Palette.Text, AlignNear, AlignNear, false);
+    DrawTextInRect(g, QStringLiteral("On the server"), f13b, QRectF(191, 86, 140, 18), Palette.Text,
+                   AlignNear, AlignNear, false);
     DrawTextInRect(g, QStringLiteral("installed by the team"), f11, QRectF(191, 106, 140, 15),
                    Palette.TextMuted, AlignNear, AlignNear, false);
 
@@ -128,14 +127,17 @@ void DrawHeaderBand(QPainter& g, std::size_t total) {
         g.drawLine(QPointF(370, 105), QPointF(375, 110));
     }
     const QString& search = View().searchText;
-    DrawTextInRect(g, search.isEmpty() ? QStringLiteral("Search mods, NPCs, sources…") : search + QChar(0x2502),
-                   *TrebuchetFont(13.5f, false), QRectF(384, 93, 370, 18),
-                   search.isEmpty() ? Palette.TextMuted : Palette.Text, AlignNear, AlignNear, false);
+    DrawTextInRect(
+        g,
+        search.isEmpty() ? QStringLiteral("Search mods, NPCs, sources…") : search + QChar(0x2502),
+        *TrebuchetFont(13.5f, false), QRectF(384, 93, 370, 18),
+        search.isEmpty() ? Palette.TextMuted : Palette.Text, AlignNear, AlignNear, false);
 
     FillRoundRectBordered(g, QRectF(1036, 87, 220, 30), 15, 0xCC03122A, 0x723DE9FF, 1);
     FillEllipse(g, QRectF(1048, 97, 10, 10), Palette.Green);
-    DrawTextInRect(g, QStringLiteral("Server · ") + SiteOrigin().mid(8), *TrebuchetFont(12.5f, true),
-                   QRectF(1066, 93, 190, 18), Palette.Text, AlignNear, AlignNear, false);
+    DrawTextInRect(g, QStringLiteral("Server · ") + SiteOrigin().mid(8),
+                   *TrebuchetFont(12.5f, true), QRectF(1066, 93, 190, 18), Palette.Text, AlignNear,
+                   AlignNear, false);
     DrawHRule(g, 14, 132, 1252, Palette.Divider);
 }
 
@@ -144,24 +146,26 @@ void DrawSidebar(QPainter& g, const Counts& counts, float panelHeight) {
     SidebarCursor cursor;
     DrawKickerSmall(g, QStringLiteral("Show"), 26, cursor.y, Palette.AccentLight);
     cursor.y += 20;
-    DrawModSidebarRow(g, cursor, QStringLiteral("Everything"), counts.inPatch, v.showFilter.empty(),
-                      [] { return ChooseModShowFilter(""); }, 0);
-    DrawModSidebarRow(g, cursor, QStringLiteral("Built in"), counts.builtIn,
-                      v.showFilter == "built in", [] { return ChooseModShowFilter("built in"); },
-                      Palette.Gold);
-    DrawModSidebarRow(g, cursor, QStringLiteral("Ready to load"), counts.loadable,
-                      v.showFilter == "loadable", [] { return ChooseModShowFilter("loadable"); },
-                      Palette.Accent);
+    DrawModSidebarRow(
+        g, cursor, QStringLiteral("Everything"), counts.inPatch, v.showFilter.empty(),
+        [] { return ChooseModShowFilter(""); }, 0);
+    DrawModSidebarRow(
+        g, cursor, QStringLiteral("Built in"), counts.builtIn, v.showFilter == "built in",
+        [] { return ChooseModShowFilter("built in"); }, Palette.Gold);
+    DrawModSidebarRow(
+        g, cursor, QStringLiteral("Ready to load"), counts.loadable, v.showFilter == "loadable",
+        [] { return ChooseModShowFilter("loadable"); }, Palette.Accent);
     cursor.y += 10;
     DrawKickerSmall(g, QStringLiteral("Patches"), 26, cursor.y, Palette.AccentLight);
     cursor.y += 20;
-    DrawModSidebarRow(g, cursor, QStringLiteral("All patches"), counts.total, v.patchId.empty(),
-                      [] { return ChooseModPatch(""); }, 0);
+    DrawModSidebarRow(
+        g, cursor, QStringLiteral("All patches"), counts.total, v.patchId.empty(),
+        [] { return ChooseModPatch(""); }, 0);
     for (const Json& patch : GetContentDoc(ContentDoc::Mods).Get("patches").items) {
         const std::string id = patch.Get("id").AsString();
-        DrawModSidebarRow(g, cursor, StripEditionPrefix(Text(patch.Get("title"))),
-                          patch.Get("sources").Size(), v.patchId == id,
-                          [id] { return ChooseModPatch(id); }, 0);
+        DrawModSidebarRow(
+            g, cursor, StripEditionPrefix(Text(patch.Get("title"))), patch.Get("sources").Size(),
+            v.patchId == id, [id] { return ChooseModPatch(id); }, 0);
     }
     cursor.y += 14;
     FillRoundRect(g, QRectF(22, cursor.y, 170, 62), 8, 0x1EB98CFF);
@@ -173,7 +177,8 @@ void DrawSidebar(QPainter& g, const Counts& counts, float panelHeight) {
 }
 
 void DrawPatchHeader(QPainter& g, const Json& patch, float tableWidth) {
-    DrawCachedHeadline(g, StripEditionPrefix(Text(patch.Get("title"))), 20, 220, 146, tableWidth - 32);
+    DrawCachedHeadline(g, StripEditionPrefix(Text(patch.Get("title"))), 20, 220, 146,
+                       tableWidth - 32);
     DrawWrappedText(g, Text(patch.Get("description")), *TrebuchetFont(13, false), 220, 176,
                     tableWidth - 32, Palette.TextMuted, 2);
     std::size_t builtIn = 0;
@@ -186,7 +191,8 @@ void DrawPatchHeader(QPainter& g, const Json& patch, float tableWidth) {
     float x = 220;
     if (builtIn) {
         x += DrawTagPill(g, x, 218, QString::number(builtIn) + QStringLiteral(" built in"),
-                         0xFFFFF6C2, Palette.Gold, 10.5f) + 6;
+                         0xFFFFF6C2, Palette.Gold, 10.5f) +
+             6;
     }
     if (loadable) {
         DrawTagPill(g, x, 218, QString::number(loadable) + QStringLiteral(" ready to load"),
@@ -212,7 +218,8 @@ void DrawChips(QPainter& g, const Counts& counts, float top, float tableWidth, s
         const std::size_t n = it == counts.perCategory.end() ? 0 : it->second;
         w = DrawChip(g, x, y, QString::fromUtf8(c.name) + QStringLiteral("  ") + QString::number(n),
                      v.showFilter == c.key, c.colour, n == 0);
-        AddHitRegion(QRectF(x, y, w, 25), [key = std::string(c.key)] { return ToggleModCategory(key); });
+        AddHitRegion(QRectF(x, y, w, 25),
+                     [key = std::string(c.key)] { return ToggleModCategory(key); });
         x += w + 6;
     }
     y += 40;
@@ -238,7 +245,8 @@ struct TableColumns {
     }
 };
 
-void DrawTableRow(QPainter& g, const TableColumns& cols, const ModRow& row, std::size_t i, float y) {
+void DrawTableRow(QPainter& g, const TableColumns& cols, const ModRow& row, std::size_t i,
+                  float y) {
     const Json& source = *row.source;
     const float x0 = cols.x0;
     const float w = cols.width;
@@ -252,7 +260,8 @@ void DrawTableRow(QPainter& g, const TableColumns& cols, const ModRow& row, std:
     const QRectF tile(215, y + 8, 44, 30);
     DrawBannerButton(g, tile, 6, QString(), 8);
     const Json& categories = source.Get("categories");
-    QString tileLabel = categories.Size() > 0 ? ModCategoryName(categories.At(0).AsString()) : QString();
+    QString tileLabel =
+        categories.Size() > 0 ? ModCategoryName(categories.At(0).AsString()) : QString();
     if (tileLabel.isEmpty()) tileLabel = Text(source.Get("state"));
     DrawTextInRect(g, ToUpperWide(tileLabel), *TrebuchetFont(7.5f, true), tile, 0xFFBEF4FF,
                    AlignCenter, AlignCenter, false);
@@ -267,19 +276,22 @@ void DrawTableRow(QPainter& g, const TableColumns& cols, const ModRow& row, std:
     for (const Json& cat : categories.items) {
         const QString name = ModCategoryName(cat.AsString());
         if (pen + MeasureTextWidth(ToUpperWide(name), pillFont) + 14 > cols.Next(1) - 8) {
-            DrawTextInRect(g, QStringLiteral("+"), *TrebuchetFont(12, true), QRectF(pen, y + 13, 20, 18),
-                           Palette.TextMuted, AlignNear, AlignNear, false);
+            DrawTextInRect(g, QStringLiteral("+"), *TrebuchetFont(12, true),
+                           QRectF(pen, y + 13, 20, 18), Palette.TextMuted, AlignNear, AlignNear,
+                           false);
             break;
         }
-        pen += DrawPill(g, pen, y + 14, name, ModCategoryColour(cat.AsString()), Palette.Navy, 9.5f) + 4;
+        pen +=
+            DrawPill(g, pen, y + 14, name, ModCategoryColour(cat.AsString()), Palette.Navy, 9.5f) +
+            4;
     }
     DrawModStateBadge(g, cols.X(2), y + 13, source.Get("state").AsString());
     if (cols.Visible(3)) {
         QStringList needs;
         for (const Json& r : source.Get("mod").Get("requires").items) needs << Text(r);
-        DrawTextInRect(g, needs.isEmpty() ? QStringLiteral("–") : needs.join(QStringLiteral(", ")), f125,
-                       QRectF(cols.X(3), y + 15, cols.Next(3) - cols.X(3) - 6, 18), Palette.TextMuted,
-                       AlignNear, AlignNear, false);
+        DrawTextInRect(g, needs.isEmpty() ? QStringLiteral("–") : needs.join(QStringLiteral(", ")),
+                       f125, QRectF(cols.X(3), y + 15, cols.Next(3) - cols.X(3) - 6, 18),
+                       Palette.TextMuted, AlignNear, AlignNear, false);
     }
     DrawTextInRect(g, FormatModSystems(source), f125,
                    QRectF(cols.X(4), y + 15, cols.Next(4) - cols.X(4) - 6, 18), Palette.TextMuted,
@@ -291,7 +303,8 @@ void DrawTableRow(QPainter& g, const TableColumns& cols, const ModRow& row, std:
                        QRectF(cols.X(5), y + 15, cols.Next(5) - cols.X(5) - 6, 18), 0xFFFFF3A6,
                        AlignNear, AlignNear, false);
         DrawTextInRect(g, QString::number(row.storeItem->Get("level").AsInteger(1)), f125,
-                       QRectF(cols.X(6), y + 15, 40, 18), Palette.Text, AlignNear, AlignNear, false);
+                       QRectF(cols.X(6), y + 15, 40, 18), Palette.Text, AlignNear, AlignNear,
+                       false);
     } else {
         DrawTextInRect(g, QStringLiteral("–"), f125, QRectF(cols.X(5), y + 15, 60, 18),
                        Palette.TextMuted, AlignNear, AlignNear, false);
@@ -301,8 +314,8 @@ void DrawTableRow(QPainter& g, const TableColumns& cols, const ModRow& row, std:
     if (cols.Visible(7)) {
         const QRectF r(cols.X(7), y + 15, x0 + w - cols.X(7), 18);
         if (row.storeItem) {
-            DrawTextInRect(g, Text(row.storeItem->Get("released")), f125, r, Palette.Text, AlignNear,
-                           AlignNear, false);
+            DrawTextInRect(g, Text(row.storeItem->Get("released")), f125, r, Palette.Text,
+                           AlignNear, AlignNear, false);
         } else {
             DrawTextInRect(g, QStringLiteral("–"), f125, r, Palette.TextMuted, AlignNear, AlignNear,
                            false);
@@ -351,8 +364,9 @@ bool ModMatchesFilter(const ModRow& row, const QString& upperSearch) {
         }
     }
     if (upperSearch.isEmpty()) return true;
-    const QString text = Text(source.Get("title")) + QLatin1Char(' ') + Text(row.patch->Get("title")) +
-                         QLatin1Char(' ') + Text(source.Get("mod").Get("description"));
+    const QString text = Text(source.Get("title")) + QLatin1Char(' ') +
+                         Text(row.patch->Get("title")) + QLatin1Char(' ') +
+                         Text(source.Get("mod").Get("description"));
     return ToUpperWide(text).contains(upperSearch);
 }
 
@@ -394,15 +408,16 @@ float DrawModStateBadge(QPainter& g, float x, float y, std::string_view state) {
         {"preview", "Preview", 0xFFE8D6FF, Palette.Purple},
     };
     for (const Badge& b : kBadges) {
-        if (state == b.state) return DrawTagPill(g, x, y, QString::fromUtf8(b.label), b.top, b.bottom, 10.5f);
+        if (state == b.state)
+            return DrawTagPill(g, x, y, QString::fromUtf8(b.label), b.top, b.bottom, 10.5f);
     }
     return DrawTagPill(g, x, y, WidenUtf8(state), 0xFFE2ECF5, kOtherColour, 10.5f);
 }
 
 QString FormatModSystems(const Json& source) {
     static const std::map<std::string, QString, std::less<>> shortNames = {
-        {"Game server", "Server"},          {"Classic client", "Classic"},
-        {"Lodestar client", "Lodestar"},    {"Rebuilt game files", "Rebuilt files"},
+        {"Game server", "Server"},       {"Classic client", "Classic"},
+        {"Lodestar client", "Lodestar"}, {"Rebuilt game files", "Rebuilt files"},
         {"Other clients", "Others"},
     };
     QStringList parts;
@@ -436,7 +451,8 @@ Action ChooseModPatch(const std::string& patchId) {
 
 Action ToggleModSource(const std::string& patchId, const std::string& sourceId) {
     ModStoreView& v = View();
-    if (!v.selectedSourceId.empty() && v.selectedSourceId == sourceId && v.selectedPatchId == patchId) {
+    if (!v.selectedSourceId.empty() && v.selectedSourceId == sourceId &&
+        v.selectedPatchId == patchId) {
         return CloseModInspector();
     }
     v.selectedSourceId = sourceId;
@@ -473,13 +489,12 @@ float PaintModStorePage(QPainter& g) {
         if (!v.patchId.empty() && p.Get("id").AsString() == v.patchId) patch = &p;
     }
     const float patchHeight = patch ? 120 : 0;
-    const float panelHeight =
-        std::max(380.0f, 46 * float(shown.size()) + 40) + patchHeight + 180;
+    const float panelHeight = std::max(380.0f, 46 * float(shown.size()) + 40) + patchHeight + 180;
 
     // The page shows the documents and the view state; the key names both.
     const std::string key = "mods|" + std::to_string(ContentGeneration()) + "|" +
-                            v.searchText.toStdString() + "|" + v.showFilter + "|" + v.patchId + "|" +
-                            v.selectedPatchId + "/" + v.selectedSourceId;
+                            v.searchText.toStdString() + "|" + v.showFilter + "|" + v.patchId +
+                            "|" + v.selectedPatchId + "/" + v.selectedSourceId;
     // The block holds the panel too, with room for its glow.
     DrawCachedBlock(g, key, QRectF(0, 60, 1280, panelHeight + 24), [&](QPainter& p) {
         DrawPagePanel(p, QRectF(12, 72, 1256, panelHeight), 14, true);
@@ -510,12 +525,12 @@ float PaintModStorePage(QPainter& g) {
     if (selected) {
         // The column is not clipped to the panel: its block reaches well below it.
         const float x = tableWidth + 204;
-        DrawCachedBlock(g,
-                        "mods-inspector|" + std::to_string(ContentGeneration()) + "|" +
-                            v.selectedPatchId + "/" + v.selectedSourceId + "|" +
-                            std::to_string(panelHeight),
-                        QRectF(x - 1, 132, 1280 - x + 1, std::max(72 + panelHeight - 134, 1400.0f)),
-                        [&](QPainter& p) { PaintModInspector(p, *selected, tableWidth, panelHeight); });
+        DrawCachedBlock(
+            g,
+            "mods-inspector|" + std::to_string(ContentGeneration()) + "|" + v.selectedPatchId +
+                "/" + v.selectedSourceId + "|" + std::to_string(panelHeight),
+            QRectF(x - 1, 132, 1280 - x + 1, std::max(72 + panelHeight - 134, 1400.0f)),
+            [&](QPainter& p) { PaintModInspector(p, *selected, tableWidth, panelHeight); });
     }
     return 72 + panelHeight + 16;
 }

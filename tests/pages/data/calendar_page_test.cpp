@@ -1,7 +1,8 @@
 // The calendar page with an injected clock and time zone.
+#include "pages/data/calendar_page.h"
+
 #include <gtest/gtest.h>
 
-#include "pages/data/calendar_page.h"
 #include "tests/pages/data/data_test_support.h"
 #include "window/content/format_core.h"
 
@@ -63,9 +64,7 @@ TEST_F(CalendarPageTest, WeeksOfShownMonths) {
         {0, 2026, 11, 5},  // December 2026: starts Tuesday, 31 days
         {2, 2027, 1, 4},   // February 2027: starts Monday, 28 days
         {8, 2027, 7, 6},   // August 2027: starts Sunday, 31 days
-        {-12, 2025, 11, 5},
-        {-11, 2026, 0, 5},
-        {-13, 2025, 10, 5},
+        {-12, 2025, 11, 5}, {-11, 2026, 0, 5}, {-13, 2025, 10, 5},
     };
     for (const auto& c : cases) {
         const ShownMonth m = ComputeShownMonth(today, c.offset);
@@ -77,13 +76,14 @@ TEST_F(CalendarPageTest, WeeksOfShownMonths) {
 
 TEST_F(CalendarPageTest, GridChipsListsAndRelativeTexts) {
     const PaintRecording rec = twtest::RecordFrame();
-    EXPECT_TRUE(twtest::HasText(rec, "Today is Sun, Dec 20, 2026. Releases, plans, the battle pass "
-                                     "season and last days, month by month."));
+    EXPECT_TRUE(twtest::HasText(rec,
+                                "Today is Sun, Dec 20, 2026. Releases, plans, the battle pass "
+                                "season and last days, month by month."));
     EXPECT_TRUE(twtest::HasText(rec, "DECEMBER 2026"));
     EXPECT_TRUE(twtest::HasText(rec, "‹ November"));
     EXPECT_TRUE(twtest::HasText(rec, "January ›"));
     EXPECT_TRUE(twtest::HasText(rec, "9 events this month"));
-    EXPECT_TRUE(twtest::HasText(rec, "+3 more"));  // five events on Dec 21
+    EXPECT_TRUE(twtest::HasText(rec, "+3 more"));      // five events on Dec 21
     EXPECT_TRUE(twtest::HasText(rec, "in -10 days"));  // a coming entry already past
     EXPECT_TRUE(twtest::HasText(rec, "tomorrow"));
     EXPECT_TRUE(twtest::HasText(rec, "in 13 days"));
@@ -98,7 +98,8 @@ TEST_F(CalendarPageTest, GridChipsListsAndRelativeTexts) {
     EXPECT_EQ(bars, 3);
     // Today: gold frame with a glow.
     int gold = 0;
-    for (const PaintRecord& r : rec.Find(PaintOp::Stroke)) gold += r.color == Palette.Gold && r.size == 2;
+    for (const PaintRecord& r : rec.Find(PaintOp::Stroke))
+        gold += r.color == Palette.Gold && r.size == 2;
     EXPECT_EQ(gold, 1);
 }
 

@@ -84,7 +84,7 @@ TEST_F(DataPagesDisplay, EconomyItemWindowCalendarAndModStore) {
     SaveScreenshot("calendar");
 
     SetPage(PageId::Mods);  // no control leads to the mod store
-    MoveTo(640, 500);          // input wakes the animation timer that runs the cross-fade
+    MoveTo(640, 500);       // input wakes the animation timer that runs the cross-fade
     SettleFully();
     EXPECT_EQ(CurrentPage(), PageId::Mods);
     EXPECT_GT(PageContentHeight(PageId::Mods), 0);

@@ -1,10 +1,11 @@
 // The economy page through recorded frames and its hit layers.
+#include "pages/data/economy_page.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "pages/data/economy_page.h"
 #include "pages/data/item_index.h"
 #include "tests/pages/data/data_test_support.h"
 #include "window/dropdown.h"
@@ -150,8 +151,8 @@ TEST_F(EconomyPageTest, RowsOpenTheirItemAndCacheByKeyPlaceAndParity) {
     EXPECT_TRUE(RowCacheHas("hat/3|2|even" + size));
     EXPECT_TRUE(RowCacheHas("hat/1|0|odd" + size));
     // A new snapshot empties the row cache before the next rows are drawn.
-    twtest::PublishDocs({{ContentDoc::Economy,
-                          R"({"items":[{"key":"hat/1","name":"New","worth":1}]})"}});
+    twtest::PublishDocs(
+        {{ContentDoc::Economy, R"({"items":[{"key":"hat/1","name":"New","worth":1}]})"}});
     twtest::PaintFrame();
     EXPECT_FALSE(RowCacheHas("hat/3|2|even" + size));
     EXPECT_TRUE(RowCacheHas("hat/1|0|even" + size));

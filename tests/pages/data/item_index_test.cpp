@@ -1,10 +1,11 @@
 // The item index and its texts over documents of the test's own.
+#include "pages/data/item_index.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "pages/data/item_index.h"
 #include "tests/pages/data/data_test_support.h"
 
 namespace {
@@ -45,7 +46,8 @@ constexpr const char* kSources = R"({
     "hat/11":{"v":[[1,0,0,[[3,"chest/3"]],-1,"",0]]}
   }})";
 
-constexpr const char* kOwners = R"({"players":10,"items":{"hat/1":[4,2],"hat/2":[0,0],"nothat/9":[1,1]}})";
+constexpr const char* kOwners =
+    R"({"players":10,"items":{"hat/1":[4,2],"hat/2":[0,0],"nothat/9":[1,1]}})";
 
 class ItemIndexTest : public twtest::PageTest {
   protected:
@@ -117,10 +119,17 @@ TEST_F(ItemIndexTest, TextBuilders) {
         double chance;
         const char* text;
     } chances[] = {
-        {0.995, "Always"},  {1.5, "Always"},          {0.5, "50%"},
-        {0.095, "10%"},     {0.094, "1 in 11"},       {0.0125, "1 in 80"},
-        {0, "1 in 1,000,000,000"}, {-1, "1 in 1,000,000,000"}, {nan, "1 in 1,000,000,000"},
-        {inf, "Always"},    {-inf, "1 in 1,000,000,000"},
+        {0.995, "Always"},
+        {1.5, "Always"},
+        {0.5, "50%"},
+        {0.095, "10%"},
+        {0.094, "1 in 11"},
+        {0.0125, "1 in 80"},
+        {0, "1 in 1,000,000,000"},
+        {-1, "1 in 1,000,000,000"},
+        {nan, "1 in 1,000,000,000"},
+        {inf, "Always"},
+        {-inf, "1 in 1,000,000,000"},
     };
     for (const auto& c : chances) {
         EXPECT_EQ(DropChanceText(c.chance), QString::fromUtf8(c.text)) << c.chance;

@@ -1,4 +1,6 @@
 // The economy item window, its source sections and the item detail overlay's dispatch.
+#include "pages/data/item_window.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 #include "pages/data/item_index.h"
 #include "pages/data/item_overlay.h"
 #include "pages/data/item_sources.h"
-#include "pages/data/item_window.h"
 #include "tests/pages/data/data_test_support.h"
 
 namespace {
@@ -30,15 +31,17 @@ class ItemWindowTest : public twtest::PageTest {
           {"key":"chest/3","name":"Lantern C.A.S.K.","icon":"none"}]})";
         const std::string sources = R"({"mobs":[["Moth",3,0]],"npcs":[["Marla",0]],
           "missions":[["Lights Out",2,0,1]],"places":["Ward – Square"],
-          "items":{"hat/1":{"lv":[28,36],"d":)" + Rows(R"([0,0.5,0,"defeat the boss"])", 8) +
-                                    R"(,"dn":12,"c":)" + Rows("[3,0.1]", 5) +
-                                    R"([4,0.2]],"cn":3,"m":)" + Rows("[0,2,0]", 2) + R"(}}})";
+          "items":{"hat/1":{"lv":[28,36],"d":)" +
+                                    Rows(R"([0,0.5,0,"defeat the boss"])", 8) + R"(,"dn":12,"c":)" +
+                                    Rows("[3,0.1]", 5) + R"([4,0.2]],"cn":3,"m":)" +
+                                    Rows("[0,2,0]", 2) + R"(}}})";
         // The C.A.S.K. list: five of crate 3 and one of crate 4, which names no item.
         std::string fixed = sources;
         fixed.replace(fixed.find("[3,0.1]][4,0.2]]"), 16, "[3,0.1],[4,0.2]]");
-        twtest::PublishDocs({{ContentDoc::Economy, economy},
-                             {ContentDoc::ItemSources, fixed},
-                             {ContentDoc::ItemOwners, R"({"players":9,"generated":0,"items":{"hat/1":[0,0]}})"}});
+        twtest::PublishDocs(
+            {{ContentDoc::Economy, economy},
+             {ContentDoc::ItemSources, fixed},
+             {ContentDoc::ItemOwners, R"({"players":9,"generated":0,"items":{"hat/1":[0,0]}})"}});
         SetPage(PageId::Economy);
     }
 };
@@ -88,7 +91,8 @@ TEST_F(ItemWindowTest, WindowTextsAndModalRegionsInOrder) {
     EXPECT_TRUE(twtest::HasText(rec, "defeat the boss"));  // the note stands for the chance
     EXPECT_TRUE(twtest::HasText(rec, "LEVEL 4"));
     int dashes = 0;  // list, vendor and sell prices; a price of -3 shows the dash too
-    for (const PaintRecord& r : rec.Find(PaintOp::Text)) dashes += r.text == "–" && r.rect.x() == 234;
+    for (const PaintRecord& r : rec.Find(PaintOp::Text))
+        dashes += r.text == "–" && r.rect.x() == 234;
     EXPECT_EQ(dashes, 3);
     EXPECT_TRUE(twtest::HasText(rec, "pick 1 of 2, daily"));
     // Stats stop at the box's bottom only when they do not fit: all four fit here.
@@ -101,7 +105,7 @@ TEST_F(ItemWindowTest, WindowTextsAndModalRegionsInOrder) {
     EXPECT_FALSE(modal[7].clickable);
     EXPECT_EQ(modal[8].rect, QRectF(0, 60, 1280, 760));
 
-    EXPECT_EQ(twtest::Click(600, 30), Action::None);  // the top bar takes no click
+    EXPECT_EQ(twtest::Click(600, 30), Action::None);   // the top bar takes no click
     EXPECT_EQ(twtest::Click(300, 150), Action::None);  // inside the card
     EXPECT_EQ(ItemOverlayId, "eco:hat/1");
     // The sixth C.A.S.K. row names crate 4, which is no item: it opens and closes again.
@@ -135,7 +139,8 @@ TEST_F(ItemWindowTest, CellBuilders) {
     Json e;
     ParseContentJson(R"({"free":[0,0,0,[],-1,"",0],"barter":[0,0,0,[[2,"hat/2"]],-1,"",0],
         "both":[0,5,3,[[2,"hat/2"]],0,"weekends",2],"card":[0,0.5,0,"monster card"],
-        "any":[-1,0.25,3,"defeat"],"other":["Snow",3,1]})", e);
+        "any":[-1,0.25,3,"defeat"],"other":["Snow",3,1]})",
+                     e);
     auto texts = [](const std::vector<Cell>& cells) {
         QStringList out;
         for (const Cell& c : cells) out << c.text;
@@ -169,10 +174,8 @@ TEST_F(ItemWindowTest, OverlayDispatchAndTheStoreCard) {
         const char* rarity;
     } cases[] = {
         {"eco", "$0.00", "No rarity"},  // "eco" without the colon is a Store id
-        {"nullsku", "$19.99", "Zenith rare"},
-        {"cheap", "$0.05", "No rarity"},
-        {"minus", "-$1.50", "No rarity"},
-        {"sku", nullptr, nullptr},
+        {"nullsku", "$19.99", "Zenith rare"}, {"cheap", "$0.05", "No rarity"},
+        {"minus", "-$1.50", "No rarity"},     {"sku", nullptr, nullptr},
     };
     for (const auto& c : cases) {
         ItemOverlayId = c.id;

@@ -1,9 +1,10 @@
 // The mod store page and its inspector through recorded frames and hit regions.
+#include "pages/data/mod_store.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "pages/data/mod_store.h"
 #include "tests/pages/data/data_test_support.h"
 
 namespace {
@@ -37,7 +38,8 @@ class ModStoreTest : public twtest::PageTest {
     QStringList Titles(const PaintRecording& rec) {
         QStringList out;
         for (const PaintRecord& r : rec.Find(PaintOp::Text)) {
-            if (r.font == "Trebuchet MS" && r.size == 13.5f && r.bold && r.rect.height() == 18) out << r.text;
+            if (r.font == "Trebuchet MS" && r.size == 13.5f && r.bold && r.rect.height() == 18)
+                out << r.text;
         }
         return out;
     }
@@ -91,7 +93,8 @@ TEST_F(ModStoreTest, FiltersNarrowRowsAndPatchChoiceNarrowsCounts) {
         const PaintRecording rec = twtest::RecordFrame();
         EXPECT_EQ(Titles(rec), c.titles) << c.search << c.show << c.patch;
         if (c.titles.isEmpty()) {
-            EXPECT_TRUE(twtest::HasText(rec, "No mods match. Clear the search or pick Everything."));
+            EXPECT_TRUE(
+                twtest::HasText(rec, "No mods match. Clear the search or pick Everything."));
         }
     }
     ModStoreViewState = {};
@@ -124,7 +127,8 @@ TEST_F(ModStoreTest, SelectionNamesPatchAndSourceAndNarrowsTheTable) {
     EXPECT_TRUE(twtest::HasText(rec, "Downloads next launch."));
     EXPECT_FALSE(twtest::HasText(rec, "PLATFORM"));  // "works" is empty
     int selectedFills = 0;
-    for (const PaintRecord& r : rec.Find(PaintOp::Fill, "RoundRect")) selectedFills += r.color == 0x233DE9FFu;
+    for (const PaintRecord& r : rec.Find(PaintOp::Fill, "RoundRect"))
+        selectedFills += r.color == 0x233DE9FFu;
     EXPECT_EQ(selectedFills, 1);  // only p1's "hud", not p2's
     for (const HitRegion& r : RowRegions()) EXPECT_EQ(r.rect.width(), 762);
 
