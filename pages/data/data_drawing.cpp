@@ -10,6 +10,7 @@
 #include "window/hit_layers.h"
 #include "window/toolkit/paint_recorder.h"
 #include "window/toolkit/painter.h"
+#include "window/toolkit/panels.h"
 #include "window/toolkit/render_cache.h"
 #include "window/toolkit/text.h"
 
@@ -172,6 +173,28 @@ void DrawCachedBlock(QPainter& g, const std::string& key, const QRectF& rect,
     if (it == stored.end()) return;
     for (const auto& [layer, region] : it->second.regions) {
         AddLayerRegion(layer, region.rect, region.onClick, region.clickable);
+    }
+}
+
+void DrawTiledPagePanel(QPainter& g, const QRectF& panel, float top, float bottom) {
+    if (IsRecording()) {  // blocks draw directly while recording: one panel, not one per tile
+        DrawPagePanel(g, panel, 14, true);
+        return;
+    }
+    constexpr float kTile = 256;
+    constexpr float kGlow = 12;  // the panel's glow reaches this far outside it
+    const float first = float(panel.top()) - kGlow;
+    const float last = float(panel.bottom()) + kGlow;
+    const std::string key = "panel|" + std::to_string(panel.x()) + "|" + std::to_string(panel.y()) +
+                            "|" + std::to_string(panel.width()) + "|" +
+                            std::to_string(panel.height()) + "|";
+    for (int k = std::max(0, int(std::floor((top - first) / kTile)));; ++k) {
+        const float y0 = first + kTile * float(k);
+        if (y0 >= std::min(bottom, last)) break;
+        const QRectF tile(panel.x() - kGlow, y0, panel.width() + 2 * kGlow,
+                          std::min(kTile, last - y0));
+        DrawCachedBlock(g, key + std::to_string(k), tile,
+                        [&](QPainter& p) { DrawPagePanel(p, panel, 14, true); });
     }
 }
 

@@ -35,4 +35,8 @@ float DrawCachedHeadline(QPainter& g, const QString& text, float emSize, float x
 void DrawCachedBlock(QPainter& g, const std::string& key, const QRectF& rect,
                      const std::function<void(QPainter&)>& draw);
 
+// DrawPagePanel (radius 14, glow on) of a tall panel through the render cache, in tiles 256
+// units high of which only those meeting the visible band [top, bottom) are drawn.
+void DrawTiledPagePanel(QPainter& g, const QRectF& panel, float top, float bottom);
+
 }  // namespace lodestar

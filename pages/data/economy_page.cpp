@@ -72,13 +72,6 @@ bool PassesFilter(const Json& item, const QString& upperSearch) {
     return true;
 }
 
-// Plain unsigned byte order of UTF-8 texts, never a locale's collation; a prefix comes first.
-bool ByteLess(std::string_view x, std::string_view y) {
-    const std::size_t n = std::min(x.size(), y.size());
-    const int c = n ? std::memcmp(x.data(), y.data(), n) : 0;
-    return c != 0 ? c < 0 : x.size() < y.size();
-}
-
 void SortFiltered() {
     EconomyView& v = View();
     // The sort keys are read once per item rather than once per comparison.
@@ -100,7 +93,7 @@ void SortFiltered() {
     const bool d = v.descending;
     if (byName) {
         std::stable_sort(keyed.begin(), keyed.end(), [d](const Keyed& a, const Keyed& b) {
-            return d ? ByteLess(b.name, a.name) : ByteLess(a.name, b.name);
+            return d ? ByteOrderLess(b.name, a.name) : ByteOrderLess(a.name, b.name);
         });
     } else {
         std::stable_sort(keyed.begin(), keyed.end(), [d](const Keyed& a, const Keyed& b) {
@@ -285,7 +278,7 @@ double EconomySortValue(const Json& item, EconomySortColumn column) {
 bool EconomyNameLess(bool descending, const Json& a, const Json& b) {
     const std::string an = a.Get("name").AsString();
     const std::string bn = b.Get("name").AsString();
-    return descending ? ByteLess(bn, an) : ByteLess(an, bn);
+    return descending ? ByteOrderLess(bn, an) : ByteOrderLess(an, bn);
 }
 
 void DrawEconomyItemRow(QPainter& g, const Json& item, std::size_t index, float y) {
@@ -389,7 +382,8 @@ float PaintEconomyPage(QPainter& g) {
 
     const float panelHeight =
         72 + lead + 112 + 34 + kRowHeight * float(std::max<std::size_t>(n, 1)) + 12;
-    DrawPagePanel(g, QRectF(12, 72, 1256, panelHeight), 14, true);
+    DrawTiledPagePanel(g, QRectF(12, 72, 1256, panelHeight), VisiblePageBand.top,
+                       VisiblePageBand.bottom);
 
     DrawCachedBlock(g, "economy-head", QRectF(14, 74, 1252, 71), [](QPainter& p) {
         const QRectF band(14, 74, 1252, 70);

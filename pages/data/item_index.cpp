@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "window/content/content_accessors.h"
 #include "window/content/format.h"
@@ -216,6 +217,12 @@ QString ShortPlaceName(std::int64_t placeIndex) {
         return place.mid(at + sep.size());
     }
     return place;
+}
+
+bool ByteOrderLess(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    const int c = n ? std::memcmp(a.data(), b.data(), n) : 0;
+    return c != 0 ? c < 0 : a.size() < b.size();
 }
 
 QString FormatFixed(double value, int decimals) {

@@ -83,6 +83,8 @@ QString FormatItemStats(const Json& item);
 QString ItemSlotLabel(std::string_view slot);
 // The place's name without its region ("Ward Seven – Lantern Square" gives "Lantern Square").
 QString ShortPlaceName(std::int64_t placeIndex);
+// Plain unsigned byte order of two UTF-8 texts (never a locale's collation); a prefix comes first.
+bool ByteOrderLess(std::string_view a, std::string_view b);
 // The value with that many decimals as C's printf rounds it (3.25 gives 3.2 at one decimal).
 QString FormatFixed(double value, int decimals);
 // Sets the overlay id to "eco:" + key and returns Repaint.

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "pages/data/data_drawing.h"
+#include "pages/data/item_index.h"
 #include "window/content/content.h"
 #include "window/content/format.h"
 #include "window/content/json_text.h"
@@ -47,12 +48,6 @@ constexpr const char* kHeaders[8] = {"Name ▲",  "Types", "State", "Needs",
                                      "Systems", "Price", "Level", "Released"};
 
 QString Text(const Json& v) { return WidenUtf8(v.AsString()); }
-
-bool ByteLess(std::string_view x, std::string_view y) {
-    const std::size_t n = std::min(x.size(), y.size());
-    const int c = n ? std::memcmp(x.data(), y.data(), n) : 0;
-    return c != 0 ? c < 0 : x.size() < y.size();
-}
 
 struct Counts {
     std::size_t total = 0;
@@ -371,7 +366,7 @@ bool ModMatchesFilter(const ModRow& row, const QString& upperSearch) {
 }
 
 bool ModTitleLess(const ModRow& a, const ModRow& b) {
-    return ByteLess(a.source->Get("title").AsString(), b.source->Get("title").AsString());
+    return ByteOrderLess(a.source->Get("title").AsString(), b.source->Get("title").AsString());
 }
 
 bool ModRowSelected(const ModRow& row) {
