@@ -133,7 +133,7 @@ float DrawCachedHeadline(QPainter& g, const QString& text, float emSize, float x
     return m.advance;
 }
 
-void DrawCachedBlock(QPainter& g, const std::string& key, const QRectF& rect,
+void DrawCachedBlock(QPainter& g, const std::string& key, const QRectF& logicalRect,
                      const std::function<void(QPainter&)>& draw) {
     // A recorded paint draws directly, so that tests see every text and shape it makes.
     if (IsRecording()) {
@@ -152,6 +152,14 @@ void DrawCachedBlock(QPainter& g, const std::string& key, const QRectF& rect,
         ++epoch;
     }
     const std::string full = key + "|e" + std::to_string(epoch);
+    // Edges on whole device pixels: blocks that meet (tiles of one panel) neither overlap nor
+    // leave a gap between their pictures at any scale.
+    const QTransform& t = g.worldTransform();
+    auto snap = [](qreal v, qreal m, qreal d) { return (std::round(v * m + d) - d) / m; };
+    const QRectF rect(QPointF(snap(logicalRect.left(), t.m11(), t.dx()),
+                              snap(logicalRect.top(), t.m22(), t.dy())),
+                      QPointF(snap(logicalRect.right(), t.m11(), t.dx()),
+                              snap(logicalRect.bottom(), t.m22(), t.dy())));
     constexpr Layer kLayers[] = {Layer::Modal, Layer::Dropdown, Layer::TopBar, Layer::Page};
     bool drawn = false;
     DrawCachedRender(g, full, rect, [&](QPainter& p, const QRectF&) {
