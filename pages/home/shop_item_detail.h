@@ -1,13 +1,15 @@
-// The shop item detail: the modal card of a Store item that has a checkout ("sku").
+// The shop item detail: the large window over the page for a Store item that has a "sku".
+// The item detail overlay hands such items here; Buy starts the item's checkout.
 #pragma once
 
-#include <QPainter>
-
-#include "window/content/json.h"
+class QPainter;
 
 namespace lodestar {
 
-// Paints the detail card of the Store item over the page and registers its Modal regions.
+struct Json;
+
+// Paints the detail of one Store item in window coordinates and registers its Modal regions
+// (close, Buy, the window, everything below the top bar).
 void PaintShopItemDetail(QPainter& g, const Json& item);
 
 }  // namespace lodestar
