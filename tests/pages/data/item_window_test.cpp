@@ -182,7 +182,9 @@ TEST_F(ItemWindowTest, OverlayDispatchAndTheStoreCard) {
         const PaintRecording rec = twtest::RecordFrame();
         EXPECT_EQ(ItemOverlayId, c.id);
         if (!c.price) {
-            EXPECT_FALSE(twtest::HasText(rec, "US dollars")) << c.id;
+            EXPECT_FALSE(twtest::HasText(rec, "Checkout isn't open yet: buying comes with "
+                                              "launcher sign-in. Nothing here charges you."))
+                << c.id;  // the shop item detail, not the store card
             continue;
         }
         EXPECT_TRUE(twtest::HasText(rec, c.price)) << c.id;
