@@ -16,20 +16,6 @@
 
 namespace lodestar {
 
-void FillEllipse(QPainter& p, const QRectF& rect, Argb color) {
-    QPainterPath path;
-    path.addEllipse(rect);
-    p.fillPath(path, QBrush(ToQColor(color)));
-    if (IsRecording()) {
-        PaintRecord r;
-        r.op = PaintOp::Fill;
-        r.name = QStringLiteral("Ellipse");
-        r.rect = rect;
-        r.color = color;
-        RecordPaint(std::move(r));
-    }
-}
-
 void DrawCloseButton(QPainter& p, float x, float y) {
     const QRectF circle(x, y, 30, 30);
     QPainterPath path;

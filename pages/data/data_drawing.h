@@ -9,12 +9,11 @@
 #include <functional>
 #include <string>
 
+#include "window/toolkit/fill_ellipse.h"
 #include "window/toolkit/palette.h"
 
 namespace lodestar {
 
-// Fills the ellipse inscribed in rect (recorded as a Fill "Ellipse").
-void FillEllipse(QPainter& p, const QRectF& rect, Argb color);
 // The round red close button (30 x 30 at x, y) with its white cross.
 void DrawCloseButton(QPainter& p, float x, float y);
 // Display-font text from the layout origin (x, y), outlined in Umber 3.5 wide and filled with the

@@ -20,20 +20,6 @@ float SmoothStep(float t) {
     return t * t * (3 - 2 * t);
 }
 
-void FillEllipse(QPainter& p, const QRectF& rect, Argb color) {
-    QPainterPath path;
-    path.addEllipse(rect);
-    p.fillPath(path, QBrush(ToQColor(color)));
-    if (IsRecording()) {
-        PaintRecord r;
-        r.op = PaintOp::Fill;
-        r.name = QStringLiteral("Ellipse");
-        r.rect = rect;
-        r.color = color;
-        RecordPaint(std::move(r));
-    }
-}
-
 void DrawImagePart(QPainter& p, const QImage* image, const QRectF& dest, const QRectF& src) {
     if (!image || image->isNull()) return;
     p.drawImage(dest, *image, src);

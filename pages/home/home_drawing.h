@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "window/toolkit/fill_ellipse.h"
 #include "window/toolkit/palette.h"
 #include "window/toolkit/render_cache.h"
 
@@ -17,8 +18,6 @@ namespace lodestar {
 // The eased share of a transition: t clamped to 0..1, then t * t * (3 - 2 t).
 float SmoothStep(float t);
 
-// Fills the ellipse inscribed in rect (reported to the recorder as a Fill "Ellipse").
-void FillEllipse(QPainter& p, const QRectF& rect, Argb color);
 // Draws the src part (image pixels) of the image stretched into dest; nothing for no image.
 void DrawImagePart(QPainter& p, const QImage* image, const QRectF& dest, const QRectF& src);
 // A cache painter drawing the src part of the named icon (the whole icon for an empty src)
