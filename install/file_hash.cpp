@@ -186,12 +186,11 @@ std::string HashFile(const std::filesystem::path& path) {
     return HashTestedFile(path);
 }
 
-std::string HashTestedFile(const std::filesystem::path& path, bool overlapReads) {
-    int err = 0;
-    twplatform::FileVersion version;
-    twplatform::FileHandle file =
-        twplatform::OpenFile(path, twplatform::OpenMode::Read, err, &version);
-    if (!file.valid()) ThrowRuntimeError("Cannot read an installed file.");
+namespace {
+
+// The hash of a file opened for reading whose version was read by the open.
+std::string HashOpenFile(const twplatform::FileHandle& file, const twplatform::FileVersion& version,
+                         const std::filesystem::path& path, bool overlapReads) {
     twplatform::Sha256 sha;
     switch (sha.status()) {
         case twplatform::Sha256::Status::Ok:
@@ -243,6 +242,53 @@ std::string HashTestedFile(const std::filesystem::path& path, bool overlapReads)
         RememberHash(version, sha256);
     }
     return sha256;
+}
+
+}  // namespace
+
+std::string HashTestedFile(const std::filesystem::path& path, bool overlapReads) {
+    int err = 0;
+    twplatform::FileVersion version;
+    twplatform::FileHandle file =
+        twplatform::OpenFile(path, twplatform::OpenMode::Read, err, &version);
+    if (!file.valid()) ThrowRuntimeError("Cannot read an installed file.");
+    return HashOpenFile(file, version, path, overlapReads);
+}
+
+CheckedFile CheckListedFile(twplatform::ListedPathResolver& resolver, std::string_view listed,
+                            std::uint64_t expectedSize, LinkTester& links, bool overlapReads) {
+    int err = 0;
+    twplatform::FileVersion version;
+    // The listed letter case first; only a file not found that way is looked up.
+    std::filesystem::path path = resolver.ResolveFolder(listed);
+    twplatform::FileHandle file =
+        twplatform::OpenFile(path, twplatform::OpenMode::Read, err, &version);
+    if (!file.valid() &&
+        (err == twplatform::kErrorFileNotFound || err == twplatform::kErrorPathNotFound)) {
+        std::filesystem::path found = resolver.Resolve(listed);
+        if (found != path) {
+            path = std::move(found);
+            file = twplatform::OpenFile(path, twplatform::OpenMode::Read, err, &version);
+        }
+    }
+    if (!file.valid()) {
+        // Not a regular file that opens: the path's own link test gives the text a link,
+        // FIFO or device deserves, and a file that still does not open the hash's own.
+        twplatform::PathAttributes attributes;
+        links.Test(path, attributes);
+        file = twplatform::OpenFile(path, twplatform::OpenMode::Read, err, &version);
+        if (!file.valid()) ThrowRuntimeError("Cannot read an installed file.");
+    } else {
+        // The open followed no link and found a regular file: only the folders remain.
+        links.TestFolders(path);
+    }
+    CheckedFile checked;
+    checked.size = version.size;
+    checked.lastWrite = twplatform::LastWriteOf(version);
+    if (version.size != expectedSize) return checked;
+    checked.sizeMatches = true;
+    checked.sha256 = HashOpenFile(file, version, path, overlapReads);
+    return checked;
 }
 
 }  // namespace twlauncher

@@ -59,6 +59,7 @@ struct CheckPool {
     const UpdateRun* run = nullptr;
     const std::vector<Row>* rows = nullptr;
     std::vector<std::uint8_t>* verdicts = nullptr;
+    std::vector<KnownFileFacts>* facts = nullptr;
     std::vector<std::size_t> queue;
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> done{0};
@@ -80,10 +81,13 @@ void RunCheckWorker(CheckPool& pool) {
             if (k >= pool.queue.size()) return;
             const std::size_t row = pool.queue[k];
             const Row& r = (*pool.rows)[row];
-            const std::filesystem::path full = resolver.Resolve(r.file->path);
-            twplatform::PathAttributes attributes;
-            links.Test(full, attributes);
-            (*pool.verdicts)[row] = HashTestedFile(full) == r.file->sha256 ? kKeep : kFetch;
+            // A file of another size is fetched unread; the size and last write seen when it
+            // was opened are the ones its hash belongs to, so they make its stamp.
+            const CheckedFile checked =
+                CheckListedFile(resolver, r.file->path, r.file->size, links, true);
+            const bool keep = checked.sizeMatches && checked.sha256 == r.file->sha256;
+            (*pool.verdicts)[row] = keep ? kKeep : kFetch;
+            if (keep) (*pool.facts)[row] = KnownFileFacts{true, checked.size, checked.lastWrite};
             const std::size_t d = pool.done.fetch_add(1) + 1;
             std::lock_guard<std::mutex> guard(pool.lock);
             const std::uint64_t now = TickMs();
@@ -125,7 +129,7 @@ unsigned CheckPoolThreads(unsigned hardwareThreads, std::size_t queued) {
 }
 
 InstalledFileScan ScanInstalledFiles(const std::filesystem::path& folder,
-                                     const std::vector<std::string>& listedPaths) {
+                                     const std::vector<std::string>& listedPaths, bool facts) {
     std::map<std::string, std::string> folders;  // folded folder -> first text seen
     for (const std::string& path : listedPaths) {
         std::string text = FolderOf(path);
@@ -153,13 +157,15 @@ InstalledFileScan ScanInstalledFiles(const std::filesystem::path& folder,
             current = std::move(parent);
         }
 
-        const twplatform::DirListing listing =
-            twplatform::ListDirectory(full, [&, &key = key](const twplatform::DirEntryFacts& entry) {
+        const twplatform::DirListing listing = twplatform::ListDirectory(
+            full,
+            [&, &key = key](const twplatform::DirEntryFacts& entry) {
                 if (entry.directory) return;
                 const std::string name = FoldPathKeyWide(entry.name);
-                ScannedFile facts{entry.link, entry.size, entry.lastWrite};
-                scan.files[key.empty() ? name : key + "\\" + name] = facts;
-            });
+                scan.files[key.empty() ? name : key + "\\" + name] =
+                    ScannedFile{entry.link, entry.size, entry.lastWrite, entry.factsKnown};
+            },
+            facts ? twplatform::DirFacts::Full : twplatform::DirFacts::KindOnly);
         if (listing.startError != 0 && listing.startError != twplatform::kErrorFileNotFound &&
             listing.startError != twplatform::kErrorPathNotFound) {
             scan.unreadableFolders.insert(key);
@@ -192,8 +198,12 @@ std::vector<std::string> CompareInstalledFiles(UpdateRun& run) {
     }
     const std::size_t n = rows.size();
     std::vector<std::uint8_t> verdicts(n, kFetch);
+    std::vector<KnownFileFacts> keptFacts(n);
 
-    const InstalledFileScan scan = ScanInstalledFiles(run.folder, listed);
+    // A full run trusts neither stamps nor the marker, so it hashes every present file of the
+    // listed size: the sizes are read when the files are opened for hashing, and the scan
+    // needs only the kinds of the entries.
+    const InstalledFileScan scan = ScanInstalledFiles(run.folder, listed, !run.full);
     listed.clear();
     listed.shrink_to_fit();
 
@@ -228,6 +238,8 @@ std::vector<std::string> CompareInstalledFiles(UpdateRun& run) {
                 Fail("Install path contains a link or junction.");
             } else if (IsVolatilePath(key)) {
                 verdict = kKeep;
+            } else if (!facts->factsKnown) {
+                verdict = kCheck;  // the size is checked when the file is opened for hashing
             } else if (facts->size != file.size) {
                 verdict = kFetch;
             } else if (markerSame && !run.thorough) {
@@ -239,6 +251,9 @@ std::vector<std::string> CompareInstalledFiles(UpdateRun& run) {
                 verdict = kKeep;
             } else {
                 verdict = kCheck;
+            }
+            if (verdict == kKeep && facts->factsKnown) {
+                keptFacts[i] = KnownFileFacts{true, facts->size, facts->lastWrite};
             }
             continue;
         }
@@ -269,6 +284,7 @@ std::vector<std::string> CompareInstalledFiles(UpdateRun& run) {
     pool.run = &run;
     pool.rows = &rows;
     pool.verdicts = &verdicts;
+    pool.facts = &keptFacts;
     for (std::size_t i = 0; i < n; ++i) {
         if (verdicts[i] == kCheck) pool.queue.push_back(i);
     }
@@ -278,6 +294,7 @@ std::vector<std::string> CompareInstalledFiles(UpdateRun& run) {
     for (std::size_t i = 0; i < n; ++i) {
         if (verdicts[i] == kFetch) fetch.push_back(*rows[i].key);
     }
+    run.keptFacts = std::move(keptFacts);
     return fetch;
 }
 

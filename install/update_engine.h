@@ -58,6 +58,13 @@ class ProgressReporter {
     std::string lastText_;
 };
 
+// A file's size and last write (GetFileFacts' form), when known.
+struct KnownFileFacts {
+    bool known = false;
+    std::uint64_t size = 0;
+    std::uint64_t lastWrite = 0;
+};
+
 // The working values of one run.
 struct UpdateRun {
     std::filesystem::path folder;  // normalised install folder
@@ -77,6 +84,9 @@ struct UpdateRun {
     const std::atomic<bool>* cancel = nullptr;
     bool full = false;
     UpdateResult* result = nullptr;
+    // Per manifest row, in order, once the comparison ran: the size and last write a file that
+    // stays had when the comparison learnt them (its stamp needs no new read), or unknown.
+    std::vector<KnownFileFacts> keptFacts;
 
     bool Cancelled() const { return cancel != nullptr && cancel->load(); }
 };
@@ -86,6 +96,7 @@ struct ScannedFile {
     bool link = false;  // a symlink, FIFO, socket or device
     std::uint64_t size = 0;
     std::uint64_t lastWrite = 0;  // 100 ns units since 1601
+    bool factsKnown = true;       // false: only the kind was read (size and lastWrite are 0)
 };
 
 struct InstalledFileScan {
@@ -95,9 +106,12 @@ struct InstalledFileScan {
 
 // Lists each distinct folder of the given listed paths once ("\"-separated, relative to
 // folder). Throws "Install path contains a link or junction." or "Cannot inspect install
-// path." when a folder on the way up to "/" is a link or cannot be inspected.
+// path." when a folder on the way up to "/" is a link or cannot be inspected. Without facts
+// only each entry's kind is read (a run that hashes every present file learns the sizes when
+// it opens the files).
 InstalledFileScan ScanInstalledFiles(const std::filesystem::path& folder,
-                                     const std::vector<std::string>& listedPaths);
+                                     const std::vector<std::string>& listedPaths,
+                                     bool facts = true);
 
 struct ScanLookup {
     const ScannedFile* file = nullptr;  // null when the scan found none

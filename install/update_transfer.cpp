@@ -379,12 +379,22 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
         // two lists would otherwise be held twice at the top of the run's memory use.
         std::vector<StampSource> sources;
         sources.reserve(run.manifest.files.size());
-        while (!run.manifest.files.empty()) {
+        // The comparison's facts of the files that stayed, in row order; placed files are
+        // read again.
+        const bool factsKept = run.keptFacts.size() == run.manifest.files.size();
+        for (std::size_t row = 0; !run.manifest.files.empty(); ++row) {
             auto node = run.manifest.files.extract(run.manifest.files.begin());
             ManifestFile& file = node.mapped();
-            sources.push_back(StampSource{std::move(node.key()), std::move(file.path),
-                                          std::move(file.sha256)});
+            StampSource source{std::move(node.key()), std::move(file.path),
+                               std::move(file.sha256)};
+            if (factsKept && run.keptFacts[row].known) {
+                source.factsKnown = true;
+                source.size = run.keptFacts[row].size;
+                source.lastWrite = run.keptFacts[row].lastWrite;
+            }
+            sources.push_back(std::move(source));
         }
+        std::vector<KnownFileFacts>().swap(run.keptFacts);
         WriteStamps(run.folder, sources);
     }
     KillPoint("stamps-written");
