@@ -11,6 +11,8 @@
 #include "core/handoff.h"
 #include "core/launcher_copies.h"
 #include "core/state_files.h"
+#include "crash/dialog/crash_dialog.h"
+#include "crash/renderer_fallback.h"
 #include "crash/watch_mode.h"
 #include "install/cabinet_installer.h"
 #include "install/folder_rules.h"
@@ -24,6 +26,7 @@
 #include "platform/gui/message_box.h"
 #include "platform/paths.h"
 #include "web/web_window.h"
+#include "window/launcher_services.h"
 #include "window/main_window.h"
 #include "window/toolkit/render_cache.h"
 
@@ -103,7 +106,12 @@ void Shutdown() {
 
 CrashReportConfig MakeCrashReportConfig() {
     const AppState& app = App();
-    return CrashReportConfig{app.options.installDir, app.options.crashReportUrl, BuildTag()};
+    CrashReportConfig config{app.options.installDir, app.options.crashReportUrl, BuildTag()};
+#ifdef TW_TEST_HOOKS
+    // Tests send reports to their loopback receiver.
+    if (const char* url = std::getenv("TW_CRASH_REPORT_URL"); url && *url) config.reportUrl = url;
+#endif
+    return config;
 }
 
 int LauncherMain(int argc, char** argv) {
@@ -112,6 +120,7 @@ int LauncherMain(int argc, char** argv) {
         twplatform::RunGameSpawnHelper(std::atoi(fd));
     }
     twplatform::InstallQtErrorBox();
+    InstallQtCrashDialog();
     AppState& app = App();
     int exitCode = 0;
 
@@ -141,6 +150,11 @@ int LauncherMain(int argc, char** argv) {
             // marker row, which the command line and the watcher are spared.
             app.installedVersion = GetInstalledBuild(o.installDir);
             lodestar::InstallPages();
+            lodestar::LauncherServices& svc = lodestar::Services();
+            svc.checkLeftoverSession = [] { CheckLeftoverSession(MakeCrashReportConfig()); };
+            svc.rendererFallbackNotice = [](const std::string& folder) {
+                return RendererFallbackNotice(folder);
+            };
             exitCode = lodestar::RunLauncherWindow();
         }
         if (app.restartAtExit) exitCode = RestartInstalledLauncher();
