@@ -26,7 +26,7 @@
 #   SMALL_FILES=20000 SMALL_BYTES=4096 LARGE_FILES=50 LARGE_MIB=64 MANY_FILES=100000 RUNS=3
 #   BENCH_DIR=/tmp/...   work folder (default: a new temporary folder, removed at the end)
 #   TW_BUILD_DIR=build   the build folder with bin/TamblewickLauncher and bin/tw-publish
-# Needs nginx (nginx-light), curl, openssl and python3; writes nothing outside BENCH_DIR.
+# Needs nginx (nginx-light), curl, openssl, python3 and GNU time; writes nothing outside BENCH_DIR.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -282,20 +282,25 @@ EOF
 # ---- 6. lean start: command mode and the idle watcher ----------------------------------------
 
 echo "== Start of command mode and the idle watcher"
-# The median wall time and the largest resident size of 21 runs of a command that fails at
-# once ("Installed launcher is missing."), then the resident size of a watcher that waits for
-# a process that does not end by itself.
+# The median wall time of 21 runs of a command that fails at once ("Installed launcher is
+# missing."), and its largest resident size over 5 runs measured by GNU time (a child forked
+# by python would count python's own pages), then the resident size of a watcher that waits
+# for a process that does not end by itself.
 read -r T_START_MS START_KIB < <(python3 - "$LAUNCHER" "$BENCH_DIR/missing" <<'EOF'
-import os, subprocess, sys, time
+import os, subprocess, sys, tempfile, time
 launcher, folder = sys.argv[1:3]
+command = [launcher, "--quiet", "--verify", "--install-dir", folder]
 times, peak = [], 0
 for _ in range(21):
     start = time.perf_counter()
-    p = subprocess.Popen([launcher, "--quiet", "--verify", "--install-dir", folder],
-                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, _, usage = os.wait4(p.pid, 0)
+    subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     times.append(time.perf_counter() - start)
-    peak = max(peak, usage.ru_maxrss)
+with tempfile.NamedTemporaryFile("r") as out:
+    for _ in range(5):
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", out.name] + command,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        out.seek(0)
+        peak = max(peak, int(out.read().split()[-1]))
 times.sort()
 print("%.1f %d" % (times[len(times) // 2] * 1000, peak))
 EOF
@@ -335,7 +340,7 @@ printf '%-58s %9.2fs %9.2fs %8s\n' "up-to-date check (stamps) vs find -printf (m
 printf '%-58s %9.2fs %9.2fs %8s\n' "fresh install vs curl --parallel (8) + sync (best of $RUNS)" "$T_INSTALL" "$T_CURL" "$(ratio "$T_INSTALL" "$T_CURL")"
 printf '%-58s %8d MiB %6s MiB\n' "peak memory, update over $MANY_FILES files (goal below)" "$(( PEAK_KIB / 1024 ))" 200
 printf '%-58s %8.1fms %8s ms\n' "start: --quiet --verify on a missing folder (median of 21)" "$T_START_MS" 10
-printf '%-58s %7.1f MiB %6s MiB\n' "  its resident size (largest of 21; goal below)" "$(awk -v k="$START_KIB" 'BEGIN { print k / 1024 }')" 12
+printf '%-58s %7.1f MiB %6s MiB\n' "  its resident size (largest of 5; goal below)" "$(awk -v k="$START_KIB" 'BEGIN { print k / 1024 }')" 12
 printf '%-58s %7.1f MiB %6s MiB\n' "idle watcher, resident size (goal below)" "$(awk -v k="$WATCH_KIB" 'BEGIN { print k / 1024 }')" 12
 printf 'ratio: launcher time / baseline time (against a bound: the median of the turns'"'"' ratios);\n'
 printf 'a goal of "0.8 of the bound" is a ratio of 1.25 or less; launcher runs and bounds: medians of %d\n' "$RUNS"
