@@ -1,5 +1,8 @@
 // RunUpdate: the order of an update run, the add-on plan and the launcher-first path.
+#include <exception>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <string>
 
 #include "install/download_client.h"
@@ -112,6 +115,17 @@ void UpdateLauncherFirst(UpdateRun& run, UpdateSession& session) {
     run.reporter->Report(100, "Launcher updated. Restarting before the game update...");
 }
 
+// Runs work on a thread of its own, or at once on this one when no thread can be started.
+template <typename Work>
+std::jthread StartOrRun(Work work) {
+    try {
+        return std::jthread(work);
+    } catch (const std::system_error&) {
+        work();
+        return {};
+    }
+}
+
 }  // namespace
 
 void ProgressReporter::Report(unsigned percent, const std::string& text) {
@@ -149,6 +163,38 @@ void RunUpdate(UpdateResult& result, const std::filesystem::path& installFolder,
     // lock go.
     twplatform::NamedLock lock = AcquireInstallerLock();
     DeleteOldLaunchers(run.folder);
+
+    // Reading the old marker and hashing the launcher copy only read files: they run beside the
+    // channel and manifest downloads, and their outcomes are taken where the run needs them, in
+    // the run's order (an error of either is thrown there). Both threads are joined on every
+    // ending before the lock goes.
+    bool markerRead = false;
+    InstallManifest markerRows;
+    std::jthread markerReader = StartOrRun([&] {
+        // An unreadable marker is no marker: the run then compares every file.
+        try {
+            if (IsPlainFile(run.folder / std::string(kInstallMarkerName))) {
+                ReadInstallMarker(markerRows, run.folder);
+                markerRead = true;
+            }
+        } catch (...) {
+            markerRead = false;
+            markerRows = InstallManifest{};
+        }
+    });
+    const std::filesystem::path launcher = run.folder / std::string(kLauncherFileName);
+    bool launcherPlain = false;
+    std::string launcherHash;
+    std::exception_ptr launcherError;
+    std::jthread launcherHasher = StartOrRun([&] {
+        try {
+            launcherPlain = IsPlainFile(launcher);
+            if (launcherPlain) launcherHash = HashFile(launcher);
+        } catch (...) {
+            launcherError = std::current_exception();
+        }
+    });
+
     UpdateSession session;
     OpenUpdateSession(session, baseAddress);
 
@@ -162,16 +208,9 @@ void RunUpdate(UpdateResult& result, const std::filesystem::path& installFolder,
     result = UpdateResult{};
     result.build = WidenAscii(channel.build);
 
-    // An unreadable marker is no marker: the run then compares every file.
-    try {
-        if (IsPlainFile(run.folder / std::string(kInstallMarkerName))) {
-            ReadInstallMarker(run.oldMarker, run.folder);
-            run.hasMarker = true;
-        }
-    } catch (...) {
-        run.hasMarker = false;
-        run.oldMarker = InstallManifest{};
-    }
+    if (markerReader.joinable()) markerReader.join();
+    run.hasMarker = markerRead;
+    run.oldMarker = std::move(markerRows);
     if (run.hasMarker) EnsureChannelApplies(channel, run.oldMarker.serial);
 
     {
@@ -191,9 +230,9 @@ void RunUpdate(UpdateResult& result, const std::filesystem::path& installFolder,
     PlanAddons(run, stonemark, mossling);
     if (plan) plan(result);
 
-    const std::filesystem::path launcher = run.folder / std::string(kLauncherFileName);
-    run.launcherDiffers =
-        !IsPlainFile(launcher) || HashFile(launcher) != run.manifest.launcherSha256;
+    if (launcherHasher.joinable()) launcherHasher.join();
+    if (launcherError) std::rethrow_exception(launcherError);
+    run.launcherDiffers = !launcherPlain || launcherHash != run.manifest.launcherSha256;
 
     run.staging = run.folder / kStagingName;
     CreateInstallFolder(run.staging);

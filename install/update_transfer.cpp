@@ -342,8 +342,12 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
     }
 
     reporter.Report(98, "Finishing game update " + build + "...");
+    // Both lists are in key order: one walk finds the rows the manifest no longer lists.
+    auto listed = manifest.files.begin();
     for (const auto& [key, entry] : run.oldMarker.files) {
-        if (manifest.files.count(key) != 0 || IsVolatilePath(key)) continue;
+        while (listed != manifest.files.end() && listed->first < key) ++listed;
+        if ((listed != manifest.files.end() && listed->first == key) || IsVolatilePath(key))
+            continue;
         const std::filesystem::path p = twplatform::ResolveListedPath(run.folder, entry.path);
         EnsureNoLinks(p);
         if (IsPlainFile(p)) twplatform::RemoveFile(p);
