@@ -189,8 +189,13 @@ std::string HashFile(const std::filesystem::path& path) {
 namespace {
 
 // The hash of a file opened for reading whose version was read by the open.
+// A file that is read only once per run (a pool's) neither looks for a remembered hash nor
+// takes the place of one.
+enum class Recall { Use, Skip };
+
 std::string HashOpenFile(const twplatform::FileHandle& file, const twplatform::FileVersion& version,
-                         const std::filesystem::path& path, bool overlapReads) {
+                         const std::filesystem::path& path, bool overlapReads,
+                         Recall recall = Recall::Use) {
     twplatform::Sha256 sha;
     switch (sha.status()) {
         case twplatform::Sha256::Status::Ok:
@@ -209,7 +214,7 @@ std::string HashOpenFile(const twplatform::FileHandle& file, const twplatform::F
     const std::int64_t nowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                    std::chrono::system_clock::now().time_since_epoch())
                                    .count();
-    const bool remember = version.size >= kRememberMinimum &&
+    const bool remember = recall == Recall::Use && version.size >= kRememberMinimum &&
                           version.changeNs < nowNs - kSettledNs &&
                           version.writeNs < nowNs - kSettledNs;
     if (remember) {
@@ -287,7 +292,7 @@ CheckedFile CheckListedFile(twplatform::ListedPathResolver& resolver, std::strin
     checked.lastWrite = twplatform::LastWriteOf(version);
     if (version.size != expectedSize) return checked;
     checked.sizeMatches = true;
-    checked.sha256 = HashOpenFile(file, version, path, overlapReads);
+    checked.sha256 = HashOpenFile(file, version, path, overlapReads, Recall::Skip);
     return checked;
 }
 

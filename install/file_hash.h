@@ -37,7 +37,8 @@ struct CheckedFile {
 // when its size is expectedSize, with the tests and texts of HashFile (links tests the folders
 // above, once per folder). The file is opened without following a link, so a regular file needs
 // no attribute read of its own: one open and its status read serve the link test, the size
-// and the hash.
+// and the hash. Its hash is not remembered (a pool reads each file once; remembering would
+// push out the files a run reads again, such as the launcher copy).
 CheckedFile CheckListedFile(twplatform::ListedPathResolver& resolver, std::string_view listed,
                             std::uint64_t expectedSize, LinkTester& links,
                             bool overlapReads = false);

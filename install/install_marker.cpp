@@ -185,6 +185,22 @@ void Remember(std::string digest, const InstallManifest* parsed, std::string err
 
 }  // namespace
 
+void RememberMarkerText(std::string_view text) {
+    try {
+        std::string digest = twplatform::Sha256Hex(text);
+        InstallManifest parsed;
+        try {
+            ParseInstallManifest(parsed, text, MarkerRows::Below(kExecutableFolderPrefix));
+        } catch (const std::exception& e) {
+            Remember(std::move(digest), nullptr, e.what());
+            return;
+        }
+        Remember(std::move(digest), &parsed, {});
+    } catch (...) {
+        // Only a speed aid: the text is then parsed when it is read.
+    }
+}
+
 void ReadInstallMarker(InstallManifest& out, const std::filesystem::path& installFolder,
                        const MarkerRows& keep) {
     std::filesystem::path path = installFolder / kInstallMarkerName;

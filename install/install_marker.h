@@ -74,6 +74,10 @@ inline constexpr std::string_view kExecutableFolderPrefix = "tamblewickdemo\\bin
 void ReadInstallMarker(InstallManifest& out, const std::filesystem::path& installFolder,
                        const MarkerRows& keep = MarkerRows::All());
 
+// Parses marker text now and remembers the outcome as ReadInstallMarker does, for a caller
+// that is about to write that text and have it read back. Never throws.
+void RememberMarkerText(std::string_view text);
+
 // Writes text to workFolder/marker.tmp, flushes it and moves it over the marker with
 // write-through, so the marker on disk is always the old one or the whole new one. Throws
 // "Cannot finish installation marker." (the temporary may stay behind in the work folder) or a

@@ -14,6 +14,7 @@
 #include "install/file_hash.h"
 #include "install/folder_rules.h"
 #include "install/install_error.h"
+#include "install/install_marker.h"
 #include "install/install_stamps.h"
 #include "install/installer_lock.h"
 #include "install/path_classes.h"
@@ -84,7 +85,7 @@ void RunCheckWorker(CheckPool& pool) {
             // A file of another size is fetched unread; the size and last write seen when it
             // was opened are the ones its hash belongs to, so they make its stamp.
             const CheckedFile checked =
-                CheckListedFile(resolver, r.file->path, r.file->size, links, true);
+                CheckListedFile(resolver, r.file->path, r.file->size, links);
             const bool keep = checked.sizeMatches && checked.sha256 == r.file->sha256;
             (*pool.verdicts)[row] = keep ? kKeep : kFetch;
             if (keep) (*pool.facts)[row] = KnownFileFacts{true, checked.size, checked.lastWrite};
@@ -105,7 +106,20 @@ void RunCheckWorker(CheckPool& pool) {
     }
 }
 
-void RunCheckPool(CheckPool& pool) {
+// While the workers hash, this thread would only wait: the marker a completed run writes
+// depends on the manifest alone, so it is composed now, and its parse is remembered for the
+// verification that reads it back. The manifest is only read meanwhile, by every thread.
+void PrepareWhileHashing(UpdateRun& run) {
+    try {
+        std::string text = ComposeUpdateMarker(run.manifest);
+        RememberMarkerText(text);
+        run.newMarkerText = std::move(text);
+    } catch (...) {
+        // The finishing step composes it then.
+    }
+}
+
+void RunCheckPool(CheckPool& pool, UpdateRun& run) {
     const unsigned count = CheckPoolThreads(std::thread::hardware_concurrency(), pool.queue.size());
     std::vector<std::thread> threads;
     threads.reserve(count);
@@ -116,6 +130,7 @@ void RunCheckPool(CheckPool& pool) {
         for (std::thread& t : threads) t.join();
         throw;
     }
+    PrepareWhileHashing(run);
     for (std::thread& t : threads) t.join();
     if (pool.firstError) std::rethrow_exception(pool.firstError);
     if (pool.run->Cancelled()) Fail("Update cancelled.");
@@ -288,7 +303,7 @@ std::vector<std::string> CompareInstalledFiles(UpdateRun& run) {
     for (std::size_t i = 0; i < n; ++i) {
         if (verdicts[i] == kCheck) pool.queue.push_back(i);
     }
-    if (!pool.queue.empty()) RunCheckPool(pool);
+    if (!pool.queue.empty()) RunCheckPool(pool, run);
 
     std::vector<std::string> fetch;
     for (std::size_t i = 0; i < n; ++i) {

@@ -87,6 +87,8 @@ struct UpdateRun {
     // Per manifest row, in order, once the comparison ran: the size and last write a file that
     // stays had when the comparison learnt them (its stamp needs no new read), or unknown.
     std::vector<KnownFileFacts> keptFacts;
+    // The marker the run writes at its end, when it was composed while the hash check ran.
+    std::string newMarkerText;
 
     bool Cancelled() const { return cancel != nullptr && cancel->load(); }
 };
@@ -121,6 +123,9 @@ ScanLookup FindScannedFile(const InstalledFileScan& scan, const std::string& lis
 
 // The folded paths to place, ascending.
 std::vector<std::string> CompareInstalledFiles(UpdateRun& run);
+
+// The marker a completed run writes: the manifest's build, serial, launcher and rows.
+std::string ComposeUpdateMarker(const UpdateManifest& manifest);
 
 // Downloads, stages, places and finishes; reports 100 at its end.
 void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths);

@@ -214,6 +214,13 @@ void CleanStaging(const std::filesystem::path& staging,
 
 }  // namespace
 
+std::string ComposeUpdateMarker(const UpdateManifest& manifest) {
+    std::vector<const ManifestFile*> rows;
+    rows.reserve(manifest.files.size());
+    for (const auto& [key, file] : manifest.files) rows.push_back(&file);
+    return ComposeInstallMarker(manifest.build, manifest.serial, manifest.launcherSha256, rows);
+}
+
 void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
     const UpdateManifest& manifest = run.manifest;
     const std::string& build = run.result->build;
@@ -365,11 +372,8 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
     }
 
     {
-        std::vector<const ManifestFile*> rows;
-        rows.reserve(manifest.files.size());
-        for (const auto& [key, file] : manifest.files) rows.push_back(&file);
-        const std::string text =
-            ComposeInstallMarker(manifest.build, manifest.serial, manifest.launcherSha256, rows);
+        std::string text = std::move(run.newMarkerText);
+        if (text.empty()) text = ComposeUpdateMarker(manifest);
         WriteInstallMarker(run.folder, run.staging, text);
     }
     KillPoint("marker-written");
