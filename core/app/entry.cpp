@@ -167,6 +167,12 @@ int LauncherMain(int argc, char** argv) {
         } else if (o.quiet) {
             exitCode = RunCommandMode();
         } else {
+            // Without a display the window library would abort the process.
+            if (!twplatform::HasWindowSystem()) {
+                throw std::runtime_error(
+                    "No display was found, so the launcher window cannot open. Add --quiet to "
+                    "run a command without the window.");
+            }
             // Only the window shows the installed build; reading it costs a check of every
             // marker row, which the command line and the watcher are spared.
             app.installedVersion = GetInstalledBuild(o.installDir);
