@@ -201,13 +201,14 @@ void RememberMarkerText(std::string_view text) {
     }
 }
 
-void ReadInstallMarker(InstallManifest& out, const std::filesystem::path& installFolder,
-                       const MarkerRows& keep) {
+void ReadInstallMarkerText(const std::filesystem::path& installFolder, std::string& text) {
     std::filesystem::path path = installFolder / kInstallMarkerName;
     EnsureNoLinks(path);
-    std::string text;
     if (!ReadWholeStateFile(path, 1, kMarkerMaxBytes, text))
         ThrowRuntimeError("Cannot read installation marker.");
+}
+
+void ParseInstallMarker(InstallManifest& out, std::string_view text, const MarkerRows& keep) {
     // Only a parse that kept the executable folder's rows can serve later reads.
     const bool remember =
         keep.prefix.empty() ? !keep.none : keep.prefix == kExecutableFolderPrefix;
@@ -225,6 +226,13 @@ void ReadInstallMarker(InstallManifest& out, const std::filesystem::path& instal
         throw;
     }
     if (remember) Remember(std::move(digest), &out, {});
+}
+
+void ReadInstallMarker(InstallManifest& out, const std::filesystem::path& installFolder,
+                       const MarkerRows& keep) {
+    std::string text;
+    ReadInstallMarkerText(installFolder, text);
+    ParseInstallMarker(out, text, keep);
 }
 
 void WriteInstallMarker(const std::filesystem::path& installFolder,

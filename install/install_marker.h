@@ -74,6 +74,12 @@ inline constexpr std::string_view kExecutableFolderPrefix = "tamblewickdemo\\bin
 void ReadInstallMarker(InstallManifest& out, const std::filesystem::path& installFolder,
                        const MarkerRows& keep = MarkerRows::All());
 
+// ReadInstallMarker in its two steps: the file's text (the link and read texts), then the
+// parse of that text with the remembered outcomes.
+void ReadInstallMarkerText(const std::filesystem::path& installFolder, std::string& text);
+void ParseInstallMarker(InstallManifest& out, std::string_view text,
+                        const MarkerRows& keep = MarkerRows::All());
+
 // Parses marker text now and remembers the outcome as ReadInstallMarker does, for a caller
 // that is about to write that text and have it read back. Never throws.
 void RememberMarkerText(std::string_view text);

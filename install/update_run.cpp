@@ -1,5 +1,6 @@
 // RunUpdate: the order of an update run, the add-on plan and the launcher-first path.
 #include <exception>
+#include <future>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -181,18 +182,35 @@ void RunUpdate(UpdateResult& result, const std::filesystem::path& installFolder,
     // channel and manifest downloads, and their outcomes are taken where the run needs them, in
     // the run's order (an error of either is thrown there). Both threads are joined on every
     // ending before the lock goes.
-    bool markerRead = false;
+    // The marker is checked first without keeping rows, which is all the serial test before
+    // the manifest download needs; its rows are built while the manifest downloads.
+    bool markerValid = false;  // written before the promise is kept
+    std::uint64_t markerSerial = 0;
+    bool rowsRead = false;  // written before the reader ends
     InstallManifest markerRows;
+    std::promise<void> markerCheckedPromise;
+    std::future<void> markerChecked = markerCheckedPromise.get_future();
     std::jthread markerReader = StartOrRun([&] {
+        std::string text;
         // An unreadable marker is no marker: the run then compares every file.
         try {
             if (IsPlainFile(run.folder / std::string(kInstallMarkerName))) {
-                ReadInstallMarker(markerRows, run.folder);
-                markerRead = true;
+                ReadInstallMarkerText(run.folder, text);
+                InstallManifest headers;
+                ParseInstallMarker(headers, text, MarkerRows::None());
+                markerSerial = headers.serial;
+                markerValid = true;
             }
         } catch (...) {
-            markerRead = false;
-            markerRows = InstallManifest{};
+            markerValid = false;
+        }
+        markerCheckedPromise.set_value();
+        if (!markerValid) return;
+        try {
+            ParseInstallMarker(markerRows, text);
+            rowsRead = true;
+        } catch (...) {
+            markerRows = InstallManifest{};  // the same checks passed: only memory can fail
         }
     });
     const std::filesystem::path launcher = run.folder / std::string(kLauncherFileName);
@@ -221,11 +239,9 @@ void RunUpdate(UpdateResult& result, const std::filesystem::path& installFolder,
     result = UpdateResult{};
     result.build = WidenAscii(channel.build);
 
-    if (markerReader.joinable()) markerReader.join();
-    run.hasMarker = markerRead;
-    run.oldMarker = std::move(markerRows);
-    if (run.hasMarker) {
-        EnsureChannelApplies(channel, run.oldMarker.serial);
+    markerChecked.wait();
+    if (markerValid) {
+        EnsureChannelApplies(channel, markerSerial);
     } else {
         // A run cut after the marker was removed kept the serial in staging.
         EnsureChannelApplies(channel, ReadKeptSerial(run.folder / kStagingName));
@@ -245,6 +261,9 @@ void RunUpdate(UpdateResult& result, const std::filesystem::path& installFolder,
     twplatform::ReleaseFreeMemory();
     EnsureManifestMatchesChannel(run.manifest, channel);
 
+    if (markerReader.joinable()) markerReader.join();
+    run.hasMarker = rowsRead;
+    run.oldMarker = std::move(markerRows);
     PlanAddons(run, stonemark, mossling);
     if (plan) plan(result);
 
