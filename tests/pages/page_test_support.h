@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <filesystem>
@@ -28,17 +27,6 @@
 #include "window/window_pages.h"
 
 namespace twtest {
-
-// Processes events until cond holds or ms milliseconds passed; the last answer of cond.
-template <typename Cond>
-bool ProcessEventsUntil(Cond cond, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond() && t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return cond();
-}
 
 // The window world of a fresh start: built-in content (the content folder is empty), the
 // artwork and fonts loaded, the toolkit's hooks and every page installed, Home current.
@@ -57,8 +45,8 @@ inline void SetUpPageWorld(const std::filesystem::path& installDir) {
 // One full frame of the current page (backdrop, page, scroll bar, top bar, overlays) into a
 // 1280 x 820 image at the given scale, as the window paints it; hit layers and hot widgets
 // hold what this paint registered. Wrap it in a ScopedPaintRecording to see what it drew.
-inline QImage PaintFrame(float scale = 1, const lodestar::LauncherViewState& view =
-                                              lodestar::BuildViewState()) {
+inline QImage PaintFrame(float scale = 1,
+                         const lodestar::LauncherViewState& view = lodestar::BuildViewState()) {
     QImage image(int(1280 * scale), int(820 * scale), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::black);
     QPainter g(&image);
@@ -99,7 +87,8 @@ class PageDisplayTest : public ::testing::Test {
         SetUpPageWorld(dir.path() / "game");
         window = lodestar::CreateLauncherWindow();
         ASSERT_NE(window, nullptr);
-        ProcessEventsUntil([this] { return window->isVisible() && !window->ScreenImage().isNull(); });
+        ProcessEventsUntil(
+            [this] { return window->isVisible() && !window->ScreenImage().isNull(); });
     }
     void TearDown() override {
         if (window) window->close();

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QWindow>
 #include <cstdlib>
@@ -30,17 +29,6 @@ bool XDo(const QStringList& args) {
         return false;
     }
     return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-// Processes events until cond holds or the time is up.
-template <typename Cond>
-bool Until(Cond cond, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond() && t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return cond();
 }
 
 class LauncherWindowDisplay : public ::testing::Test {
@@ -78,10 +66,12 @@ TEST_F(LauncherWindowDisplay, TopBarWheelAndKeysWithRealInput) {
     PagePainters().economy = [](QPainter&) { return 3000.0f; };
 
     LauncherWindow* w = CreateLauncherWindow();
-    ASSERT_TRUE(Until([&] { return w->windowHandle() && w->windowHandle()->isExposed(); }));
-    ASSERT_TRUE(Until([] { return FrameSurface().HasBitmap(); }));
+    ASSERT_TRUE(twtest::ProcessEventsUntil(
+        [&] { return w->windowHandle() && w->windowHandle()->isExposed(); }));
+    ASSERT_TRUE(twtest::ProcessEventsUntil([] { return FrameSurface().HasBitmap(); }));
     // The start-up check of the empty folder ends with the install text.
-    ASSERT_TRUE(Until([] { return App().setupState != twlauncher::SetupState::Busy; }, 20000));
+    ASSERT_TRUE(twtest::ProcessEventsUntil(
+        [] { return App().setupState != twlauncher::SetupState::Busy; }, 20000));
     EXPECT_EQ(App().statusText,
               "Installs the game and required components, then takes you into Tamblewick.");
 
@@ -106,31 +96,35 @@ TEST_F(LauncherWindowDisplay, TopBarWheelAndKeysWithRealInput) {
     }
     ASSERT_FALSE(economyTab.isEmpty());
     ASSERT_TRUE(XDo(at(float(economyTab.center().x()), float(economyTab.center().y()))));
-    ASSERT_TRUE(Until([] { return HoverKey == "tab6"; }));
+    ASSERT_TRUE(twtest::ProcessEventsUntil([] { return HoverKey == "tab6"; }));
     EXPECT_EQ(w->cursor().shape(), Qt::PointingHandCursor);
     ASSERT_TRUE(XDo({QStringLiteral("click"), QStringLiteral("1")}));
-    ASSERT_TRUE(Until([] { return CurrentPage() == PageId::Economy; }));
-    ASSERT_TRUE(Until([] { return PageContentHeight(PageId::Economy) == 3000.0f; }));
+    ASSERT_TRUE(twtest::ProcessEventsUntil([] { return CurrentPage() == PageId::Economy; }));
+    ASSERT_TRUE(
+        twtest::ProcessEventsUntil([] { return PageContentHeight(PageId::Economy) == 3000.0f; }));
 
     // The wheel: two notches down over the page.
     ASSERT_TRUE(XDo(at(640, 400)));
     ASSERT_TRUE(XDo({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
                      QStringLiteral("5")}));
-    ASSERT_TRUE(Until([] { return PageScroll(PageId::Economy) >= 180.0f; }));
+    ASSERT_TRUE(twtest::ProcessEventsUntil([] { return PageScroll(PageId::Economy) >= 180.0f; }));
     EXPECT_FLOAT_EQ(PageScroll(PageId::Economy), 180.0f);
 
     // Keys: typing goes to the economy search, Escape clears it.
     ASSERT_TRUE(XDo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id}));
     ASSERT_TRUE(
-        Until([&] { return w->isActiveWindow() || QApplication::focusWidget() == w; }, 2000) ||
+        twtest::ProcessEventsUntil(
+            [&] { return w->isActiveWindow() || QApplication::focusWidget() == w; }, 2000) ||
         true);
     ASSERT_TRUE(
         XDo({QStringLiteral("type"), QStringLiteral("--window"), id, QStringLiteral("gem")}));
-    ASSERT_TRUE(Until([] { return EconomyViewState.searchText == QStringLiteral("gem"); }));
+    ASSERT_TRUE(twtest::ProcessEventsUntil(
+        [] { return EconomyViewState.searchText == QStringLiteral("gem"); }));
     EXPECT_FLOAT_EQ(PageScroll(PageId::Economy), 0.0f) << "an edit scrolls back to the top";
     ASSERT_TRUE(
         XDo({QStringLiteral("key"), QStringLiteral("--window"), id, QStringLiteral("BackSpace")}));
-    ASSERT_TRUE(Until([] { return EconomyViewState.searchText == QStringLiteral("ge"); }));
+    ASSERT_TRUE(twtest::ProcessEventsUntil(
+        [] { return EconomyViewState.searchText == QStringLiteral("ge"); }));
 
     // Back to Home through its tab, then a picture for people to look at.
     QRectF homeTab;
@@ -139,8 +133,8 @@ TEST_F(LauncherWindowDisplay, TopBarWheelAndKeysWithRealInput) {
     }
     ASSERT_TRUE(XDo(at(float(homeTab.center().x()), float(homeTab.center().y()))));
     ASSERT_TRUE(XDo({QStringLiteral("click"), QStringLiteral("1")}));
-    ASSERT_TRUE(Until([] { return CurrentPage() == PageId::Home; }));
-    Until([] { return !CrossFadeRunning; }, 1000);
+    ASSERT_TRUE(twtest::ProcessEventsUntil([] { return CurrentPage() == PageId::Home; }));
+    twtest::ProcessEventsUntil([] { return !CrossFadeRunning; }, 1000);
     QCoreApplication::processEvents();
     const std::filesystem::path shot = twtest::BuildPath("launcher_window_display_test.png");
     EXPECT_TRUE(w->ScreenImage().save(QString::fromStdString(shot.string())));

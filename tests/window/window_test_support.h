@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <cstdlib>
 #include <tuple>
 #include <vector>
@@ -33,6 +34,17 @@ inline QApplication& EnsureApp() {
         new QApplication(argc, argv);
     }
     return *static_cast<QApplication*>(QApplication::instance());
+}
+
+// Processes events until cond holds or ms milliseconds passed; the last answer of cond.
+template <typename Cond>
+bool ProcessEventsUntil(Cond cond, int ms = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond() && t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return cond();
 }
 
 // Everything the window keeps between paints back to its start.
