@@ -22,6 +22,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/window/window_test_support.h"
 #include "window/content/content.h"
+#include "window/frame_drawing.h"
 #include "window/toolkit/fonts.h"
 #include "window/toolkit/icon_drawing.h"
 #include "window/window_pages.h"
@@ -37,6 +38,9 @@ inline void SetUpPageWorld(const std::filesystem::path& installDir) {
     LoadLauncherArtwork();
     InstallContentToolkitHooks();
     InstallToolkitHooks();
+    CalendarGlyphPainter() = [](QPainter& g, float x, float y, float scale, int day, bool active) {
+        DrawCalendarGlyph(g, x, y, scale, day, active);
+    };
     LoadContent(&Win().artworkImage, Win().logoImage.isNull() ? nullptr : &Win().logoImage,
                 installDir / ".tw-launcher-content", [] { LoadDisplayFontFromResources(); });
     InstallPages();
