@@ -17,7 +17,7 @@
 #include "platform/files.h"
 #include "resources/builtin_content.h"
 #include "tests/support/content_documents.h"
-#include "window/json.h"
+#include "window/content/json.h"
 
 namespace {
 

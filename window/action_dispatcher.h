@@ -15,8 +15,8 @@
 #include <optional>
 #include <string>
 
-#include "window/action.h"
 #include "window/page_state.h"
+#include "window/toolkit/action.h"
 #include "window/web_host.h"
 
 namespace lodestar {

@@ -7,10 +7,10 @@
 
 #include "tw_build_settings.h"
 #include "web/site_url.h"
-#include "window/dropdown_drawing.h"
 #include "window/hit_layers.h"
 #include "window/page_frame.h"
 #include "window/page_state.h"
+#include "window/toolkit/dropdown_drawing.h"
 
 namespace lodestar {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "window/action.h"
+#include "window/toolkit/action.h"
 
 class QPainter;
 

@@ -3,13 +3,13 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "window/content.h"
-#include "window/fonts.h"
-#include "window/format_core.h"
+#include "window/content/content.h"
+#include "window/content/format_core.h"
 #include "window/page_frame.h"
-#include "window/painter.h"
-#include "window/panels.h"
-#include "window/shapes.h"
+#include "window/toolkit/fonts.h"
+#include "window/toolkit/painter.h"
+#include "window/toolkit/panels.h"
+#include "window/toolkit/shapes.h"
 
 namespace lodestar {
 

@@ -3,11 +3,11 @@
 #include <QPainter>
 #include <utility>
 
-#include "window/content_accessors.h"
+#include "window/content/content_accessors.h"
 #include "window/dropdown.h"
 #include "window/page_frame.h"
 #include "window/page_state.h"
-#include "window/shapes.h"
+#include "window/toolkit/shapes.h"
 
 namespace lodestar {
 

@@ -3,7 +3,7 @@
 #include "core/launcher_copies.h"
 #include "core/setup_job.h"
 #include "install/folder_rules.h"
-#include "window/content.h"
+#include "window/content/content.h"
 
 namespace lodestar {
 namespace {

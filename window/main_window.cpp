@@ -1,6 +1,4 @@
 #include "window/main_window.h"
-#include "window/frame_drawing.h"
-#include "window/icon_drawing.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -29,15 +27,17 @@
 #include "core/window_services.h"
 #include "window/action_dispatcher.h"
 #include "window/animation.h"
-#include "window/content.h"
-#include "window/content_refresh.h"
+#include "window/content/content.h"
+#include "window/content/content_refresh.h"
 #include "window/dropdown.h"
-#include "window/fonts.h"
+#include "window/frame_drawing.h"
 #include "window/hit_layers.h"
 #include "window/launcher_services.h"
 #include "window/page_frame.h"
 #include "window/page_state.h"
-#include "window/program_resources.h"
+#include "window/toolkit/fonts.h"
+#include "window/toolkit/icon_drawing.h"
+#include "window/toolkit/program_resources.h"
 #include "window/web_host.h"
 #include "window/window_pages.h"
 #include "window/worker_events.h"

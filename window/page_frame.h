@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "window/action.h"
+#include "window/toolkit/action.h"
 
 class QPainter;
 

@@ -3,19 +3,19 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "window/content.h"
+#include "window/content/content.h"
 #include "window/dropdown.h"
-#include "window/fonts.h"
 #include "window/frame_drawing.h"
 #include "window/hit_layers.h"
 #include "window/page_frame.h"
 #include "window/page_state.h"
-#include "window/painter.h"
 #include "window/painting_host.h"
-#include "window/palette.h"
-#include "window/render_cache.h"
-#include "window/shapes.h"
-#include "window/text.h"
+#include "window/toolkit/fonts.h"
+#include "window/toolkit/painter.h"
+#include "window/toolkit/palette.h"
+#include "window/toolkit/render_cache.h"
+#include "window/toolkit/shapes.h"
+#include "window/toolkit/text.h"
 
 namespace lodestar {
 namespace {

@@ -2,16 +2,16 @@
 
 #include <stdexcept>
 
-#include "window/content.h"
+#include "window/content/content.h"
+#include "window/content/icon_images.h"
+#include "window/content/icon_pack.h"
 #include "window/hit_layers.h"
-#include "window/icon_images.h"
-#include "window/icon_pack.h"
 #include "window/main_window.h"
 #include "window/page_frame.h"
 #include "window/page_state.h"
-#include "window/program_resources.h"
-#include "window/render_cache.h"
-#include "window/toolkit_hooks.h"
+#include "window/toolkit/program_resources.h"
+#include "window/toolkit/render_cache.h"
+#include "window/toolkit/toolkit_hooks.h"
 
 namespace lodestar {
 

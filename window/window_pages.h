@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "window/action.h"
+#include "window/toolkit/action.h"
 
 namespace lodestar {
 

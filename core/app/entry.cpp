@@ -18,13 +18,14 @@
 #include "install/reinstall.h"
 #include "install/update_engine.h"
 #include "install/verification.h"
+#include "pages/pages.h"
 #include "platform/error_box.h"
 #include "platform/game_spawn.h"
 #include "platform/gui/message_box.h"
 #include "platform/paths.h"
 #include "web/web_window.h"
 #include "window/main_window.h"
-#include "window/render_cache.h"
+#include "window/toolkit/render_cache.h"
 
 namespace twlauncher {
 namespace {
@@ -139,6 +140,7 @@ int LauncherMain(int argc, char** argv) {
             // Only the window shows the installed build; reading it costs a check of every
             // marker row, which the command line and the watcher are spared.
             app.installedVersion = GetInstalledBuild(o.installDir);
+            lodestar::InstallPages();
             exitCode = lodestar::RunLauncherWindow();
         }
         if (app.restartAtExit) exitCode = RestartInstalledLauncher();

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "window/icon_pack.h"
+#include "window/content/icon_pack.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view pack(reinterpret_cast<const char*>(data), size);

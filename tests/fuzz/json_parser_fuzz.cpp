@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "window/format_core.h"
-#include "window/json.h"
+#include "window/content/format_core.h"
+#include "window/content/json.h"
 
 namespace {
 

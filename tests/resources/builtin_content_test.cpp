@@ -18,9 +18,9 @@
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tools/iconpack/icon_refs.h"
-#include "window/content.h"
-#include "window/icon_pack.h"
-#include "window/json.h"
+#include "window/content/content.h"
+#include "window/content/icon_pack.h"
+#include "window/content/json.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <QPainter>
 #include <memory>
 
-#include "window/fonts.h"
-#include "window/render_cache.h"
-#include "window/shapes.h"
+#include "window/toolkit/fonts.h"
+#include "window/toolkit/render_cache.h"
+#include "window/toolkit/shapes.h"
 
 namespace {
 

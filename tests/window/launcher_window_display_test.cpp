@@ -10,8 +10,8 @@
 #include <filesystem>
 
 #include "tests/support/temp_dir.h"
-#include "window/content.h"
-#include "window/fonts.h"
+#include "window/content/content.h"
+#include "window/toolkit/fonts.h"
 #include "window/window_pages.h"
 #include "window_test_support.h"
 

@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "window/paint_recorder.h"
+#include "window/toolkit/paint_recorder.h"
 #include "window_test_support.h"
 
 namespace lodestar {

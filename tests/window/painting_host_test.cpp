@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <cstdlib>
 
-#include "window/content.h"
+#include "window/content/content.h"
 #include "window_test_support.h"
 
 namespace lodestar {

@@ -24,7 +24,7 @@
 #include <cstdio>
 #include <random>
 
-#include "window/palette.h"
+#include "window/toolkit/palette.h"
 
 using lodestar::Argb;
 using lodestar::Palette;

@@ -15,17 +15,17 @@
 #include <string>
 #include <vector>
 
-#include "window/buttons.h"
-#include "window/chips.h"
-#include "window/fonts.h"
-#include "window/painter.h"
-#include "window/palette.h"
-#include "window/panels.h"
-#include "window/program_resources.h"
-#include "window/render_cache.h"
-#include "window/shapes.h"
-#include "window/text.h"
-#include "window/toolkit_hooks.h"
+#include "window/toolkit/buttons.h"
+#include "window/toolkit/chips.h"
+#include "window/toolkit/fonts.h"
+#include "window/toolkit/painter.h"
+#include "window/toolkit/palette.h"
+#include "window/toolkit/panels.h"
+#include "window/toolkit/program_resources.h"
+#include "window/toolkit/render_cache.h"
+#include "window/toolkit/shapes.h"
+#include "window/toolkit/text.h"
+#include "window/toolkit/toolkit_hooks.h"
 
 using namespace lodestar;
 

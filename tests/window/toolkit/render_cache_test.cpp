@@ -1,0 +1,172 @@
+#include "window/toolkit/render_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/window/toolkit/gui_environment.h"
+#include "window/toolkit/fonts.h"
+#include "window/toolkit/shapes.h"
+#include "window/toolkit/toolkit_hooks.h"
+
+namespace {
+
+using namespace lodestar;
+using twtest::Canvas;
+
+class RenderCacheTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ClearRenderCache();
+        ClearRowCache();
+        Hooks().contentCacheKey = [this] { return contentKey; };
+    }
+    void TearDown() override { Hooks().contentCacheKey = nullptr; }
+    std::string contentKey = "111";
+};
+
+TEST_F(RenderCacheTest, KeysCarryTheDeviceSizeAtEveryScale) {
+    struct Case {
+        double scale;
+        QRectF rect;
+        std::string stored;
+    } cases[] = {
+        {1.0, QRectF(0, 0, 60, 20), "k|60x20"},
+        {1.5, QRectF(0, 0, 60, 20), "k|90x30"},
+        {2.0, QRectF(5, 5, 60, 20), "k|120x40"},
+        {1.25, QRectF(0, 0, 10.2, 3), "k|13x4"},  // 12.75 -> 13, 3.75 -> 4
+        {1.0, QRectF(0, 0, 0.3, 0.2), "k|1x1"},
+    };
+    for (const auto& c : cases) {
+        Canvas canvas(200, 100, c.scale);
+        int calls = 0;
+        const QImage* image = GetCachedRender(canvas.painter, "k", c.rect,
+                                              [&](QPainter&, const QRectF&) { ++calls; });
+        ASSERT_NE(image, nullptr);
+        EXPECT_TRUE(RenderCacheHas(c.stored)) << c.stored;
+        EXPECT_EQ(image->format(), QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(image->devicePixelRatio(), 1.0);
+        EXPECT_EQ(GetCachedRender(canvas.painter, "k", c.rect,
+                                  [&](QPainter&, const QRectF&) { ++calls; }),
+                  image);
+        EXPECT_EQ(calls, 1) << "a hit does not paint again";
+    }
+}
+
+TEST_F(RenderCacheTest, PainterDrawsAtTheOriginInLogicalUnits) {
+    Canvas canvas(100, 100, 2.0);
+    QRectF given;
+    const QImage* image = GetCachedRender(canvas.painter, "origin", QRectF(30, 40, 10, 5),
+                                          [&](QPainter& g, const QRectF& r) {
+                                              given = r;
+                                              g.fillRect(QRectF(0, 0, 5, 5), Qt::red);
+                                          });
+    EXPECT_EQ(given, QRectF(0, 0, 10, 5));
+    ASSERT_EQ(image->size(), QSize(20, 10));
+    EXPECT_EQ(image->pixel(9, 9), 0xFFFF0000u);
+    EXPECT_EQ(qAlpha(image->pixel(10, 5)), 0);
+    DrawCachedRender(canvas.painter, "origin", QRectF(30, 40, 10, 5), nullptr);
+    EXPECT_EQ(canvas.Pixel(60, 80), 0xFFFF0000u);
+}
+
+TEST_F(RenderCacheTest, ClearsEverythingOnTheMissAfterSixHundredAndOne) {
+    Canvas canvas(10, 10);
+    for (int i = 0; i < 601; ++i) {
+        GetCachedRender(canvas.painter, "e" + std::to_string(i), QRectF(0, 0, 2, 2), nullptr);
+    }
+    EXPECT_EQ(RenderCacheSize(), 601u);
+    GetCachedRender(canvas.painter, "e5", QRectF(0, 0, 2, 2), nullptr);
+    EXPECT_EQ(RenderCacheSize(), 601u) << "a hit never clears";
+    GetCachedRender(canvas.painter, "new", QRectF(0, 0, 2, 2), nullptr);
+    EXPECT_EQ(RenderCacheSize(), 1u);
+    EXPECT_TRUE(RenderCacheHas("new|2x2"));
+}
+
+TEST_F(RenderCacheTest, ColorMatrixIsAppliedOnceToTheStoredRender) {
+    Canvas canvas(10, 10);
+    const QImage* image = GetCachedRender(
+        canvas.painter, "grey", QRectF(0, 0, 2, 2),
+        [](QPainter& g, const QRectF& r) { g.fillRect(r, QColor(255, 0, 0)); },
+        ColorMatrix::Greyscale(0.5f));
+    const QRgb px = qUnpremultiply(image->pixel(0, 0));
+    EXPECT_EQ(qRed(px), qBlue(px));
+    EXPECT_EQ(qAlpha(px), 128);
+}
+
+TEST_F(RenderCacheTest, GlowRenderHasMarginRoomAndTheContentKey) {
+    Canvas canvas(400, 300);
+    QRectF given;
+    DrawCachedGlow(
+        canvas.painter, "shop-card|7", QRectF(50, 60, 200, 100),
+        [&](QPainter&, const QRectF& r) { given = r; }, 14);
+    EXPECT_EQ(given, QRectF(14, 14, 200, 100));
+    EXPECT_TRUE(RenderCacheHas("shop-card|7|111|200x100|228x128"));
+    contentKey = "222";
+    DrawCachedGlow(
+        canvas.painter, "shop-card|7", QRectF(50, 60, 200.7, 100.2),
+        [&](QPainter&, const QRectF&) {}, 14);
+    EXPECT_TRUE(RenderCacheHas("shop-card|7|222|200x100|229x128"));
+}
+
+TEST_F(RenderCacheTest, MemoEmptiesWhenTheContentKeyChanges) {
+    int calls = 0;
+    auto compute = [&] { return float(++calls); };
+    EXPECT_EQ(MemoFloatByKey("perk|a", compute), 1);
+    EXPECT_EQ(MemoFloatByKey("perk|a", compute), 1);
+    EXPECT_EQ(MemoFloatByKey("perk|b", compute), 2);
+    EXPECT_EQ(FloatMemoSize(), 2u);
+    contentKey = "999";
+    EXPECT_EQ(MemoFloatByKey("perk|a", compute), 3);
+    EXPECT_EQ(FloatMemoSize(), 1u);
+}
+
+TEST_F(RenderCacheTest, RowsAreReusedAndEvictedAfterTwoPaintsOutOfView) {
+    Canvas canvas(300, 300);
+    int renders = 0;
+    auto row = [&](QPainter& g) {
+        ++renders;
+        g.fillRect(QRectF(10, 20, 4, 4), Qt::green);  // page coordinates of the row
+    };
+    RowCachePaintNumber = 1;
+    DrawCachedRow(canvas.painter, "item|odd", QRectF(10, 20, 100, 10), row);
+    EXPECT_EQ(renders, 1);
+    RowCachePaintNumber = 2;
+    DrawCachedRow(canvas.painter, "item|odd", QRectF(10, 20, 100, 10), row);
+    EXPECT_EQ(renders, 1) << "the next paint reuses the row";
+    for (int i = 0; i < 70; ++i) {
+        DrawCachedRow(canvas.painter, "fill" + std::to_string(i), QRectF(0, 0, 5, 5), nullptr);
+    }
+    RowCachePaintNumber = 4;
+    DrawCachedRow(canvas.painter, "fresh", QRectF(0, 0, 5, 5), nullptr);
+    PruneRowCache();
+    EXPECT_EQ(RowCacheSize(), 1u);
+    EXPECT_TRUE(RowCacheHas("fresh|5x5"));
+    EXPECT_EQ(canvas.Pixel(11, 21), qPremultiply(QColor(Qt::green).rgba()));
+}
+
+TEST_F(RenderCacheTest, ReleaseRunsEveryStageInOrderAndEmptiesTheCaches) {
+    Canvas canvas(50, 50);
+    GetCachedRender(canvas.painter, "x", QRectF(0, 0, 4, 4), nullptr);
+    DrawCachedRow(canvas.painter, "r", QRectF(0, 0, 4, 4), nullptr);
+    DrawScanlineFill(canvas.painter, QRectF(0, 0, 4, 4), 0, 0xFF123456);
+    GetFont("Trebuchet MS", 9.25f, FontRegular);
+    auto order = std::make_shared<std::vector<int>>();  // registrations outlive the test
+    for (UiCacheStage stage :
+         {UiCacheStage::PinnedContent, UiCacheStage::HotWidgets, UiCacheStage::IconBitmaps,
+          UiCacheStage::HomeArt, UiCacheStage::Backdrop}) {
+        RegisterUiCacheRelease(stage, [order, stage] { order->push_back(int(stage)); });
+    }
+    ReleaseUiCaches();
+    EXPECT_EQ(*order, (std::vector<int>{1, 2, 6, 9, 12}));
+    EXPECT_EQ(RenderCacheSize(), 0u);
+    EXPECT_EQ(RowCacheSize(), 0u);
+    EXPECT_EQ(ScanlineTextureCount(), 0u);
+    EXPECT_EQ(FontCacheSize(), 0u);
+    EXPECT_EQ(DisplayFamily(), nullptr);
+    LoadDisplayFontFromResources();
+    ASSERT_NE(DisplayFamily(), nullptr);
+}
+
+}  // namespace

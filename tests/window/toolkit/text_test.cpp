@@ -1,0 +1,258 @@
+#include "window/toolkit/text.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontInfo>
+
+#include "tests/window/toolkit/gui_environment.h"
+#include "window/toolkit/fonts.h"
+#include "window/toolkit/paint_recorder.h"
+#include "window/toolkit/program_resources.h"
+
+namespace {
+
+using namespace lodestar;
+using twtest::Canvas;
+
+TEST(Fonts, CacheSharesOneFontPerKeyAndFallsBackForUnknownFamilies) {
+    const QFont* a = GetFont("Trebuchet MS", 12.5f, FontBold);
+    EXPECT_EQ(a, GetFont("Trebuchet MS", 12.5f, FontBold));
+    EXPECT_NE(a, GetFont("Trebuchet MS", 12.5f, FontRegular));
+    EXPECT_NE(a, GetFont("trebuchet ms", 12.5f, FontBold)) << "family comparison is case-sensitive";
+    EXPECT_EQ(TrebuchetFont(12.5f, true), a);
+    EXPECT_EQ(ArialBlackFont(19), GetFont("Arial Black", 19, FontRegular));
+    EXPECT_FLOAT_EQ(FontEmSize(*a), 12.5f);
+    EXPECT_EQ(FontRequestedFamily(*a), "Trebuchet MS");
+
+    const QFont* missing = GetFont("No Such Family 42", 14, FontRegular);
+    EXPECT_EQ(missing, GetFont("No Such Family 42", 14, FontRegular));
+    EXPECT_GT(MeasureTextWidth("Tamblewick", *missing), 14 * 0.12f + 20);
+}
+
+TEST(Fonts, DesignNamesMapToBuiltInFaces) {
+    struct Case {
+        const char* family;
+        int style;
+        const char* face;
+        QFont::Weight weight;
+    } cases[] = {
+        {"Trebuchet MS", FontRegular, "Open Sans", QFont::Normal},
+        {"Trebuchet MS", FontBold, "Open Sans", QFont::Bold},
+        {"Arial Black", FontRegular, "Open Sans", QFont::ExtraBold},
+        {"Consolas", FontRegular, "Inconsolata", QFont::Normal},
+        {"Segoe UI", FontBold, "Noto Sans", QFont::Bold},
+        {"Unknown Face", FontRegular, "DejaVu Sans", QFont::Normal},
+    };
+    for (const auto& c : cases) {
+        const MappedFace face = MapFontFamily(c.family, c.style);
+        EXPECT_EQ(face.family, c.face) << c.family;
+        EXPECT_EQ(face.weight, c.weight) << c.family;
+    }
+    EXPECT_EQ(QFontInfo(*TrebuchetFont(12, true)).family(), "Open Sans");
+    EXPECT_EQ(QFontInfo(*GetFont("Consolas", 12.5f, FontRegular)).family(), "Inconsolata");
+    EXPECT_GE(QFontInfo(*ArialBlackFont(19)).weight(), int(QFont::ExtraBold));
+}
+
+TEST(Fonts, DisplayFaceComesFromTheProgramResourceWithOneFamily) {
+    const QByteArray bytes = ProgramResource("102");
+    ASSERT_FALSE(bytes.isEmpty());
+    ASSERT_NE(DisplayFamily(), nullptr);
+    EXPECT_EQ(DisplayFamily()->FamilyName(), "League Spartan");
+    EXPECT_FALSE(LoadDisplayFont(QByteArray("not a font")));
+    EXPECT_EQ(DisplayFamily()->FamilyName(), "League Spartan") << "a bad font keeps the old face";
+    EXPECT_TRUE(ProgramResource("nope").isEmpty());
+    EXPECT_TRUE(ProgramResource("../102").isEmpty());
+}
+
+TEST(Text, UpperCasesOneCodeUnitAtATime) {
+    EXPECT_EQ(UpperCaseUnits(QString::fromUtf8("zenith rare \u00e9\u00df")),
+              QString::fromUtf8("ZENITH RARE \u00c9\u00df"))
+        << "sharp s has no one-unit capital and stays";
+    const QString pair = QString::fromUcs4(U"\U00010428");  // Deseret small letter, two units
+    EXPECT_EQ(UpperCaseUnits(pair), pair);
+}
+
+TEST(Text, MeasureTextWidthCountsTrailingSpacesAndAddsAMargin) {
+    const QFont& font = *TrebuchetFont(12, true);
+    EXPECT_FLOAT_EQ(MeasureTextWidth("", font), 12 * 0.12f);
+    EXPECT_GT(MeasureTextWidth("Play ", font), MeasureTextWidth("Play", font));
+    EXPECT_GT(MeasureTextWidth("   ", font), 12 * 0.12f);
+    EXPECT_FLOAT_EQ(MeasureTextHeight("", font, 100), 0);
+    const float line = FontLineHeight(font);
+    EXPECT_FLOAT_EQ(MeasureTextHeight("Short", font, 500), line);
+    EXPECT_GT(MeasureTextHeight("one two three four five six seven", font, 40), 3 * line);
+}
+
+TEST(Text, WrappedTextHonoursTheLineLimitWithAWordEllipsis) {
+    Canvas c(400, 200);
+    const QFont& font = *TrebuchetFont(13, false);
+    const QString text = "The quick brown fox jumps over the lazy dog again and again and again";
+    ScopedPaintRecording rec;
+    const float h = DrawWrappedText(c.painter, text, font, 10, 10, 120, Palette.Text, 1);
+    EXPECT_FLOAT_EQ(h, FontLineHeight(font) + 1);
+    EXPECT_EQ(DrawWrappedText(c.painter, "", font, 10, 10, 120, Palette.Text, 1), 0);
+    const float all = DrawWrappedText(c.painter, text, font, 10, 10, 120, Palette.Text, 0);
+    EXPECT_FLOAT_EQ(all, MeasureTextHeight(text, font, 120));
+    const auto texts = rec.recording().Find(PaintOp::Text);
+    ASSERT_EQ(texts.size(), 2u) << "the empty text draws nothing";
+    EXPECT_EQ(texts[0].rect, QRectF(10, 10, 120, h + 2));
+    // One line, cut after a whole word.
+    EXPECT_FALSE(texts[0].shown.contains(u'\n'));
+    EXPECT_TRUE(texts[0].shown.endsWith(QChar(0x2026))) << texts[0].shown.toStdString();
+    const QString kept = texts[0].shown.chopped(1);
+    EXPECT_TRUE(text.startsWith(kept));
+    EXPECT_EQ(text[kept.size()], u' ') << "the cut falls at a word boundary";
+    EXPECT_EQ(texts[1].shown.count(u'\n') + 1, qsizetype(all / FontLineHeight(font) + 0.5));
+    EXPECT_FALSE(texts[1].shown.contains(QChar(0x2026)));
+}
+
+TEST(Text, SpacedCapsAdvanceBySpacesAndSpacing) {
+    Canvas c(300, 60);
+    const QFont& font = *TrebuchetFont(11, true);
+    ScopedPaintRecording rec;
+    const float w = DrawSpacedCaps(c.painter, "a b", font, 5, 5, Palette.Gold, 1.1f);
+    const float a = MeasureTextWidth("A", font) - 0.12f * 11;
+    const float b = MeasureTextWidth("B", font) - 0.12f * 11;
+    EXPECT_NEAR(w, a + 1.1f + 0.32f * 11 + 1.1f + b, 1e-3);
+    ASSERT_NE(rec.recording().FindText("A B"), nullptr);
+    EXPECT_FLOAT_EQ(DrawKicker(c.painter, "", 0, 0, Palette.Gold), -1.4f);
+}
+
+TEST(DisplayText, FitShrinksInWholeStepsAndStopsAtEleven) {
+    Canvas c(10, 10);
+    struct Case {
+        float start;
+        float want;
+    } cases[] = {{30, 11}, {11.5f, 10.5f}, {8, 8}, {11, 11}};
+    for (const auto& k : cases) {
+        EXPECT_FLOAT_EQ(FitDisplayFontSize(c.painter, "Membership", k.start, 1), k.want) << k.start;
+    }
+    EXPECT_FLOAT_EQ(FitDisplayFontSize(c.painter, "Go", 30, 10000), 30);
+    const float fitted = FitDisplayFontSize(c.painter, "Claim your rewards", 40, 200);
+    EXPECT_LT(fitted, 40);
+    EXPECT_LE(
+        DrawDisplayText(c.painter, "Claim your rewards", fitted, 0, 0, false, false, 0, 0).width(),
+        200);
+    EXPECT_GT(DrawDisplayText(c.painter, "Claim your rewards", fitted + 1, 0, 0, false, false, 0, 0)
+                  .width(),
+              200);
+}
+
+TEST(DisplayText, MeasuringModeDrawsNothingAndMatchesDrawing) {
+    Canvas c(300, 100);
+    ScopedPaintRecording rec;
+    const QRectF measured =
+        DrawDisplayText(c.painter, "Battle pass", 30, 10, 10, false, false, 0, 0);
+    EXPECT_TRUE(rec.recording().records().empty());
+    const QRectF drawn = DrawDisplayText(c.painter, "Battle pass", 30, 10, 10, false, true, 0, 0);
+    EXPECT_EQ(measured, drawn);
+    ASSERT_NE(rec.recording().FindText("BATTLE PASS"), nullptr);
+    const QRectF stamped = DrawDisplayText(c.painter, "Battle pass", 30, 10, 10, true, true, 0, 0);
+    EXPECT_EQ(stamped, drawn);
+    const QRectF centred =
+        DrawDisplayText(c.painter, "Go", 30, 0, 10, false, false, 300, AlignCenter);
+    EXPECT_NEAR(centred.center().x(), 150, 3);
+}
+
+TEST(DisplayText, HeadlineReturnsInkBottomPlusLeadAndZeroForEmpty) {
+    Canvas c(400, 300);
+    float width = -1;
+    EXPECT_EQ(DrawHeadline(c.painter, "", 30, 0, 0, 300, true, &width), 0);
+    EXPECT_EQ(width, 0);
+    const float h = DrawHeadline(c.painter, "Tamblewick", 30, 10, 20, 380, false, &width);
+    const QRectF ink = DrawDisplayText(c.painter, "Tamblewick", 30, 10, 20, false, false, 0, 0);
+    EXPECT_NEAR(h, ink.bottom() - 20 + 0.18 * 30, 0.01);
+    EXPECT_NEAR(width, ink.width(), 0.01);
+    const float wrapped =
+        DrawHeadline(c.painter, "Tamblewick Lodestar Season", 30, 10, 20, 120, false);
+    EXPECT_GT(wrapped, h + 20) << "long text wraps within the width";
+}
+
+TEST(DisplayText, PlacePutsTheTopOfTheInkAtY) {
+    Canvas c(400, 200);
+    for (bool gold : {false, true}) {
+        const QRectF m = DrawDisplayText(c.painter, "Zorins", 28, 0, 0, false, false, 0, 0);
+        const QRectF placed = PlaceDisplayText(c.painter, "Zorins", 28, 40, 50, gold);
+        EXPECT_NEAR(placed.top(), 50, 0.01) << gold;
+        EXPECT_NEAR(placed.left(), 40 + m.left(), 0.01) << gold;
+        EXPECT_NEAR(placed.width(), m.width(), 0.01) << gold;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Text, DrawingIsTheSameOnDevicesOfAnyResolution) {
+    // The window's back buffer may keep QImage's default resolution; text must not change size.
+    auto draw = [](int dotsPerMeter) {
+        QImage image(200, 40, QImage::Format_ARGB32_Premultiplied);
+        image.setDotsPerMeterX(dotsPerMeter);
+        image.setDotsPerMeterY(dotsPerMeter);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        lodestar::DrawStringAt(p, "Tamblewick 123", *lodestar::TrebuchetFont(17.5f, true),
+                               QPointF(4, 4), 0xFFFFFFFF);
+        p.end();
+        image.setDotsPerMeterX(2835);
+        image.setDotsPerMeterY(2835);
+        return image;
+    };
+    EXPECT_EQ(draw(2835), draw(3780));
+    EXPECT_EQ(draw(2835), draw(5669));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DisplayText, WithoutADisplayFaceNothingIsDrawnUntilTheFallbackLoads) {
+    lodestar::ReleaseDisplayFamily();
+    Canvas c(200, 100);
+    EXPECT_EQ(lodestar::DrawHeadline(c.painter, "Tamblewick", 30, 0, 0, 200, true), 0);
+    EXPECT_TRUE(
+        lodestar::DrawDisplayText(c.painter, "Tamblewick", 30, 0, 0, false, true, 0, 0).isEmpty());
+    EXPECT_FLOAT_EQ(lodestar::FitDisplayFontSize(c.painter, "Tamblewick", 30, 1), 30)
+        << "empty outlines fit any width";
+    lodestar::EnsureDisplayFamily();  // the page frame's fallback: the "Arial Black" face
+    ASSERT_NE(lodestar::DisplayFamily(), nullptr);
+    EXPECT_EQ(lodestar::DisplayFamily()->FamilyName(), "Open Sans");
+    EXPECT_GT(lodestar::DrawHeadline(c.painter, "Tamblewick", 30, 0, 0, 200, false), 0);
+    lodestar::LoadDisplayFontFromResources();
+    EXPECT_EQ(lodestar::DisplayFamily()->FamilyName(), "League Spartan");
+}
+
+}  // namespace
+
+namespace {
+
+// Leftmost and rightmost columns with ink.
+std::pair<int, int> InkColumns(const QImage& image) {
+    int left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 60) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    return {left, right};
+}
+
+TEST(Text, APointLayoutCentresOnThePoint) {
+    Canvas plain(200, 60), display(200, 80);
+    lodestar::DrawTextInRect(plain.painter, "HOH", *lodestar::TrebuchetFont(20, true),
+                             QRectF(100, 10, 0, 0), 0xFFFFFFFF, lodestar::AlignCenter,
+                             lodestar::AlignNear, false);
+    lodestar::DrawDisplayText(display.painter, "HOH", 30, 100, 10, false, true, 0,
+                              lodestar::AlignCenter);
+    for (Canvas* c : {&plain, &display}) {
+        c->Pixel(0, 0);  // ends the painting
+        const auto [left, right] = InkColumns(c->image);
+        ASSERT_LT(left, right);
+        EXPECT_NEAR((left + right) / 2.0, 100, 3);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+#include "window/toolkit/fonts.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <map>
+#include <unordered_map>
+
+#include "window/toolkit/program_resources.h"
+
+namespace lodestar {
+
+namespace {
+
+// The faces built into the program (copied from the Debian font packages at build time).
+const char* const kEmbeddedFaces[] = {
+    ":/lodestar/fonts/OpenSans-Regular.ttf",   ":/lodestar/fonts/OpenSans-Bold.ttf",
+    ":/lodestar/fonts/OpenSans-ExtraBold.ttf", ":/lodestar/fonts/Inconsolata.otf",
+    ":/lodestar/fonts/NotoSans-Regular.ttf",   ":/lodestar/fonts/NotoSans-Bold.ttf",
+    ":/lodestar/fonts/DejaVuSans.ttf",         ":/lodestar/fonts/DejaVuSans-Bold.ttf",
+};
+
+const QString kGenericSans = QStringLiteral("DejaVu Sans");
+
+struct FontCache {
+    std::map<FontKey, std::unique_ptr<QFont>> fonts;
+    std::unordered_map<const QFont*, QString> requested;
+};
+
+FontCache& Cache() {
+    static FontCache cache;
+    return cache;
+}
+
+struct DisplayState {
+    std::unique_ptr<DisplayFace> face;
+    QByteArray bytes;  // the private font's bytes, kept while the face lives
+};
+
+DisplayState& Display() {
+    static DisplayState state;
+    return state;
+}
+
+// Pixel size at which the raw display face is read; outlines are scaled from it.
+constexpr float kRawPixelSize = 256.0f;
+
+}  // namespace
+
+bool FontKey::operator<(const FontKey& o) const {
+    // QString's operator< compares UTF-16 code units, case-sensitively.
+    if (family != o.family) return family < o.family;
+    if (emSize != o.emSize) return emSize < o.emSize;
+    return style < o.style;
+}
+
+void EnsureToolkitFonts() {
+    static bool done = false;
+    if (done || !QGuiApplication::instance()) return;
+    done = true;
+    for (const char* path : kEmbeddedFaces)
+        QFontDatabase::addApplicationFont(QString::fromLatin1(path));
+}
+
+MappedFace MapFontFamily(const QString& family, int style) {
+    const bool bold = (style & FontBold) != 0;
+    MappedFace face;
+    if (family == QLatin1String("Trebuchet MS")) {
+        face = {QStringLiteral("Open Sans"), bold ? QFont::Bold : QFont::Normal, false};
+    } else if (family == QLatin1String("Arial Black")) {
+        face = {QStringLiteral("Open Sans"), QFont::ExtraBold, false};
+    } else if (family == QLatin1String("Consolas")) {
+        face = {QStringLiteral("Inconsolata"), bold ? QFont::Bold : QFont::Normal, false};
+    } else if (family == QLatin1String("Segoe UI")) {
+        face = {QStringLiteral("Noto Sans"), bold ? QFont::Bold : QFont::Normal, false};
+    } else {
+        EnsureToolkitFonts();
+        const bool known = QGuiApplication::instance() && QFontDatabase::hasFamily(family);
+        face = {known ? family : kGenericSans, bold ? QFont::Bold : QFont::Normal, false};
+    }
+    return face;
+}
+
+QPaintDevice* TextReferenceDevice() {
+    // At 72 dpi a point is a pixel, so a font's point size is its em size in logical units.
+    static QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        image.setDotsPerMeterX(2835);
+        image.setDotsPerMeterY(2835);
+        return image;
+    }();
+    return &device;
+}
+
+const QFont* GetFont(const QString& family, float emSize, int style) {
+    EnsureToolkitFonts();
+    auto& cache = Cache();
+    FontKey key{family, emSize, style};
+    auto it = cache.fonts.find(key);
+    if (it != cache.fonts.end()) return it->second.get();
+    const MappedFace face = MapFontFamily(family, style);
+    QFont font(face.family);
+    font.setFamilies({face.family, kGenericSans});
+    font.setStyleHint(QFont::SansSerif);
+    font.setWeight(face.weight);
+    // The other style bits as the classic FontStyle has them: 2 italic, 4 underline, 8 strikeout.
+    font.setItalic((style & 2) != 0);
+    font.setUnderline((style & 4) != 0);
+    font.setStrikeOut((style & 8) != 0);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setKerning(true);
+    font.setPointSizeF(emSize > 0 ? emSize : 0.01);
+    auto owned = std::make_unique<QFont>(QFont(font, TextReferenceDevice()));
+    const QFont* result = owned.get();
+    cache.requested[result] = family;
+    cache.fonts.emplace(std::move(key), std::move(owned));
+    return result;
+}
+
+const QFont* ArialBlackFont(float emSize) {
+    return GetFont(QStringLiteral("Arial Black"), emSize, FontRegular);
+}
+
+const QFont* TrebuchetFont(float emSize, bool bold) {
+    return GetFont(QStringLiteral("Trebuchet MS"), emSize, bold ? FontBold : FontRegular);
+}
+
+float FontEmSize(const QFont& font) { return float(font.pointSizeF()); }
+
+QString FontRequestedFamily(const QFont& font) {
+    const auto& requested = Cache().requested;
+    auto it = requested.find(&font);
+    return it != requested.end() ? it->second : font.family();
+}
+
+std::size_t FontCacheSize() { return Cache().fonts.size(); }
+
+void ClearFontCache() {
+    Cache().requested.clear();
+    Cache().fonts.clear();
+}
+
+QFont DeviceFont(const QPainter& p, const QFont& font) {
+    const QPaintDevice* device = p.device();
+    const int dpi = device ? device->logicalDpiY() : 72;
+    if (dpi == 72 || dpi <= 0) return font;
+    QFont f(font);
+    f.setPointSizeF(font.pointSizeF() * 72.0 / dpi);
+    return f;
+}
+
+DisplayFace::DisplayFace(QRawFont raw) : raw_(std::move(raw)), unitsPixelSize_(kRawPixelSize) {}
+
+float DisplayFace::Ascent(float em) const { return float(raw_.ascent()) * em / unitsPixelSize_; }
+
+float DisplayFace::Descent(float em) const { return float(raw_.descent()) * em / unitsPixelSize_; }
+
+float DisplayFace::LineSpacing(float em) const {
+    return float(raw_.ascent() + raw_.descent() + raw_.leading()) * em / unitsPixelSize_;
+}
+
+float DisplayFace::Advance(QStringView text, float em) const {
+    if (text.isEmpty()) return 0;
+    const QString s = text.toString();
+    const QList<quint32> glyphs = raw_.glyphIndexesForString(s);
+    const QList<QPointF> advances = raw_.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
+    double total = 0;
+    for (const QPointF& a : advances) total += a.x();
+    return float(total) * em / unitsPixelSize_;
+}
+
+void DisplayFace::AddText(QPainterPath& path, QStringView text, float em, QPointF origin) const {
+    if (text.isEmpty()) return;
+    const QString s = text.toString();
+    const QList<quint32> glyphs = raw_.glyphIndexesForString(s);
+    const QList<QPointF> advances = raw_.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
+    const double scale = em / unitsPixelSize_;
+    double pen = 0;
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        QPainterPath glyph = raw_.pathForGlyph(glyphs[i]);
+        if (!glyph.isEmpty()) {
+            QTransform t;
+            t.translate(origin.x() + pen, origin.y());
+            t.scale(scale, scale);
+            path.addPath(t.map(glyph));
+        }
+        if (i < advances.size()) pen += advances[i].x() * scale;
+    }
+}
+
+const DisplayFace* DisplayFamily() { return Display().face.get(); }
+
+bool LoadDisplayFont(const QByteArray& fontBytes) {
+    if (fontBytes.isEmpty()) return false;
+    QRawFont raw(fontBytes, kRawPixelSize, QFont::PreferNoHinting);
+    if (!raw.isValid() || raw.familyName().isEmpty()) return false;
+    auto& state = Display();
+    state.bytes = fontBytes;
+    state.face = std::make_unique<DisplayFace>(std::move(raw));
+    return true;
+}
+
+namespace {
+bool LoadArialBlackFace() {
+    EnsureToolkitFonts();
+    if (!QGuiApplication::instance()) return false;
+    const MappedFace face = MapFontFamily(QStringLiteral("Arial Black"), FontRegular);
+    QFont font(face.family);
+    font.setWeight(face.weight);
+    font.setPixelSize(int(kRawPixelSize));
+    font.setHintingPreference(QFont::PreferNoHinting);
+    QRawFont raw = QRawFont::fromFont(font);
+    if (!raw.isValid()) return false;
+    raw.setPixelSize(kRawPixelSize);
+    Display().bytes.clear();
+    Display().face = std::make_unique<DisplayFace>(std::move(raw));
+    return true;
+}
+}  // namespace
+
+void LoadDisplayFontFromResources() {
+    if (LoadDisplayFont(ProgramResource(QStringLiteral("102")))) return;
+    LoadArialBlackFace();
+}
+
+void EnsureDisplayFamily() {
+    if (!DisplayFamily()) LoadArialBlackFace();
+}
+
+void ReleaseDisplayFamily() {
+    Display().face.reset();
+    Display().bytes.clear();
+}
+
+}  // namespace lodestar

@@ -1,0 +1,178 @@
+#include "window/toolkit/icon_drawing.h"
+
+#include <QPainterPath>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "window/content/content.h"
+#include "window/content/icon_images.h"
+#include "window/content/icon_pack.h"
+#include "window/toolkit/fonts.h"
+#include "window/toolkit/home_art.h"
+#include "window/toolkit/palette.h"
+#include "window/toolkit/panels.h"
+#include "window/toolkit/render_cache.h"
+#include "window/toolkit/shapes.h"
+#include "window/toolkit/text.h"
+#include "window/toolkit/toolkit_hooks.h"
+
+namespace lodestar {
+namespace {
+
+// Window thread only.
+std::map<std::string, std::unique_ptr<QImage>>& ScaledImages() {
+    static std::map<std::string, std::unique_ptr<QImage>> images;
+    return images;
+}
+
+// One "%.1f" field, always with a "." whatever the locale.
+void AppendOneDecimal(std::string& out, float value) {
+    char buffer[64];
+    auto r = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
+                           std::chars_format::fixed, 1);
+    out.append(buffer, r.ptr);
+}
+
+std::string ScaledKey(const QImage* bitmap, float sx, float sy, float sw, float sh, int pw,
+                      int ph) {
+    char pointer[32];
+    std::snprintf(pointer, sizeof pointer, "%p", static_cast<const void*>(bitmap));
+    std::string key = pointer;
+    for (float v : {sx, sy, sw, sh}) {
+        key.push_back(' ');
+        AppendOneDecimal(key, v);
+    }
+    key += " " + std::to_string(pw) + " " + std::to_string(ph);
+    return key;
+}
+
+int DevicePixels(double scale, double length) {
+    const long n = std::lround(static_cast<float>(scale * length));
+    return n < 1 ? 1 : static_cast<int>(n > 1 << 20 ? 1 << 20 : n);
+}
+
+}  // namespace
+
+void ClearScaledImages() { ScaledImages().clear(); }
+size_t ScaledImageCount() { return ScaledImages().size(); }
+
+void DrawImageScaledCached(QPainter& p, const QImage* bitmap, const QRectF& dest, float sx,
+                           float sy, float sw, float sh) {
+    if (bitmap == nullptr || bitmap->isNull()) return;
+    const QTransform& t = p.worldTransform();
+    const int pw = DevicePixels(t.m11(), dest.width());
+    const int ph = DevicePixels(t.m22(), dest.height());
+    const std::string key = ScaledKey(bitmap, sx, sy, sw, sh, pw, ph);
+    auto& cache = ScaledImages();
+    auto [it, inserted] = cache.try_emplace(key);
+    if (it->second) {
+        DrawImagePixelAligned(p, it->second.get(), dest.topLeft());
+        return;
+    }
+    if (cache.size() > kMaxScaledImages) {
+        // The new copy goes into an empty cache, so it never holds more than 24.
+        cache.clear();
+        it = cache.try_emplace(key).first;
+    }
+    const QRect source(static_cast<int>(sx), static_cast<int>(sy), static_cast<int>(sw),
+                       static_cast<int>(sh));
+    // Scaling the cut-out with smooth (area-averaging) filtering gives a clean downscale once;
+    // the copy is then blitted 1:1.
+    QImage part = bitmap->copy(source);
+    auto scaled = std::make_unique<QImage>(
+        part.isNull() ? QImage()
+                      : part.scaled(pw, ph, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                            .convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    if (scaled->isNull()) {
+        *scaled = QImage(pw, ph, QImage::Format_ARGB32_Premultiplied);
+        scaled->fill(Qt::transparent);
+    }
+    it->second = std::move(scaled);
+    DrawImagePixelAligned(p, it->second.get(), dest.topLeft());
+}
+
+bool DrawImageCoverRounded(QPainter& p, std::string_view iconRef, const QRectF& rect, float radius,
+                           float anchorY) {
+    const QImage* bitmap = GetIconBitmap(iconRef);
+    if (bitmap == nullptr) return false;
+    p.save();
+    QPainterPath clip;
+    AddRoundedRectPath(clip, rect, radius, radius, radius, radius);
+    p.setClipPath(clip, Qt::IntersectClip);
+    const float w = static_cast<float>(bitmap->width());
+    const float h = static_cast<float>(bitmap->height());
+    const float rw = static_cast<float>(rect.width());
+    const float rh = static_cast<float>(rect.height());
+    const float s = std::max(rh / h, rw / w);
+    const float sw = rw / s;
+    const float sh = rh / s;
+    DrawImageScaledCached(p, bitmap, rect, (w - sw) * 0.5f, (h - sh) * anchorY, sw, sh);
+    p.restore();
+    return true;
+}
+
+std::string ArtRenderKey(std::string_view iconRef, float radius, float iconSize,
+                         const QString& fallbackText) {
+    const std::string name = IconNameFromRef(iconRef);
+    return "art|" + std::to_string(name.size()) + ":" + name + "|" +
+           std::to_string(static_cast<long long>(radius)) + "|" +
+           std::to_string(static_cast<long long>(iconSize)) + "|" +
+           std::to_string(fallbackText.size()) + "|" +
+           std::to_string(fallbackText.isEmpty() ? 0 : fallbackText.at(0).unicode()) + "|" +
+           fallbackText.toStdString();
+}
+
+void DrawArt(QPainter& p, const QRectF& rect, float radius, std::string_view iconRef,
+             float iconSize, const QString& fallbackText) {
+    const std::string ref(iconRef);
+    const QImage* bitmap =
+        GetCachedRender(p, ArtRenderKey(iconRef, radius, iconSize, fallbackText), rect,
+                        [&](QPainter& g, const QRectF& r) {
+                            DrawPortrait(g, r, radius, ref, iconSize, fallbackText);
+                        });
+    DrawImagePixelAligned(p, bitmap, rect.topLeft());
+}
+
+void DrawCalendarGlyph(QPainter& p, float x, float y, float s, int day, bool active) {
+    const QRectF body(x + 4 * s, y + 7 * s, 32 * s, 29 * s);
+    FillRoundRect(p, body, 6 * s, Palette.Text);
+    StrokeRoundedRect(p, body, 6 * s, 0xFF0B3160, 1.2f);
+    QPainterPath header;
+    AddRoundedRectPath(header, QRectF(x + 4 * s, y + 7 * s, 32 * s, 9 * s), 6 * s, 6 * s, 0, 0);
+    p.fillPath(header, ToQColor(active ? Palette.Gold : Palette.Accent));
+    for (float ringX : {x + 11 * s, x + 25 * s}) {
+        const QRectF ring(ringX, y + 3 * s, 4 * s, 9 * s);
+        FillRoundRect(p, ring, 2 * s, Palette.Gold);
+        StrokeRoundedRect(p, ring, 2 * s, Palette.Navy, 1.0f);
+    }
+    const QFont* font = GetFont(QStringLiteral("Arial Black"), 14.6f * s, FontRegular);
+    DrawStringInRect(p, QString::number(day), *font, QRectF(x + 4 * s, y + 16 * s, 32 * s, 20 * s),
+                     0xFF0B3160, kCentredLine);
+}
+
+void InstallContentToolkitHooks() {
+    ToolkitHooks& hooks = Hooks();
+    hooks.getIconBitmap = [](const std::string& ref) { return GetIconBitmap(ref); };
+    hooks.iconNameFromRef = [](const std::string& ref) { return IconNameFromRef(ref); };
+    hooks.contentCacheKey = [] { return ContentCacheKey(); };
+    hooks.drawImageScaledCached = [](QPainter& p, const QImage& source, const QRectF& dest,
+                                     const QRectF& src) {
+        DrawImageScaledCached(p, &source, dest, static_cast<float>(src.x()),
+                              static_cast<float>(src.y()), static_cast<float>(src.width()),
+                              static_cast<float>(src.height()));
+    };
+    SetIconPackChangedHook([] {
+        ClearRenderCache();
+        ClearScaledImages();
+    });
+    RegisterUiCacheRelease(UiCacheStage::HomeArt, ClearHomeArt);
+    RegisterUiCacheRelease(UiCacheStage::IconBitmaps, ClearIconBitmaps);
+    RegisterUiCacheRelease(UiCacheStage::ScaledImages, ClearScaledImages);
+    RegisterUiCacheRelease(UiCacheStage::DisplayFamily, ForgetIconIndexSnapshot);
+    RegisterUiCacheRelease(UiCacheStage::PinnedContent, ClearPinnedContent);
+}
+
+}  // namespace lodestar

@@ -1,0 +1,129 @@
+#include "window/toolkit/panels.h"
+
+#include <algorithm>
+
+#include "window/toolkit/buttons.h"
+#include "window/toolkit/fonts.h"
+#include "window/toolkit/paint_recorder.h"
+#include "window/toolkit/painter.h"
+#include "window/toolkit/shapes.h"
+#include "window/toolkit/text.h"
+#include "window/toolkit/toolkit_hooks.h"
+
+namespace lodestar {
+
+void DrawPagePanel(QPainter& p, const QRectF& rect, float radius, bool glow) {
+    if (glow) DrawGlow(p, rect, radius, 0x7F3DE9FF, 12);
+    FillRoundRectGradient(p, rect, radius, {{0, 0xF20D3460}, {1, 0xF4061B36}},
+                          int(GradientDirection::TopToBottom));
+    StrokeRoundedRect(p, rect, radius, Palette.Accent, 2);
+    RecordWidget("PagePanel", rect);
+}
+
+void DrawCardPanel(QPainter& p, const QRectF& rect, float radius) {
+    DrawGlow(p, rect, radius, 0x7FFFC846, 12);
+    FillRoundRectGradient(p, rect, radius, {{0, 0xFF0D3460}, {1, 0xFF061B36}},
+                          int(GradientDirection::TopToBottom));
+    DrawGoldRing(p, rect, radius, 2);
+    RecordWidget("CardPanel", rect);
+}
+
+void DrawCardHeadline(QPainter& p, const QRectF& rect, const QString& title, const QString& subline,
+                      Argb sublineColor) {
+    const float x = float(rect.x()), y = float(rect.y());
+    DrawKicker(p, title, x + 18, y + 14, Palette.Gold);
+    if (!subline.isEmpty()) {
+        DrawStringInRect(p, subline, *TrebuchetFont(12, false),
+                         QRectF(x, y + 12, rect.width() - 18, 18), sublineColor,
+                         {AlignFar, AlignNear, Trimming::Character, true});
+    }
+}
+
+QRectF DrawHeroBanner(QPainter& p, const QRectF& rect, float height, const QImage* picture,
+                      float focusX) {
+    const QRectF R(rect.x() + 2, rect.y() + 2, rect.width() - 4, height - 2);
+    const float rx = float(R.x()), ry = float(R.y()), rw = float(R.width()), rh = float(R.height());
+    {
+        StateGuard guard(p);
+        QPainterPath clip;
+        AddRoundedRectPath(clip, R, 12, 12, 0, 0);
+        p.setClipPath(clip, Qt::IntersectClip);
+        FillRoundRectRadialGlow(p, R, 0, rx + 0.7f * rw, ry + 0.4f * rh, 0.6f * rw, 1.1f * rh,
+                                {{0, 0xFF1B5FA6}, {0.55f, 0xFF0A2B57}, {1, 0xFF041C3A}});
+        if (picture && !picture->isNull()) {
+            const float pw = float(picture->width()), ph = float(picture->height());
+            const float W = 0.58f * rw, H = rh, px = rx + 0.42f * rw;
+            const float s = std::max(H / ph, W / pw);
+            const float ew = W / s, eh = H / s;
+            const float sx = std::clamp(pw * focusX - ew / 2, 0.0f, std::max(pw - ew, 0.0f));
+            const float sy = std::clamp(0.4f * ph - eh / 2, 0.0f, std::max(ph - eh, 0.0f));
+            const QRectF dest(px, ry, W, H), src(sx, sy, ew, eh);
+            if (Hooks().drawImageScaledCached) {
+                Hooks().drawImageScaledCached(p, *picture, dest, src);
+            } else {
+                StateGuard inner(p);
+                p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+                p.drawImage(dest, *picture, src);
+            }
+            if (IsRecording())
+                RecordPaint(
+                    {PaintOp::Image, QStringLiteral("HeroPicture"), {}, dest, 0, 0, {}, false, {}});
+            const QRectF fade(px - 1, ry, 0.35f * W, H);
+            p.fillRect(fade, LinearGradientBrush(QRectF(px - 2, ry, 0.35f * W + 2, H),
+                                                 GradientDirection::LeftToRight,
+                                                 {{0, 0xFF061E3E}, {1, 0x00061E3E}}));
+        }
+        FillRoundRectGradient(p, R, 0,
+                              {{0, 0x8C030E20},
+                               {0.42f, 0x9E030E20},
+                               {0.425f, 0xF4030E20},
+                               {0.6f, 0x33030E20},
+                               {0.75f, 0x00030E20},
+                               {1, 0x00030E20}},
+                              int(GradientDirection::LeftToRight));
+        FillRoundRectGradient(p, R, 0, {{0, 0x00030E20}, {0.7f, 0x00030E20}, {1, 0x99030E20}},
+                              int(GradientDirection::TopToBottom));
+    }
+    DrawHRule(p, rx, ry + rh, rw, 0x4C3DE9FF);
+    RecordWidget("HeroBanner", R);
+    return R;
+}
+
+CachePainter DrawImageIntoRect(const QImage* image) {
+    return [image](QPainter& g, const QRectF& rect) {
+        if (image && !image->isNull()) g.drawImage(rect, *image);
+    };
+}
+
+bool DrawIconCached(QPainter& p, const std::string& iconRef, const QRectF& rect) {
+    const QImage* bitmap = HookIconBitmap(iconRef);
+    if (!bitmap) return false;
+    const std::string key = "icon|" + HookIconName(iconRef);
+    const QImage* cached = GetCachedRender(p, key, rect, DrawImageIntoRect(bitmap));
+    DrawImagePixelAligned(p, cached, rect.topLeft());
+    RecordWidget("Icon", rect, QString::fromStdString(HookIconName(iconRef)));
+    return true;
+}
+
+void DrawPortrait(QPainter& p, const QRectF& rect, float radius, const std::string& iconRef,
+                  float iconSize, const QString& fallbackText) {
+    const float e = std::min(0.3f * float(rect.height()), 40.0f);
+    if (HookIconBitmap(iconRef)) {
+        DrawBannerButton(p, rect, radius, QString(), e);
+        const float a = iconSize;
+        const float gx = float(rect.x()) + (float(rect.width()) - a) / 2;
+        const float gy = float(rect.y()) + (float(rect.height()) - a) / 2;
+        const QRectF halo(gx - 8, gy - 8, a + 16, a + 16);
+        QPainterPath ellipse;
+        ellipse.addEllipse(halo);
+        p.fillPath(ellipse, PathGradientBrush(halo.center(), float(halo.width() / 2),
+                                              float(halo.height() / 2), halo.center(),
+                                              {{0, 0x003DE9FF}, {1, 0x478CE6FF}}));
+        DrawIconCached(p, iconRef, QRectF(gx, gy, a, a));
+    } else {
+        DrawBannerButton(p, rect, radius, fallbackText, e);
+    }
+    RecordWidget("Portrait", rect, fallbackText);
+}
+
+}  // namespace lodestar

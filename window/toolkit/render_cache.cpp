@@ -1,0 +1,203 @@
+#include "window/toolkit/render_cache.h"
+
+#include <QCoreApplication>
+#include <cmath>
+#include <map>
+#include <memory>
+
+#include "window/toolkit/fonts.h"
+#include "window/toolkit/shapes.h"
+#include "window/toolkit/toolkit_hooks.h"
+
+namespace lodestar {
+
+std::uint64_t RowCachePaintNumber = 0;
+
+namespace {
+
+constexpr std::size_t kRenderCacheLimit = 600;
+constexpr std::size_t kRowCacheKeep = 64;
+
+struct RowEntry {
+    std::unique_ptr<QImage> image;
+    std::uint64_t frameStamp = 0;
+};
+
+struct Caches {
+    std::map<std::string, std::unique_ptr<QImage>> renders;
+    std::map<std::string, RowEntry> rows;
+    std::map<std::string, float> memo;
+    std::string memoContentKey;
+    bool memoFilled = false;
+    std::multimap<int, std::function<void()>> releases;
+};
+
+Caches& State() {
+    static Caches caches;
+    return caches;
+}
+
+// Caches must go before the application object: fonts and images outliving it would be freed
+// after the font database. The post routine covers an application that ends without the call.
+void EnsurePostRoutine() {
+    static bool added = false;
+    if (!added && QCoreApplication::instance()) {
+        added = true;
+        qAddPostRoutine(&ReleaseUiCaches);
+    }
+}
+
+std::string StoredKey(const std::string& key, QSize size) {
+    return key + "|" + std::to_string(size.width()) + "x" + std::to_string(size.height());
+}
+
+void PrepareCachePainter(QPainter& g, const QRectF& rect, QSize size) {
+    SetRenderQuality(g);
+    g.scale(rect.width() > 0 ? size.width() / rect.width() : 1.0,
+            rect.height() > 0 ? size.height() / rect.height() : 1.0);
+}
+
+}  // namespace
+
+QSize DeviceSizeOf(const QPainter& p, const QRectF& rect) {
+    const QTransform t = p.worldTransform();
+    const long w = std::lround(rect.width() * t.m11());
+    const long h = std::lround(rect.height() * t.m22());
+    return QSize(int(std::max(w, 1L)), int(std::max(h, 1L)));
+}
+
+const QImage* GetCachedRender(QPainter& p, const std::string& key, const QRectF& rect,
+                              const CachePainter& painter,
+                              const std::optional<ColorMatrix>& attributes) {
+    EnsurePostRoutine();
+    auto& renders = State().renders;
+    const QSize size = DeviceSizeOf(p, rect);
+    const std::string stored = StoredKey(key, size);
+    if (auto it = renders.find(stored); it != renders.end()) return it->second.get();
+    if (renders.size() > kRenderCacheLimit) renders.clear();
+    auto image = std::make_unique<QImage>(NewBackBuffer(size.width(), size.height()));
+    {
+        QPainter g(image.get());
+        PrepareCachePainter(g, rect, size);
+        if (painter) painter(g, QRectF(0, 0, rect.width(), rect.height()));
+    }
+    if (attributes) *image = ApplyColorMatrix(*image, *attributes);
+    // The painter may itself have cached something under the same key.
+    if (auto it = renders.find(stored); it != renders.end()) return it->second.get();
+    const QImage* result = image.get();
+    renders.emplace(stored, std::move(image));
+    return result;
+}
+
+void DrawCachedRender(QPainter& p, const std::string& key, const QRectF& rect,
+                      const CachePainter& painter, const std::optional<ColorMatrix>& attributes) {
+    const QImage* image = GetCachedRender(p, key, rect, painter, attributes);
+    DrawImagePixelAligned(p, image, rect.topLeft());
+}
+
+void DrawCachedGlow(QPainter& p, const std::string& key, const QRectF& rect,
+                    const CachePainter& painter, float margin) {
+    const QRectF grown = GrowRect(rect, margin);
+    const std::string fullKey = key + "|" + HookContentCacheKey() + "|" +
+                                std::to_string(long(std::trunc(rect.width()))) + "x" +
+                                std::to_string(long(std::trunc(rect.height())));
+    const QRectF inner(margin, margin, rect.width(), rect.height());
+    const QImage* image = GetCachedRender(p, fullKey, grown, [&](QPainter& g, const QRectF&) {
+        if (painter) painter(g, inner);
+    });
+    DrawImagePixelAligned(p, image, grown.topLeft());
+}
+
+void DrawCachedRow(QPainter& p, const std::string& key, const QRectF& rect,
+                   const RowPainter& painter) {
+    EnsurePostRoutine();
+    const QSize size = DeviceSizeOf(p, rect);
+    RowEntry& entry = State().rows[StoredKey(key, size)];
+    if (!entry.image) {
+        entry.image = std::make_unique<QImage>(NewBackBuffer(size.width(), size.height()));
+        QPainter g(entry.image.get());
+        PrepareCachePainter(g, rect, size);
+        g.translate(-rect.x(), -rect.y());
+        if (painter) painter(g);
+    }
+    entry.frameStamp = RowCachePaintNumber;
+    DrawImagePixelAligned(p, entry.image.get(), rect.topLeft());
+}
+
+void ClearRowCache() { State().rows.clear(); }
+
+void PruneRowCache() {
+    auto& rows = State().rows;
+    if (rows.size() <= kRowCacheKeep) return;
+    for (auto it = rows.begin(); it != rows.end();) {
+        if (it->second.frameStamp + 1 < RowCachePaintNumber) {
+            it = rows.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+float MemoFloatByKey(const std::string& key, const std::function<float()>& compute) {
+    auto& s = State();
+    const std::string contentKey = HookContentCacheKey();
+    if (!s.memoFilled || contentKey != s.memoContentKey) {
+        s.memo.clear();
+        s.memoContentKey = contentKey;
+        s.memoFilled = true;
+    }
+    if (auto it = s.memo.find(key); it != s.memo.end()) return it->second;
+    const float v = compute ? compute() : 0.0f;
+    s.memo.emplace(key, v);
+    return v;
+}
+
+void RegisterUiCacheRelease(UiCacheStage stage, std::function<void()> release) {
+    if (release) State().releases.emplace(int(stage), std::move(release));
+}
+
+void ReleaseUiCaches() {
+    auto& s = State();
+    auto runStage = [&](UiCacheStage stage) {
+        auto [first, last] = s.releases.equal_range(int(stage));
+        for (auto it = first; it != last; ++it) it->second();
+    };
+    runStage(UiCacheStage::HotWidgets);
+    runStage(UiCacheStage::HomeArt);
+    runStage(UiCacheStage::Fonts);
+    ClearFontCache();
+    runStage(UiCacheStage::RenderCache);
+    s.renders.clear();
+    runStage(UiCacheStage::RowCache);
+    s.rows.clear();
+    runStage(UiCacheStage::IconBitmaps);
+    runStage(UiCacheStage::ScaledImages);
+    runStage(UiCacheStage::ScanlineTextures);
+    ClearScanlineTextures();
+    ClearBrightenedImages();
+    runStage(UiCacheStage::Backdrop);
+    ReleaseDisplayFamily();
+    runStage(UiCacheStage::DisplayFamily);
+    runStage(UiCacheStage::PrivateFonts);
+    runStage(UiCacheStage::PinnedContent);
+}
+
+std::size_t RenderCacheSize() { return State().renders.size(); }
+
+std::vector<std::string> RenderCacheKeys() {
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : State().renders) keys.push_back(k);
+    return keys;
+}
+
+bool RenderCacheHas(const std::string& storedKey) { return State().renders.count(storedKey) != 0; }
+
+void ClearRenderCache() { State().renders.clear(); }
+
+std::size_t RowCacheSize() { return State().rows.size(); }
+
+bool RowCacheHas(const std::string& storedKey) { return State().rows.count(storedKey) != 0; }
+
+std::size_t FloatMemoSize() { return State().memo.size(); }
+
+}  // namespace lodestar

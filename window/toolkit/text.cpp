@@ -1,0 +1,340 @@
+#include "window/toolkit/text.h"
+
+#include <QFontMetricsF>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "window/toolkit/fonts.h"
+#include "window/toolkit/paint_recorder.h"
+#include "window/toolkit/painter.h"
+
+namespace lodestar {
+
+namespace {
+
+const QString kEllipsis = QString(QChar(0x2026));
+
+QFontMetricsF Metrics(const QFont& font) { return QFontMetricsF(font, TextReferenceDevice()); }
+
+struct LineSpan {
+    int start;
+    int length;
+};
+
+// Lines of text wrapped at width (words first, anywhere when a word is longer than the line).
+std::vector<LineSpan> WrapLines(const QString& text, const QFont& font, float width, bool wrap) {
+    std::vector<LineSpan> lines;
+    if (!wrap || width <= 0) {
+        // Hard line breaks still start new lines.
+        int start = 0;
+        for (int i = 0; i <= text.size(); ++i) {
+            if (i == text.size() || text[i] == u'\n') {
+                lines.push_back({start, i - start});
+                start = i + 1;
+            }
+        }
+        return lines;
+    }
+    QTextLayout layout(text, font, TextReferenceDevice());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        lines.push_back({line.textStart(), line.textLength()});
+    }
+    layout.endLayout();
+    return lines;
+}
+
+QString StripLineEnd(QString s) {
+    while (!s.isEmpty() && (s.back() == u' ' || s.back() == u'\n' || s.back() == u'\r')) s.chop(1);
+    return s;
+}
+
+// The rest of the text cut to width with an ellipsis, at a word or at a character.
+QString TrimToWidth(const QString& rest, const QFontMetricsF& fm, float width, Trimming trimming) {
+    const QString whole = StripLineEnd(rest);
+    if (fm.horizontalAdvance(whole) <= width || trimming == Trimming::None) return whole;
+    if (trimming == Trimming::Word) {
+        for (int k = int(whole.size()) - 1; k > 0; --k) {
+            if (whole[k] != u' ') continue;
+            const QString candidate = StripLineEnd(whole.left(k)) + kEllipsis;
+            if (fm.horizontalAdvance(candidate) <= width) return candidate;
+        }
+    }
+    return fm.elidedText(whole, Qt::ElideRight, width);
+}
+
+}  // namespace
+
+float MeasureTextWidth(const QString& text, const QFont& font) {
+    return float(Metrics(font).horizontalAdvance(text)) + 0.12f * FontEmSize(font);
+}
+
+float FontLineHeight(const QFont& font) { return float(Metrics(font).lineSpacing()); }
+
+float MeasureTextHeight(const QString& text, const QFont& font, float width) {
+    if (text.isEmpty()) return 0;
+    const auto lines = WrapLines(text, font, width, true);
+    return float(lines.size()) * FontLineHeight(font);
+}
+
+void DrawStringInRect(QPainter& p, const QString& text, const QFont& font, const QRectF& rect,
+                      Argb color, const StringLayout& layout) {
+    if (text.isEmpty()) return;
+    const QFontMetricsF fm = Metrics(font);
+    const float lineHeight = float(fm.lineSpacing());
+    const float width = float(rect.width());
+    const bool bounded = width > 0;
+    auto lines = WrapLines(text, font, width, !layout.noWrap && bounded);
+    // Only whole lines that fit the box are shown (at least one), the last one trimmed.
+    int visible = int(lines.size());
+    if (rect.height() > 0) {
+        const int fit = std::max(1, int(std::floor((rect.height() + 0.01) / lineHeight)));
+        visible = std::min(visible, fit);
+    }
+    std::vector<QString> shown;
+    for (int i = 0; i < visible; ++i) {
+        const auto& span = lines[size_t(i)];
+        const bool last = i == visible - 1;
+        QString line;
+        if (last && bounded && layout.trimming != Trimming::None) {
+            const QString rest =
+                layout.noWrap ? text.mid(span.start, span.length) : text.mid(span.start);
+            line = TrimToWidth(rest, fm, width, layout.trimming);
+        } else {
+            line = StripLineEnd(text.mid(span.start, span.length));
+        }
+        shown.push_back(line);
+    }
+    const float blockHeight = float(shown.size()) * lineHeight;
+    float top = float(rect.top());
+    // A box without width or height aligns on its edge as on a point: centred text is centred
+    // on it, far text ends at it.
+    const float boxWidth = std::max(width, 0.0f);
+    const float boxHeight = std::max(float(rect.height()), 0.0f);
+    if (layout.vAlign == AlignCenter) top += (boxHeight - blockHeight) / 2;
+    if (layout.vAlign == AlignFar) top += boxHeight - blockHeight;
+    {
+        StateGuard guard(p);
+        p.setFont(DeviceFont(p, font));
+        p.setPen(QPen(ToQColor(color)));
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const float advance = float(fm.horizontalAdvance(shown[i]));
+            float x = float(rect.left());
+            if (layout.hAlign == AlignCenter) x += (boxWidth - advance) / 2;
+            if (layout.hAlign == AlignFar) x += boxWidth - advance;
+            p.drawText(QPointF(x, top + float(i) * lineHeight + fm.ascent()), shown[i]);
+        }
+    }
+    if (IsRecording()) {
+        QStringList lines;
+        for (const QString& line : shown) lines << line;
+        RecordPaint({PaintOp::Text, QStringLiteral("String"), text, rect, color, FontEmSize(font),
+                     FontRequestedFamily(font), font.weight() >= QFont::Bold, lines.join(u'\n')});
+    }
+}
+
+void DrawStringAt(QPainter& p, const QString& text, const QFont& font, QPointF point, Argb color) {
+    if (text.isEmpty()) return;
+    const QFontMetricsF fm = Metrics(font);
+    {
+        StateGuard guard(p);
+        p.setFont(DeviceFont(p, font));
+        p.setPen(QPen(ToQColor(color)));
+        p.drawText(QPointF(point.x(), point.y() + fm.ascent()), text);
+    }
+    if (IsRecording()) {
+        RecordPaint({PaintOp::Text, QStringLiteral("String"), text,
+                     QRectF(point, QSizeF(fm.horizontalAdvance(text), fm.lineSpacing())), color,
+                     FontEmSize(font), FontRequestedFamily(font), font.weight() >= QFont::Bold,
+                     text});
+    }
+}
+
+float DrawWrappedText(QPainter& p, const QString& text, const QFont& font, float x, float y,
+                      float width, Argb color, int maxLines) {
+    float h = MeasureTextHeight(text, font, width);
+    if (maxLines != 0) h = std::min(float(maxLines) * FontLineHeight(font) + 1.0f, h);
+    if (h <= 0) return 0;
+    DrawStringInRect(p, text, font, QRectF(x, y, width, h + 2), color,
+                     {AlignNear, AlignNear, Trimming::Word, false});
+    return h;
+}
+
+void DrawTextInRect(QPainter& p, const QString& text, const QFont& font, const QRectF& rect,
+                    Argb color, int hAlign, int vAlign, bool wrap) {
+    DrawStringInRect(p, text, font, rect, color, {hAlign, vAlign, Trimming::Character, !wrap});
+}
+
+float DrawSpacedCaps(QPainter& p, const QString& text, const QFont& font, float x, float y,
+                     Argb color, float spacing) {
+    const QString up = UpperCaseUnits(text);
+    const QFontMetricsF fm = Metrics(font);
+    const float em = FontEmSize(font);
+    float cx = x;
+    {
+        StateGuard guard(p);
+        p.setFont(DeviceFont(p, font));
+        p.setPen(QPen(ToQColor(color)));
+        for (const QChar unit : up) {
+            if (unit == u' ') {
+                cx += 0.32f * em;
+            } else {
+                const QString one(unit);
+                p.drawText(QPointF(cx, y + fm.ascent()), one);
+                cx += float(fm.horizontalAdvance(one));
+            }
+            cx += spacing;
+        }
+    }
+    const float width = cx - x - spacing;
+    if (IsRecording() && !up.isEmpty()) {
+        RecordPaint({PaintOp::Text, QStringLiteral("SpacedCaps"), up,
+                     QRectF(x, y, width, fm.lineSpacing()), color, em, FontRequestedFamily(font),
+                     font.weight() >= QFont::Bold, up});
+    }
+    return width;
+}
+
+float DrawKicker(QPainter& p, const QString& text, float x, float y, Argb color) {
+    return DrawSpacedCaps(p, text, *TrebuchetFont(11.5f, true), x, y, color, 1.4f);
+}
+
+float DrawKickerSmall(QPainter& p, const QString& text, float x, float y, Argb color) {
+    return DrawSpacedCaps(p, text, *TrebuchetFont(11.0f, true), x, y, color, 1.1f);
+}
+
+QPainterPath DisplayTextPath(const QString& text, float em, const QRectF& layout, int hAlign,
+                             int vAlign, bool wrap) {
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    const DisplayFace* face = DisplayFamily();
+    if (!face || text.isEmpty() || em <= 0) return path;
+    const float width = float(layout.width());
+    std::vector<QString> lines;
+    for (const QString& paragraph : text.split(u'\n')) {
+        if (!wrap || width <= 0) {
+            lines.push_back(paragraph);
+            continue;
+        }
+        QString line;
+        for (const QString& word : paragraph.split(u' ')) {
+            const QString candidate = line.isEmpty() ? word : line + u' ' + word;
+            if (!line.isEmpty() && face->Advance(candidate, em) > width) {
+                lines.push_back(line);
+                line = word;
+            } else {
+                line = candidate;
+            }
+        }
+        lines.push_back(line);
+    }
+    const float lineSpacing = face->LineSpacing(em);
+    const float ascent = face->Ascent(em);
+    const float blockHeight = float(lines.size()) * lineSpacing;
+    float top = float(layout.top());
+    // A layout without width or height aligns on its edge as on a point.
+    const float boxWidth = std::max(width, 0.0f);
+    const float boxHeight = std::max(float(layout.height()), 0.0f);
+    if (vAlign == AlignCenter) top += (boxHeight - blockHeight) / 2;
+    if (vAlign == AlignFar) top += boxHeight - blockHeight;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const float advance = face->Advance(StripLineEnd(lines[i]), em);
+        float x = float(layout.left());
+        if (hAlign == AlignCenter) x += (boxWidth - advance) / 2;
+        if (hAlign == AlignFar) x += boxWidth - advance;
+        face->AddText(path, lines[i], em, QPointF(x, top + float(i) * lineSpacing + ascent));
+    }
+    return path;
+}
+
+namespace {
+
+QRectF PathBounds(const QPainterPath& path) {
+    return path.isEmpty() ? QRectF() : path.boundingRect();
+}
+
+void RecordDisplay(const QString& name, const QString& text, const QRectF& bounds, Argb color,
+                   float em) {
+    if (IsRecording()) {
+        RecordPaint({PaintOp::DisplayText, name, text, bounds, color, em, QStringLiteral("Display"),
+                     false, text});
+    }
+}
+
+}  // namespace
+
+QRectF DrawDisplayText(QPainter& p, const QString& text, float emSize, float x, float y,
+                       bool stamped, bool draw, float layoutWidth, int alignment) {
+    const QString up = UpperCaseUnits(text);
+    const QRectF layout =
+        layoutWidth > 0 ? QRectF(x, y, layoutWidth, 2 * emSize) : QRectF(x, y, 0, 0);
+    const QPainterPath path = DisplayTextPath(up, emSize, layout, alignment, AlignNear, false);
+    const QRectF bounds = PathBounds(path);
+    if (draw && bounds.width() > 0) {
+        StateGuard guard(p);
+        if (stamped) {
+            const float drop = std::max(0.035f * emSize, 1.0f);
+            p.fillPath(path.translated(0, drop), QBrush(ToQColor(0xBFFFFADE)));
+            p.fillPath(path, QBrush(ToQColor(Palette.Umber)));
+        } else {
+            p.strokePath(path, MakeRoundJoinPen(0x38FFD54A, 0.42f * emSize));
+            p.strokePath(path, MakeRoundJoinPen(Palette.Umber, std::max(0.17f * emSize, 2.5f)));
+            const QRectF g(bounds.x(), bounds.y() - 1, bounds.width() + 1, bounds.height() + 2);
+            p.fillPath(path,
+                       LinearGradientBrush(g, GradientDirection::TopToBottom,
+                                           {{0, 0xFFFFFAD6}, {0.5f, 0xFFFFDC6E}, {1, 0xFFE8A024}}));
+        }
+        RecordDisplay(stamped ? QStringLiteral("Stamped") : QStringLiteral("Gold"), up, bounds,
+                      stamped ? Palette.Umber : 0xFFFFDC6E, emSize);
+    }
+    return bounds;
+}
+
+float FitDisplayFontSize(QPainter&, const QString& text, float emSize, float maxWidth) {
+    const QString up = UpperCaseUnits(text);
+    while (emSize > 11 &&
+           PathBounds(DisplayTextPath(up, emSize, QRectF(), AlignNear, AlignNear, false)).width() >
+               maxWidth) {
+        emSize -= 1;
+    }
+    return emSize;
+}
+
+float DrawHeadline(QPainter& p, const QString& text, float emSize, float x, float y, float width,
+                   bool draw, float* outWidth) {
+    const QString up = UpperCaseUnits(text);
+    const QPainterPath path =
+        DisplayTextPath(up, emSize, QRectF(x, y, width, 2000), AlignNear, AlignNear, true);
+    const QRectF bounds = PathBounds(path);
+    if (outWidth) *outWidth = float(bounds.width());
+    if (bounds.height() <= 0) return 0;
+    if (draw) {
+        StateGuard guard(p);
+        p.strokePath(path, MakeRoundJoinPen(0x383DE9FF, 0.42f * emSize));
+        p.strokePath(path, MakeRoundJoinPen(Palette.Navy, std::max(0.17f * emSize, 2.5f)));
+        const QRectF g(bounds.x(), bounds.y() - 1, bounds.width() + 1, bounds.height() + 2);
+        p.fillPath(path, LinearGradientBrush(g, GradientDirection::TopToBottom,
+                                             {{0, 0xFFFFFFFF}, {1, 0xFF98E2FF}}));
+        RecordDisplay(QStringLiteral("Headline"), up, bounds, 0xFFFFFFFF, emSize);
+    }
+    return float(bounds.bottom()) - y + 0.18f * emSize;
+}
+
+QRectF PlaceDisplayText(QPainter& p, const QString& text, float emSize, float x, float y,
+                        bool gold) {
+    const QRectF m = DrawDisplayText(p, text, emSize, 0, 0, false, false, 0, AlignNear);
+    if (gold)
+        return DrawDisplayText(p, text, emSize, x, y - float(m.y()), false, true, 0, AlignNear);
+    DrawHeadline(p, text, emSize, x, y - float(m.y()), 2000, true);
+    return QRectF(m.x() + x, y, m.width(), m.height());
+}
+
+}  // namespace lodestar
