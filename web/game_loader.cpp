@@ -16,7 +16,6 @@
 #include "platform/process.h"
 #include "platform/x11_windows.h"
 #include "web/loader_painter.h"
-#include "window/animation.h"
 
 namespace checkout {
 namespace {
@@ -114,7 +113,7 @@ int RunGameLoaderWindow(QWidget* launcherWidget, std::uint32_t pid, int timeoutM
                 w->show();
                 w->raise();
                 w->activateWindow();
-                if (lodestar::AnimationsEnabled()) w->StartAnimation();
+                if (LoaderAnimationsEnabled()) w->StartAnimation();
                 loader = w;
                 loaderMade = true;
                 if (launcher && launcher->isVisible()) {

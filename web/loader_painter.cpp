@@ -7,9 +7,9 @@
 #include <cmath>
 #include <mutex>
 
-#include "window/animation.h"
-#include "window/fonts.h"
-#include "window/program_resources.h"
+#include <cstdlib>
+#include "window/toolkit/fonts.h"
+#include "window/toolkit/program_resources.h"
 
 namespace checkout {
 
@@ -17,6 +17,18 @@ std::uint64_t TickCount() {
     return std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
                              std::chrono::steady_clock::now().time_since_epoch())
                              .count());
+}
+
+namespace {
+bool (*g_animationsQuery)() = nullptr;
+}  // namespace
+
+void SetAnimationsQuery(bool (*query)()) { g_animationsQuery = query; }
+
+bool LoaderAnimationsEnabled() {
+    if (g_animationsQuery) return g_animationsQuery();
+    const char* env = std::getenv("TW_ANIMATIONS");
+    return !(env && env[0] == '0');
 }
 
 const QImage& LoadLoaderLogo() {
@@ -44,7 +56,7 @@ void PaintLoader(QPainter& target, const QRect& area, std::uint64_t start, const
                      QPainter::TextAntialiasing);
 
     double p = 1.0;
-    if (lodestar::AnimationsEnabled()) {
+    if (LoaderAnimationsEnabled()) {
         const double t = double((TickCount() - start) % 1600) / 1600.0;
         p = 0.5 - 0.5 * std::cos(2.0 * M_PI * t);
     }

@@ -20,6 +20,11 @@ void PaintLoader(QPainter& target, const QRect& area, std::uint64_t start, const
 // The logo (program resource "107"), read once per process; null when it cannot be read.
 const QImage& LoadLoaderLogo();
 
+// Whether the desktop wants animations (the launcher installs its own answer; without one,
+// TW_ANIMATIONS=0 turns them off and anything else leaves them on).
+bool LoaderAnimationsEnabled();
+void SetAnimationsQuery(bool (*query)());
+
 // Milliseconds of a monotonic clock.
 std::uint64_t TickCount();
 

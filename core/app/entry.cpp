@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/app/web_module.h"
 #include "core/app_state.h"
 #include "core/game_start.h"
 #include "core/handoff.h"
@@ -23,7 +24,6 @@
 #include "platform/game_spawn.h"
 #include "platform/gui/message_box.h"
 #include "platform/paths.h"
-#include "web/web_window.h"
 #include "window/main_window.h"
 #include "window/toolkit/render_cache.h"
 
@@ -96,7 +96,7 @@ void Shutdown() {
     if (app.contentThread.joinable()) app.contentThread.join();
     if (app.folderSizeThread.joinable()) app.folderSizeThread.join();
     lodestar::ReleaseUiCaches();
-    checkout::ShutdownWebView();
+    ShutdownWebModule();
 }
 
 }  // namespace
@@ -141,6 +141,9 @@ int LauncherMain(int argc, char** argv) {
             // marker row, which the command line and the watcher are spared.
             app.installedVersion = GetInstalledBuild(o.installDir);
             lodestar::InstallPages();
+            // Only the window shows web pages: the browser engine is loaded here and nowhere
+            // else. Without it, web addresses open in the browser.
+            LoadWebModule();
             exitCode = lodestar::RunLauncherWindow();
         }
         if (app.restartAtExit) exitCode = RestartInstalledLauncher();

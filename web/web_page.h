@@ -1,0 +1,31 @@
+// The page of every web view: its navigations go to the window's policy, its console messages
+// go nowhere (a page's scripts may print what they hold), and certificate errors are never
+// accepted.
+#pragma once
+
+#include <QWebEnginePage>
+#include <functional>
+
+class QWebEngineProfile;
+
+namespace checkout {
+
+class WebPage : public QWebEnginePage {
+  public:
+    WebPage(QWebEngineProfile* profile, QObject* parent);
+    // Decides each navigation: (address, type, main frame) -> allowed. Unset: allowed.
+    std::function<bool(const QUrl&, NavigationType, bool)> onNavigation;
+
+  protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
+                                  const QString&) override {}
+};
+
+// Downloads of the profile are cancelled; called once for every profile made.
+void ConfigureProfile(QWebEngineProfile* profile);
+
+// Closes every open web window (their outcome callbacks run as for any close).
+void CloseAllWebWindows();
+
+}  // namespace checkout
