@@ -13,8 +13,17 @@
 
 namespace checkout {
 
+#ifdef TW_TEST_HOOKS
+namespace {
+std::uint64_t g_tickOffset = 0;
+}
+void AdvanceTickCountForTests(std::uint64_t ms) { g_tickOffset += ms; }
+#else
+constexpr std::uint64_t g_tickOffset = 0;
+#endif
+
 std::uint64_t TickCount() {
-    return std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+    return g_tickOffset + std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
                              std::chrono::steady_clock::now().time_since_epoch())
                              .count());
 }

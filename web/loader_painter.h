@@ -27,5 +27,9 @@ void SetAnimationsQuery(bool (*query)());
 
 // Milliseconds of a monotonic clock.
 std::uint64_t TickCount();
+#ifdef TW_TEST_HOOKS
+// Moves TickCount forward (tests of time limits that must not wait them out).
+void AdvanceTickCountForTests(std::uint64_t ms);
+#endif
 
 }  // namespace checkout

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
+#include <QWebEngineView>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "web/json_field.h"
 #include "web/sign_in_text.h"
 #include "web/web_environment.h"
+#include "web/web_page.h"
 
 namespace checkout {
 namespace {
@@ -105,6 +107,7 @@ struct SignOutState {
     bool running = false;
     int count = 0;
     QPointer<QWebEngineProfile> profile;
+    QPointer<QWebEngineView> controller;  // hidden; its page brings the profile's store up
     std::vector<QMetaObject::Connection> connections;
 };
 
@@ -119,6 +122,8 @@ void FinishSignOut() {
         for (auto& c : s.connections) QObject::disconnect(c);
         s.connections.clear();
         s.profile = nullptr;
+        if (s.controller) delete s.controller.data();
+        s.controller = nullptr;
         auto done = std::move(s.pending);
         s.pending = nullptr;
         s.running = false;
@@ -129,6 +134,7 @@ void FinishSignOut() {
 // A cookie of one of the site's two hosts, whatever its path: a host-only cookie of either
 // host or a domain cookie set for either.
 bool IsSiteCookie(const QNetworkCookie& c) {
+    if (c.name() == "tw-signout-barrier") return false;
     QString domain = c.domain().toLower();
     if (domain.startsWith(QLatin1Char('.'))) domain.remove(0, 1);
     const QString site = QString::fromUtf8(twbuild::kSiteHost).toLower();
@@ -140,7 +146,7 @@ bool IsSiteCookie(const QNetworkCookie& c) {
 void AfterStoreBarrier(QWebEngineCookieStore* store, std::function<void()> then) {
     static int serial = 0;
     QNetworkCookie marker(QByteArray("tw-signout-barrier"), QByteArray::number(++serial));
-    marker.setDomain(QStringLiteral("tw-barrier.invalid"));
+    marker.setDomain(QString::fromUtf8(twbuild::kSiteHost));
     marker.setPath(QStringLiteral("/"));
     marker.setExpirationDate(QDateTime::currentDateTimeUtc().addSecs(60));
     const QByteArray value = marker.value();
@@ -152,25 +158,23 @@ void AfterStoreBarrier(QWebEngineCookieStore* store, std::function<void()> then)
         store->deleteCookie(marker);
         then();
     });
-    store->setCookie(marker);
+    store->setCookie(marker, QUrl(QStringLiteral("https://") + QString::fromUtf8(twbuild::kSiteHost) +
+                                  QStringLiteral("/")));
 }
 
 void DeleteSiteCookies(QWebEngineProfile* profile) {
     QWebEngineCookieStore* store = profile->cookieStore();
-    auto found = std::make_shared<std::vector<QNetworkCookie>>();
-    SignOutState& s = Out();
-    s.connections.push_back(QObject::connect(store, &QWebEngineCookieStore::cookieAdded, store,
-                                             [found](const QNetworkCookie& c) {
-                                                 if (IsSiteCookie(c)) found->push_back(c);
-                                             }));
-    store->loadAllCookies();
-    AfterStoreBarrier(store, [store, found] {
-        SignOutState& st = Out();
-        for (auto& c : st.connections) QObject::disconnect(c);
-        st.connections.clear();
+    QPointer<QWebEngineProfile> p(profile);
+    // Every cookie of the two hosts, whatever its path: asking the store for the cookies a
+    // request to each origin would carry misses those of narrower paths.
+    AfterStoreBarrier(store, [store, p] {
+        auto found = std::make_shared<std::vector<QNetworkCookie>>();
+        for (const QNetworkCookie& c : KnownCookies(p)) {
+            if (IsSiteCookie(c)) found->push_back(c);
+        }
         if (found->empty()) return FinishSignOut();
         auto removed = std::make_shared<std::vector<QNetworkCookie>>();
-        st.connections.push_back(QObject::connect(
+        Out().connections.push_back(QObject::connect(
             store, &QWebEngineCookieStore::cookieRemoved, store,
             [removed](const QNetworkCookie& c) { removed->push_back(c); }));
         for (const QNetworkCookie& c : *found) store->deleteCookie(c);
@@ -222,7 +226,22 @@ void web::SignOutWeb(QWidget* owner, const QString& gameUserFile, std::function<
                                        return FinishSignOut();
                                    }
                                    Out().profile = profile;
-                                   DeleteSiteCookies(profile);
+                                   QPointer<QWebEngineProfile> p(profile);
+                                   CreateController(profile, o, [p](QWebEngineView* view) {
+                                       if (!view || !p) {
+                                           Out().count = -1;
+                                           return FinishSignOut();
+                                       }
+                                       view->hide();
+                                       Out().controller = view;
+                                       // The profile's cookie store answers once a page of
+                                       // it has started.
+                                       QObject::connect(view->page(), &QWebEnginePage::loadFinished,
+                                                        view, [p](bool) {
+                                                            if (p) DeleteSiteCookies(p);
+                                                        }, Qt::SingleShotConnection);
+                                       view->page()->setUrl(QUrl(QStringLiteral("about:blank")));
+                                   });
                                });
     if (!started) {
         s.count = -1;

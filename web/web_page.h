@@ -3,6 +3,8 @@
 // accepted.
 #pragma once
 
+#include <QList>
+#include <QNetworkCookie>
 #include <QWebEnginePage>
 #include <functional>
 
@@ -22,8 +24,12 @@ class WebPage : public QWebEnginePage {
                                   const QString&) override {}
 };
 
-// Downloads of the profile are cancelled; called once for every profile made.
+// Downloads of the profile are cancelled, and its cookies are followed from the start (the
+// store tells of each change, not of what it holds); called once for every profile made.
 void ConfigureProfile(QWebEngineProfile* profile);
+
+// The cookies the profile's store holds as far as it has told.
+QList<QNetworkCookie> KnownCookies(QWebEngineProfile* profile);
 
 // Closes every open web window (their outcome callbacks run as for any close).
 void CloseAllWebWindows();

@@ -67,6 +67,7 @@ struct Window {
     QPointer<QWebEngineView> controller;
     QPointer<QWidget> owner;
     int timer1 = 0, timer2 = 0, timer3 = 0;
+    std::uint64_t lastUserInput = 0;  // the player's last click or key in this window
 
     bool alive() const { return !closed && !hwnd.isNull(); }
     WebPage* page() const {
@@ -113,6 +114,33 @@ class WebWindowWidget : public QWidget {
   private:
     WindowRef window_;
 };
+
+// The engine does not say whether the player started a navigation; the player's own input on
+// the page just before a link navigation does (a page's activation lasts 5 s, as the engine's
+// own does). A page's script navigating on its own, after a timer say, comes with no input.
+class InputWatch : public QObject {
+  public:
+    bool eventFilter(QObject* target, QEvent* e) override {
+        const QEvent::Type t = e->type();
+        if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease ||
+            t == QEvent::KeyPress) {
+            if (auto* widget = qobject_cast<QWidget*>(target)) {
+                if (auto* web = dynamic_cast<WebWindowWidget*>(widget->window())) {
+                    if (web->window()) web->window()->lastUserInput = TickCount();
+                }
+            }
+        }
+        return false;
+    }
+};
+
+void WatchInput() {
+    static InputWatch* watch = nullptr;
+    if (!watch && QCoreApplication::instance()) {
+        watch = new InputWatch;
+        QCoreApplication::instance()->installEventFilter(watch);
+    }
+}
 
 void PostClose(const WindowRef& w) {
     if (!w->alive()) return;
@@ -292,7 +320,9 @@ bool OnNavigationStarting(const WindowRef& w, const QUrl& target, QWebEnginePage
     if (parsed && IsSiteHost(host) && IsBackToStartPath(path)) {
         // A link the player clicked goes to the browser; a script or a redirect that sends the
         // window to the site's front page brings it back to where it started, a few times.
-        const bool userInitiated = type == QWebEnginePage::NavigationTypeLinkClicked;
+        const bool userInitiated = (type == QWebEnginePage::NavigationTypeLinkClicked ||
+                                    type == QWebEnginePage::NavigationTypeFormSubmitted) &&
+                                   w->lastUserInput != 0 && TickCount() - w->lastUserInput < 5000;
         const bool redirect = type == QWebEnginePage::NavigationTypeRedirect;
         if ((!userInitiated || redirect) && !w->isChild && w->alive() && w->backHops < 3) {
             ++w->backHops;
@@ -459,6 +489,10 @@ void AttachPage(const WindowRef& w, WebPage* page) {
     QObject::connect(page, &QWebEnginePage::windowCloseRequested, page, [weak] {
         if (WindowRef s = weak.lock()) PostClose(s);
     });
+    // Input belongs to the page it was given to: a new page starts without any.
+    QObject::connect(page, &QWebEnginePage::loadStarted, page, [weak] {
+        if (WindowRef s = weak.lock()) s->lastUserInput = 0;
+    });
     QObject::connect(page, &QWebEnginePage::loadFinished, page, [weak](bool ok) {
         if (WindowRef s = weak.lock()) OnNavigationCompleted(s, ok);
     });
@@ -533,6 +567,7 @@ void OnWindowEnvironmentReady(const WindowRef& w, QWebEngineProfile* profile) {
 }
 
 WindowRef CreateCheckoutWindow(QWidget* owner, const QRect& outer, bool activate, bool isChild) {
+    WatchInput();
     auto w = std::make_shared<Window>();
     auto* widget = new WebWindowWidget(owner, w);
     w->hwnd = widget;
@@ -605,8 +640,16 @@ int HintStripHeight(QWidget* window) {
     return MulDiv(56, window ? window->logicalDpiX() : 96, 96);
 }
 
+namespace {
+std::deque<std::uint64_t> g_externalOpens;
+}
+
+#ifdef TW_TEST_HOOKS
+void ResetExternalOpensForTests() { g_externalOpens.clear(); }
+#endif
+
 bool AllowExternalOpen() {
-    static std::deque<std::uint64_t> opens;
+    std::deque<std::uint64_t>& opens = g_externalOpens;
     const std::uint64_t now = TickCount();
     while (!opens.empty() && now - opens.front() >= 60000) opens.pop_front();
     if (!opens.empty() && now - opens.back() < 2000) return false;

@@ -39,6 +39,10 @@ void RequestGameTicket(QWidget* owner,
 // Whether the external browser may open one more address now (at most 5 a minute, 2 s apart);
 // records the open when it may.
 bool AllowExternalOpen();
+#ifdef TW_TEST_HOOKS
+// Forgets the recent external opens.
+void ResetExternalOpensForTests();
+#endif
 // Opens an http or https address in the browser within the rate limit; drops anything else.
 void OpenExternalLink(const QString& url);
 
