@@ -15,6 +15,9 @@ set(TW_OTHER_SIGNIN_DOMAINS "discord.com;discordapp.com;facebook.com;twitter.com
 set(TW_SIGNIN_HOST "${TW_SITE_HOST}" CACHE STRING "Host name of the sign-in pages")
 set(TW_UPDATE_URL "https://${TW_SITE_HOST}/play/desktop/" CACHE STRING "Default update address")
 set(TW_CRASH_REPORT_URL "https://${TW_SITE_HOST}/api/crash-report" CACHE STRING "Crash-report address")
+set(TW_DRIVER_URL_NVIDIA "https://www.nvidia.com/Download/index.aspx" CACHE STRING "NVIDIA driver page")
+set(TW_DRIVER_URL_AMD "https://www.amd.com/en/support" CACHE STRING "AMD driver page")
+set(TW_DRIVER_URL_INTEL "https://www.intel.com/content/www/us/en/download-center/home.html" CACHE STRING "Intel driver page")
 set(TW_BUILD_TAG "B312" CACHE STRING "Build tag of the launcher")
 
 file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/generated)

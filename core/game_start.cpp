@@ -107,7 +107,8 @@ std::vector<std::string> BuildGameEnvironment(const Ticket& ticket) {
 
 std::string StartGame(const LauncherOptions& o, bool withTicket) {
     AppState& app = App();
-    if (IsInstallerBusy()) {
+    // The folder's own lock file is seen by launchers of other sessions too.
+    if (IsInstallerBusy() || IsInstallFolderLocked(o.installDir)) {
         return "Tamblewick is being installed or updated by another launcher. Try again when it "
                "finishes.";
     }

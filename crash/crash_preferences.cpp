@@ -28,8 +28,22 @@ bool HasDx12Crashes(const std::filesystem::path& installFolder) {
     return ReadCrashCount(installFolder) > 0;
 }
 
+CrashReportPreference ReadCrashReportPreference(const std::filesystem::path& installFolder) {
+    const std::string text = ReadFileTail(installFolder / ".tw-launcher-crash-reports", 16);
+    if (text.rfind("never", 0) == 0) return CrashReportPreference::Never;
+    if (text.rfind("always", 0) == 0) return CrashReportPreference::Always;
+    return CrashReportPreference::Ask;
+}
+
+void WriteCrashReportPreference(const std::filesystem::path& installFolder,
+                                CrashReportPreference preference) {
+    if (preference == CrashReportPreference::Ask) return;
+    WriteWholeFile(installFolder / ".tw-launcher-crash-reports",
+                   preference == CrashReportPreference::Never ? "never\n" : "always\n");
+}
+
 bool IsCrashReportingNever(const std::filesystem::path& installFolder) {
-    return ReadFileTail(installFolder / ".tw-launcher-crash-reports", 16).rfind("never", 0) == 0;
+    return ReadCrashReportPreference(installFolder) == CrashReportPreference::Never;
 }
 
 }  // namespace twlauncher

@@ -13,6 +13,16 @@ std::int32_t ReadCrashCount(const std::filesystem::path& installFolder);
 // True when the crash count is above 0: the next DirectX 12 start gets "TW_DRED".
 bool HasDx12Crashes(const std::filesystem::path& installFolder);
 
+// Ask after each crash, never ask (and start no watcher), or always send without asking.
+enum class CrashReportPreference { Ask, Never, Always };
+
+// ".tw-launcher-crash-reports": its last 16 bytes starting "never" or "always", else Ask.
+CrashReportPreference ReadCrashReportPreference(const std::filesystem::path& installFolder);
+
+// Writes "never" or "always" and a line feed (Ask writes nothing).
+void WriteCrashReportPreference(const std::filesystem::path& installFolder,
+                                CrashReportPreference preference);
+
 // True when the player chose never to send crash reports (no watcher is started then).
 bool IsCrashReportingNever(const std::filesystem::path& installFolder);
 

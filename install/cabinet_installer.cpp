@@ -95,6 +95,7 @@ void InstallFromPayload(const fs::path& installFolderIn, const ProgressCallback&
     const PayloadView payload = LoadResourceBytes(kPayloadResource);
 
     twplatform::NamedLock lock = AcquireInstallerLock();
+    twplatform::NamedLock folderLock;  // taken once the folder exists; outlives the staging
     StagingGuard staging;
 
     const std::size_t folderUnits = twplatform::Utf8ToUtf16(folder.string()).size();
@@ -113,6 +114,7 @@ void InstallFromPayload(const fs::path& installFolderIn, const ProgressCallback&
     if (twplatform::CreateDirectories(folder) != 0 || !IsPlainDirectory(folder))
         ThrowRuntimeError("Cannot create install folder.");
     EnsureNoLinks(folder);
+    folderLock = LockInstallFolder(folder);
     const std::optional<std::uint64_t> freeBytes = twplatform::FreeDiskSpace(folder);
     if (!freeBytes) ThrowRuntimeError("Cannot check available disk space.");
 

@@ -1,5 +1,7 @@
 #include "install/download_client.h"
 
+#include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "platform/http_transport.h"
@@ -120,8 +122,29 @@ void OpenUpdateSession(UpdateSession& session, std::string_view baseAddress,
     session.https = https;
 }
 
-void HttpGet(UpdateSession& session, std::string_view name, bool metadata,
-             const std::atomic<bool>* cancel, const BodySink& sink) {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A metadata document must arrive whole within a time that fits its size ceiling: a server
+// that trickles stays above the idle rule and would otherwise hold the run for as long as the
+// ceiling allows (months, for a manifest at 2 bytes a second). One minute, plus the ceiling
+// at 32 KiB a second: 60 s for a signature, 62 s for the channel and the content index,
+// about 18 minutes for a manifest or a content document of 32 MiB.
+Clock::duration MetadataDeadline(std::uint64_t limit) {
+    std::chrono::milliseconds deadline{60000 + limit / 32768 * 1000};
+#ifdef TW_TEST_HOOKS
+    // Tests shorten it so a trickling server can be shown to give up.
+    if (const char* value = std::getenv("TW_TEST_METADATA_DEADLINE_MS")) {
+        deadline = std::chrono::milliseconds(std::strtoll(value, nullptr, 10));
+    }
+#endif
+    return deadline;
+}
+
+void HttpGetUntil(UpdateSession& session, std::string_view name, bool metadata,
+                  const std::atomic<bool>* cancel, const BodySink& sink,
+                  std::optional<Clock::time_point> deadline) {
     for (char c : name) {
         if (!IsSafeNameByte(c)) ThrowRuntimeError("The update server listed an unsafe file name.");
     }
@@ -153,6 +176,14 @@ void HttpGet(UpdateSession& session, std::string_view name, bool metadata,
     handlers.onPoll = [&] {
         if (Raised(cancel)) ThrowRuntimeError("Update cancelled.");
     };
+    if (deadline) {
+        handlers.onTick = [&] {
+            if (Clock::now() >= *deadline) {
+                ThrowRuntimeError("The update server took too long to send " + nameText +
+                                  ". Try again later.");
+            }
+        };
+    }
 
     const twplatform::HttpOutcome outcome = session.transport->Perform(request, handlers);
     if (outcome.setupFailed)
@@ -167,6 +198,13 @@ void HttpGet(UpdateSession& session, std::string_view name, bool metadata,
         ThrowWinHttpError("The update server sent an invalid reply",
                           twplatform::kWinHttpInvalidServerResponse);
     }
+}
+
+}  // namespace
+
+void HttpGet(UpdateSession& session, std::string_view name, bool metadata,
+             const std::atomic<bool>* cancel, const BodySink& sink) {
+    HttpGetUntil(session, name, metadata, cancel, sink, std::nullopt);
 }
 
 void RetryTransient(const std::atomic<bool>* cancel, const std::function<void()>& attempt) {
@@ -189,15 +227,20 @@ void RetryTransient(const std::atomic<bool>* cancel, const std::function<void()>
 std::string DownloadToMemory(UpdateSession& session, std::string_view name, std::uint64_t limit,
                              const std::atomic<bool>* cancel) {
     std::string body;
+    // One deadline for every try: retries must not multiply it.
+    const Clock::time_point deadline = Clock::now() + MetadataDeadline(limit);
     RetryTransient(cancel, [&] {
         body.clear();
-        HttpGet(session, name, true, cancel, [&](const char* data, std::size_t size) {
-            if (limit - body.size() < size) {
-                ThrowRuntimeError("An update file is larger than expected: " + std::string(name) +
-                                  ".");
-            }
-            body.append(data, size);
-        });
+        HttpGetUntil(
+            session, name, true, cancel,
+            [&](const char* data, std::size_t size) {
+                if (limit - body.size() < size) {
+                    ThrowRuntimeError(
+                        "An update file is larger than expected: " + std::string(name) + ".");
+                }
+                body.append(data, size);
+            },
+            deadline);
     });
     return body;
 }

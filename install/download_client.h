@@ -105,7 +105,9 @@ void HttpGet(UpdateSession& session, std::string_view name, bool metadata,
 // cancel before each slice, and tries again; at most 6 tries. Other errors pass at once.
 void RetryTransient(const std::atomic<bool>* cancel, const std::function<void()>& attempt);
 
-// Fetches a metadata document of at most limit bytes (after decoding), retried.
+// Fetches a metadata document of at most limit bytes (after decoding), retried. The whole
+// fetch, every try included, must end within a minute plus the limit at 32 KiB a second, else
+// throws "The update server took too long to send " + name + ". Try again later.".
 std::string DownloadToMemory(UpdateSession& session, std::string_view name, std::uint64_t limit,
                              const std::atomic<bool>* cancel);
 

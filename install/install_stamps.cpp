@@ -98,7 +98,8 @@ void WriteStamps(const std::filesystem::path& installFolder,
         text.append(std::to_string(lastWrite)).append("\t").append(s.path).append("\n");
     }
     std::filesystem::path stamps = installFolder / kStampsName;
-    EnsureNoLinks(stamps);
+    // A link planted under the name is replaced by the move, never followed.
+    EnsureNoLinks(installFolder);
     std::filesystem::path temp = installFolder / kStampsTempName;
     {
         int error = 0;
@@ -116,9 +117,10 @@ void WriteStamps(const std::filesystem::path& installFolder,
 }
 
 void DeleteStamps(const std::filesystem::path& installFolder) {
-    std::filesystem::path stamps = installFolder / kStampsName;
-    EnsureNoLinks(stamps);
-    twplatform::RemoveFile(stamps);
+    // The folders above are tested; the name itself is removed whatever it is, so a link
+    // planted as the stamps file goes (never followed) instead of stopping every update.
+    EnsureNoLinks(installFolder);
+    twplatform::RemoveFile(installFolder / kStampsName);
 }
 
 bool StampMatchesFile(const StampMap& stamps, std::string_view path,

@@ -54,7 +54,8 @@ StampMap ReadStamps(const std::filesystem::path& installFolder, std::string_view
 void WriteStamps(const std::filesystem::path& installFolder,
                  const std::vector<StampSource>& sources);
 
-// Deletes the stamps file; a failed deletion is ignored, a link-check text passes on.
+// Deletes the stamps file, or a link planted in its place; a failed deletion is ignored, a
+// link-check text of the install folder passes on.
 void DeleteStamps(const std::filesystem::path& installFolder);
 
 // True when path has a stamp with this exact SHA-256 and fullPath is a plain file whose

@@ -1,6 +1,7 @@
 #include "install/installer_lock.h"
 
 #include <string>
+#include <utility>
 
 #include "install/folder_rules.h"
 #include "install/install_error.h"
@@ -25,11 +26,12 @@ constexpr std::string_view kGameExecutables[] = {
 
 }  // namespace
 
-twplatform::NamedLock AcquireInstallerLock() {
-    twplatform::NamedLock lock;
-    switch (twplatform::TryAcquireNamedLock(twplatform::kInstallerLockName, lock)) {
+namespace {
+
+twplatform::NamedLock OwnedOrThrow(twplatform::LockAttempt attempt, twplatform::NamedLock& lock) {
+    switch (attempt) {
         case twplatform::LockAttempt::Acquired:
-            return lock;
+            return std::move(lock);
         case twplatform::LockAttempt::Failed:
             ThrowRuntimeError("Cannot lock the installer.");
         case twplatform::LockAttempt::HeldByOther:
@@ -38,7 +40,24 @@ twplatform::NamedLock AcquireInstallerLock() {
     ThrowRuntimeError("Another Tamblewick installation or update is running.");
 }
 
+}  // namespace
+
+twplatform::NamedLock AcquireInstallerLock() {
+    twplatform::NamedLock lock;
+    return OwnedOrThrow(twplatform::TryAcquireNamedLock(twplatform::kInstallerLockName, lock),
+                        lock);
+}
+
 void ReleaseInstallerLock(twplatform::NamedLock& lock) { lock.Release(); }
+
+twplatform::NamedLock LockInstallFolder(const fs::path& installFolder, std::string_view fileName) {
+    twplatform::NamedLock lock;
+    return OwnedOrThrow(twplatform::TryAcquireLockFile(installFolder / fileName, lock), lock);
+}
+
+bool IsInstallFolderLocked(const fs::path& installFolder, std::string_view fileName) {
+    return twplatform::IsLockFileHeld(installFolder / fileName);
+}
 
 bool IsInstallerBusy() { return twplatform::IsNamedLockHeld(twplatform::kInstallerLockName); }
 

@@ -18,6 +18,20 @@ twplatform::NamedLock AcquireInstallerLock();
 // Gives the lock up now.
 void ReleaseInstallerLock(twplatform::NamedLock& lock);
 
+// The installer lock's file in the install folder itself. The named lock lives in the user's
+// runtime folder, which another session, a service or a "sudo" run does not share; every
+// launcher of the folder sees this one.
+inline constexpr std::string_view kInstallerLockFileName = ".tw-installer.lock";
+
+// Takes the lock file fileName in installFolder (which must exist) without waiting, with the
+// texts of AcquireInstallerLock. Taken after the named lock and held as long.
+twplatform::NamedLock LockInstallFolder(const std::filesystem::path& installFolder,
+                                        std::string_view fileName = kInstallerLockFileName);
+
+// True when another holder has the lock file fileName of installFolder right now.
+bool IsInstallFolderLocked(const std::filesystem::path& installFolder,
+                           std::string_view fileName = kInstallerLockFileName);
+
 // True when another holder has the installer lock right now. Never keeps it.
 bool IsInstallerBusy();
 

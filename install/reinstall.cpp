@@ -91,6 +91,34 @@ bool CollectFiles(const fs::path& root, const fs::path& rel, std::vector<fs::pat
     return true;
 }
 
+bool IsListedGamePath(std::string_view folded) {
+    return folded.size() >= 15 &&
+           folded.compare(0, kGameFolderPrefix.size(), kGameFolderPrefix) == 0;
+}
+
+// Every listed game file is moved back by its listed path: a link anywhere on such a path (a
+// folder of the game linked elsewhere) would move a file from outside into the game and let
+// the update overwrite it. Refused as the update refuses it, before anything moves.
+void EnsureListedGamePathsHaveNoLinks(const fs::path& folder, const InstallManifest& marker) {
+    twplatform::ListedPathResolver resolver(folder);
+    LinkTester links;
+    for (const auto& [folded, row] : marker.files) {
+        if (!IsListedGamePath(folded)) continue;
+        twplatform::PathAttributes attributes;
+        links.Test(resolver.Resolve(row.path), attributes);
+    }
+}
+
+bool HasNoLinks(const fs::path& path, LinkTester& links) {
+    try {
+        twplatform::PathAttributes attributes;
+        links.Test(path, attributes);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 bool RecoverHoldingLock(const fs::path& installFolder) {
     try {
         const fs::path folder = NormalizeInstallFolder(installFolder);
@@ -191,13 +219,26 @@ void WriteReinstallState(const fs::path& installFolder, std::string_view text) {
 
 bool RecoverInterruptedReinstall(const fs::path& installFolder) {
     try {
+        const fs::path folder = NormalizeInstallFolder(installFolder);
+        // Nothing to settle: no lock file is made in a folder that never saw a reinstall.
+        if (!Exists(folder / kReinstallOldName) && !Exists(folder / kReinstallStateName)) {
+            return false;
+        }
         twplatform::NamedLock installer;
         if (twplatform::TryAcquireNamedLock(twplatform::kInstallerLockName, installer) !=
             twplatform::LockAttempt::Acquired) {
             return false;  // another launcher is installing, updating or reinstalling
         }
-        if (twplatform::IsNamedLockHeld(kReinstallLockName)) return false;
-        return RecoverHoldingLock(installFolder);
+        twplatform::NamedLock installerFolder;
+        if (twplatform::TryAcquireLockFile(folder / kInstallerLockFileName, installerFolder) !=
+            twplatform::LockAttempt::Acquired) {
+            return false;  // the same, seen through the folder (another session or user)
+        }
+        if (twplatform::IsNamedLockHeld(kReinstallLockName) ||
+            IsInstallFolderLocked(folder, kReinstallLockFileName)) {
+            return false;
+        }
+        return RecoverHoldingLock(folder);
     } catch (const std::exception&) {
         return false;
     }
@@ -215,6 +256,7 @@ void ReinstallGame(ReinstallResult& out, const fs::path& installFolder,
     Report(progress, 0, "Preparing a fresh installation...");
 
     twplatform::NamedLock installer = AcquireInstallerLock();
+    twplatform::NamedLock installerFolder = LockInstallFolder(folder);
     twplatform::NamedLock reinstall;
     switch (twplatform::TryAcquireNamedLock(kReinstallLockName, reinstall)) {
         case twplatform::LockAttempt::Acquired:
@@ -224,6 +266,7 @@ void ReinstallGame(ReinstallResult& out, const fs::path& installFolder,
         case twplatform::LockAttempt::Failed:
             Fail("Cannot lock the installer.");
     }
+    twplatform::NamedLock reinstallFolder = LockInstallFolder(folder, kReinstallLockFileName);
     EnsureGameNotRunning(folder);
     RecoverHoldingLock(folder);
 
@@ -236,6 +279,7 @@ void ReinstallGame(ReinstallResult& out, const fs::path& installFolder,
     const fs::path freshGame = folder / kGameFolderName;
     EnsureNoLinks(game);
     EnsureNoLinks(oldRoot);
+    EnsureListedGamePathsHaveNoLinks(folder, marker);
     twplatform::CreateDirectories(oldRoot);
     WriteReinstallState(folder, "started");
     KillPoint("reinstall-started");
@@ -248,15 +292,16 @@ void ReinstallGame(ReinstallResult& out, const fs::path& installFolder,
         KillPoint("reinstall-moved-aside");
         Report(progress, 1, "Keeping your settings and screenshots...");
         CreateInstallFolder(freshGame);
+        LinkTester oldLinks;
+        LinkTester freshLinks;
         for (const auto& [folded, row] : marker.files) {
-            if (folded.size() < 15 ||
-                folded.compare(0, kGameFolderPrefix.size(), kGameFolderPrefix) != 0 ||
-                IsVolatilePath(folded)) {
-                continue;
-            }
+            if (!IsListedGamePath(folded) || IsVolatilePath(folded)) continue;
             const fs::path oldCopy = twplatform::ResolveListedPath(oldRoot, row.path);
             if (!Exists(oldCopy)) continue;
-            if (MoveFileCreatingFolders(oldCopy, twplatform::ResolveListedPath(folder, row.path))) {
+            const fs::path destination = twplatform::ResolveListedPath(folder, row.path);
+            // Tested before, but a link planted since must still not carry a file across.
+            if (!HasNoLinks(oldCopy, oldLinks) || !HasNoLinks(destination, freshLinks)) continue;
+            if (MoveFileCreatingFolders(oldCopy, destination)) {
                 ++out.recheckedFiles;
                 KillPoint("reinstall-file-back");
             }
@@ -287,6 +332,7 @@ void ReinstallGame(ReinstallResult& out, const fs::path& installFolder,
     DeleteStamps(folder);
     // The update takes the installer lock itself; the reinstall lock stays held, so no other
     // launcher's recovery can step in between.
+    installerFolder.Release();
     ReleaseInstallerLock(installer);
 
     try {

@@ -28,6 +28,8 @@ inline constexpr std::string_view kReinstallStateName = ".tw-reinstall-state";
 // Held by a reinstall from its start to its end, the update included, so that the recovery of
 // another launcher never mistakes a reinstall in progress for an interrupted one.
 inline constexpr std::string_view kReinstallLockName = "Local\\TamblewickLodestarReinstall";
+// The same lock as a file in the install folder, seen by launchers of other sessions and users.
+inline constexpr std::string_view kReinstallLockFileName = ".tw-reinstall.lock";
 
 struct ReinstallResult {
     UpdateResult update;               // the update run's result
@@ -48,8 +50,9 @@ void ReinstallGame(ReinstallResult& out, const std::filesystem::path& installFol
 
 // Settles what a cut-off reinstall left: with the state "done" only the old root is removed,
 // otherwise the old game files the game folder lacks are moved back first. Runs under the
-// installer lock and does nothing (false) while another launcher holds it or a reinstall is
-// running. True when a leftover old root was found and handled. Never throws.
+// installer lock and its lock file in the folder, and does nothing (false) while another
+// launcher holds either or a reinstall is running (its named lock or its lock file). True when
+// a leftover old root was found and handled. Never throws.
 bool RecoverInterruptedReinstall(const std::filesystem::path& installFolder);
 
 // Creates the parents of to, then moves from to to with write-through, never replacing a file

@@ -40,6 +40,8 @@ using AddonChoice = std::int32_t;
 // progress and plan may be empty; cancel may be null (never cancelled). fullCheck hashes every
 // present file and never answers up to date. Returns normally when the launcher was updated,
 // the game is up to date or the update was installed; throws the sentence to show otherwise.
+// Holds the installer lock and the install folder's lock file (the folder is created first)
+// for the whole run.
 void RunUpdate(UpdateResult& result, const std::filesystem::path& installFolder,
                const std::string& baseAddress, const ProgressCallback& progress,
                const std::atomic<bool>* cancel, bool fullCheck, AddonChoice stonemark,
@@ -110,6 +112,14 @@ std::vector<std::string> CompareInstalledFiles(UpdateRun& run);
 
 // Downloads, stages, places and finishes; reports 100 at its end.
 void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths);
+
+// The installed serial, written into the staging folder before the marker is removed and gone
+// with the staging folder once the new marker is written: a run cut in between leaves no
+// marker, and the next run still refuses a build older than the one that was installed.
+inline constexpr std::string_view kKeptSerialName = "installed-serial";
+
+// The serial kept in staging, none when there is no readable one. Never throws.
+std::optional<std::uint64_t> ReadKeptSerial(const std::filesystem::path& staging);
 
 // Number of hashing threads for queued files on a machine reporting hardwareThreads.
 unsigned CheckPoolThreads(unsigned hardwareThreads, std::size_t queued);

@@ -1,5 +1,7 @@
 #include "install/update_manifest.h"
 
+#include <unordered_set>
+
 #include "install/install_error.h"
 #include "install/path_rules.h"
 #include "platform/crypto.h"
@@ -12,6 +14,25 @@ constexpr std::string_view kInvalidRow = "The update manifest has an invalid row
 
 // True for 1 to 15 ASCII digits; value set.
 bool ParseSize(std::string_view text, std::uint64_t& value) { return ParseSerial(text, value); }
+
+// A path that is a file and also a folder of another listed path (letter case folded, the
+// launcher's own file included) can never be placed: refused before anything changes, instead
+// of failing halfway through the placement. Each folder is looked up once.
+void EnsureNoFileIsAFolder(const UpdateManifest& manifest) {
+    std::unordered_set<std::string_view> folders;
+    for (const auto& [key, file] : manifest.files) {
+        const std::string_view path = key;
+        for (std::size_t slash = path.find('\\'); slash != std::string_view::npos;
+             slash = path.find('\\', slash + 1)) {
+            const std::string_view folder = path.substr(0, slash);
+            if (!folders.insert(folder).second) continue;
+            if (manifest.files.count(std::string(folder)) != 0 ||
+                CompareFolded(folder, kLauncherFileName) == 0) {
+                ThrowRuntimeError(kInvalidRow);
+            }
+        }
+    }
+}
 
 }  // namespace
 
@@ -83,6 +104,7 @@ UpdateManifest ParseUpdateManifest(std::string_view text) {
         if (manifest.files.find(std::string(required)) == manifest.files.end())
             ThrowRuntimeError("The update manifest is missing a required game file.");
     }
+    EnsureNoFileIsAFolder(manifest);
     return manifest;
 }
 

@@ -72,13 +72,22 @@ void PlanAddons(UpdateRun& run, AddonChoice stonemark, AddonChoice mossling) {
 void UpdateLauncherFirst(UpdateRun& run, UpdateSession& session) {
     const UpdateManifest& m = run.manifest;
     const std::filesystem::path staged = run.staging / m.launcherSha256;
+    const std::filesystem::path part = run.staging / (m.launcherSha256 + ".part");
+    // Leftovers under these names are never followed: a link planted there is removed (it
+    // would stop every later update), and a stale ".part" is fetched anew anyway.
+    twplatform::PathAttributes leftover;
+    if (twplatform::ReadPathAttributes(staged, leftover) == 0 && leftover.link) {
+        twplatform::RemoveFile(staged);
+    }
+    if (twplatform::ReadPathAttributes(part, leftover) == 0 && !leftover.directory) {
+        twplatform::RemoveFile(part);
+    }
     bool reuse = false;
     if (IsPlainFile(staged) && GetInstalledFileSize(staged) == m.launcherSize &&
         HashFile(staged) == m.launcherSha256) {
         reuse = true;  // staged and verified by an earlier, interrupted run
     }
     if (!reuse) {
-        const std::filesystem::path part = run.staging / (m.launcherSha256 + ".part");
         std::uint64_t received = 0;
         const std::uint64_t divisor = m.launcherSize == 0 ? 1 : m.launcherSize;
         DownloadToFile(session, StoredFileName(m.launcherSha256), part, m.launcherSize, run.cancel,
@@ -148,6 +157,10 @@ void RunUpdate(UpdateResult& result, const std::filesystem::path& installFolder,
     // Declared before the session, so every ending closes the session first and then lets the
     // lock go.
     twplatform::NamedLock lock = AcquireInstallerLock();
+    // The folder's own lock needs the folder: made now, so that two first installs into the
+    // same new folder still meet at its lock.
+    CreateInstallFolder(run.folder);
+    twplatform::NamedLock folderLock = LockInstallFolder(run.folder);
     DeleteOldLaunchers(run.folder);
     UpdateSession session;
     OpenUpdateSession(session, baseAddress);
@@ -172,7 +185,12 @@ void RunUpdate(UpdateResult& result, const std::filesystem::path& installFolder,
         run.hasMarker = false;
         run.oldMarker = InstallManifest{};
     }
-    if (run.hasMarker) EnsureChannelApplies(channel, run.oldMarker.serial);
+    if (run.hasMarker) {
+        EnsureChannelApplies(channel, run.oldMarker.serial);
+    } else {
+        // A run cut after the marker was removed kept the serial in staging.
+        EnsureChannelApplies(channel, ReadKeptSerial(run.folder / kStagingName));
+    }
 
     {
         // The documents are dropped as soon as they are parsed: a large build lists many files.

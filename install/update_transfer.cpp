@@ -34,6 +34,7 @@
 #include "platform/files.h"
 #include "platform/fs.h"
 #include "platform/memory.h"
+#include "platform/replace_file.h"
 #include "platform/text.h"
 
 namespace twlauncher {
@@ -43,6 +44,7 @@ constexpr std::uint64_t kFreeSpaceMargin = 33554432;  // 32 MiB beyond the downl
 constexpr std::uint64_t kLargeContent = 262144;       // 256 KiB and more take a permit
 constexpr unsigned kMaxDownloadThreads = 24;
 constexpr std::ptrdiff_t kPermits = 8;
+constexpr const char* kDiskFull = "Cannot write a downloaded update file. Check free disk space.";
 
 [[noreturn]] void Fail(const std::string& text) { ThrowRuntimeError(text); }
 
@@ -191,13 +193,15 @@ void RunDownloadPool(DownloadPool& pool) {
     if (pool.run->Cancelled()) Fail("Update cancelled.");
 }
 
-// Removes what the staging folder holds besides the contents this run needs: ".part" and
-// ".copy" files, a left-over "marker.tmp" and contents no longer needed.
+// Removes what the staging folder holds besides the contents this run needs and the kept
+// serial: ".part" and ".copy" files, a left-over "marker.tmp", contents no longer needed, and
+// anything planted there as a link (removed itself, never followed).
 void CleanStaging(const std::filesystem::path& staging,
                   const std::map<std::string, std::uint64_t>& needed) {
     try {
         twplatform::ListDirectory(staging, [&](const twplatform::DirEntryFacts& entry) {
-            if (needed.count(NarrowPathAscii(entry.name)) != 0) return;
+            const std::string name = NarrowPathAscii(entry.name);
+            if (!entry.link && (needed.count(name) != 0 || name == kKeptSerialName)) return;
             const std::filesystem::path p = staging / entry.name;
             try {
                 if (entry.directory) {
@@ -212,7 +216,33 @@ void CleanStaging(const std::filesystem::path& staging,
     }
 }
 
+// Records the old marker's serial in staging (flushed) before the marker goes. Without a
+// marker an earlier cut run's record stays as it is.
+void KeepInstalledSerial(const UpdateRun& run) {
+    if (!run.hasMarker) return;
+    const std::filesystem::path file = run.staging / std::string(kKeptSerialName);
+    const std::filesystem::path temp = run.staging / (std::string(kKeptSerialName) + ".tmp");
+    EnsureNoLinks(file);
+    EnsureNoLinks(temp);
+    if (!twplatform::ReplaceFileThrough(temp, file, std::to_string(run.oldMarker.serial))) {
+        Fail(kDiskFull);
+    }
+}
+
 }  // namespace
+
+std::optional<std::uint64_t> ReadKeptSerial(const std::filesystem::path& staging) {
+    int error = 0;
+    twplatform::FileHandle handle = twplatform::OpenFile(staging / std::string(kKeptSerialName),
+                                                         twplatform::OpenMode::Read, error);
+    if (!handle.valid()) return std::nullopt;
+    char buffer[16];
+    const std::optional<std::size_t> got =
+        twplatform::ReadSome(handle, buffer, sizeof buffer, error, staging);
+    std::uint64_t serial = 0;
+    if (!got || !ParseSerial(std::string_view(buffer, *got), serial)) return std::nullopt;
+    return serial;
+}
 
 void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
     const UpdateManifest& manifest = run.manifest;
@@ -246,9 +276,23 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
         }
     }
 
+    // Every path of a shared content but the last is placed as a copy, which needs room of
+    // its own beside the download.
+    std::map<std::string, std::size_t> uses;
+    for (const std::string& key : paths) uses[manifest.files.at(key).sha256] += 1;
+    // Saturating: a manifest's sizes are not bounded in sum, and a wrapped total would pass.
+    std::uint64_t required = kFreeSpaceMargin;
+    auto add = [&required](std::uint64_t bytes) {
+        if (__builtin_add_overflow(required, bytes, &required)) required = UINT64_MAX;
+    };
+    add(pool.total);
+    for (const auto& [hash, count] : uses) {
+        std::uint64_t bytes = 0;
+        add(__builtin_mul_overflow(count - 1, needed.at(hash), &bytes) ? UINT64_MAX : bytes);
+    }
     const std::optional<std::uint64_t> available = twplatform::FreeDiskSpace(run.folder);
     if (!available) Fail("Cannot check available disk space.");
-    if (*available < pool.total + kFreeSpaceMargin) {
+    if (*available < required) {
         Fail("Not enough free disk space to download the update.");
     }
 
@@ -267,6 +311,7 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
         }
     }
 
+    KeepInstalledSerial(run);
     const std::filesystem::path marker = run.folder / std::string(kInstallMarkerName);
     EnsureNoLinks(marker);
     twplatform::PathAttributes markerAttributes;
@@ -279,9 +324,6 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
     KillPoint("marker-removed");
     DeleteStamps(run.folder);
     KillPoint("stamps-deleted");
-
-    std::map<std::string, std::size_t> uses;
-    for (const std::string& key : paths) uses[manifest.files.at(key).sha256] += 1;
 
     std::uint64_t lastReport = 0;
     std::size_t placed = 0;
@@ -308,6 +350,7 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
             // Every path of a shared content but the last takes a copy.
             moving = run.staging / (file.sha256 + ".copy");
             if (int error = CopyWholeFile(source, moving); error != 0) {
+                if (error == twplatform::kErrorDiskFull) Fail(kDiskFull);
                 ThrowReplaceError(file.path, error);
             }
         }
@@ -337,9 +380,7 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
     // on disk (all of them lie on the install folder's file system: a move cannot leave it).
     // A run that placed nothing has nothing to flush: the file system's other writes are not
     // its business.
-    if (placed != 0 && fileSystem.Sync() != 0) {
-        Fail("Cannot write a downloaded update file. Check free disk space.");
-    }
+    if (placed != 0 && fileSystem.Sync() != 0) Fail(kDiskFull);
 
     reporter.Report(98, "Finishing game update " + build + "...");
     for (const auto& [key, entry] : run.oldMarker.files) {

@@ -21,6 +21,11 @@ bool HasDisplay() {
     return (x && *x) || (w && *w);
 }
 
+bool HasWindowSystem() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    return HasDisplay() || (platform && *platform);
+}
+
 void ShowErrorBox(const std::string& text) {
     std::function<bool(const std::string&)> presenter;
     {

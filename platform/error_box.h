@@ -17,4 +17,8 @@ void SetErrorBoxPresenter(std::function<bool(const std::string&)> presenter);
 // True when a display server is named in the environment (X11 or Wayland).
 bool HasDisplay();
 
+// True when a window can be opened: HasDisplay, or a window platform named for Qt in
+// QT_QPA_PLATFORM (such as "offscreen", which needs no display).
+bool HasWindowSystem();
+
 }  // namespace twplatform

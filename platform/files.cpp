@@ -63,27 +63,71 @@ std::optional<std::string> ReadFileToString(const fs::path& file) {
     return data;
 }
 
-std::string ReadFileTail(const fs::path& file, std::uint64_t count) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return {};
+namespace {
+
+// Reads [offset, offset + count) of the regular file open at fd; the part past its end is
+// simply not there.
+std::optional<std::string> ReadRange(int fd, std::uint64_t offset, std::uint64_t count,
+                                     std::uint64_t* sizeOut) {
     struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return {};
-    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
-    const std::uint64_t start = count < size ? size - count : 0;
-    std::string out(size - start, '\0');
+    if (sizeOut) *sizeOut = size;
+    const std::uint64_t start = offset < size ? offset : size;
+    const std::uint64_t length = count < size - start ? count : size - start;
+    std::string out(length, '\0');
     std::uint64_t done = 0;
     while (done < out.size()) {
         ssize_t n = ::pread(fd, out.data() + done, out.size() - done,
                             static_cast<off_t>(start + done));
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += static_cast<std::uint64_t>(n);
     }
     out.resize(done);
+    return out;
+}
+
+std::string Tail(const fs::path& file, std::uint64_t count, int extraFlags) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | extraFlags);
+    if (fd < 0) return {};
+    struct stat st{};
+    std::optional<std::string> out;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+        out = ReadRange(fd, count < size ? size - count : 0, count, nullptr);
+    }
+    ::close(fd);
+    return out ? *out : std::string();
+}
+
+}  // namespace
+
+std::string ReadFileTail(const fs::path& file, std::uint64_t count) { return Tail(file, count, 0); }
+
+std::string ReadFileTailNoFollow(const fs::path& file, std::uint64_t count) {
+    return Tail(file, count, O_NOFOLLOW);
+}
+
+std::optional<std::string> ReadFileRangeNoFollow(const fs::path& file, std::uint64_t offset,
+                                                 std::uint64_t count, std::uint64_t* size) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) return std::nullopt;
+    auto out = ReadRange(fd, offset, count, size);
     ::close(fd);
     return out;
+}
+
+std::optional<std::uint64_t> RegularFileSizeNoFollow(const fs::path& file) {
+    struct stat st{};
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::optional<std::int64_t> LastWriteTimeNoFollow(const fs::path& file) {
+    struct stat st{};
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
 }
 
 bool WriteFileWhole(const fs::path& file, std::string_view bytes) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <cstdint>
 
 namespace twplatform {
 
@@ -14,6 +15,23 @@ std::optional<std::string> ReadFileToString(const std::filesystem::path& file);
 // The last count bytes of a regular file (the whole file when it is shorter); empty when it
 // cannot be opened. Never blocks on a FIFO or device.
 std::string ReadFileTail(const std::filesystem::path& file, std::uint64_t count);
+
+// ReadFileTail for files another program controls (the game's logs): a link is never
+// followed and reads as a file that cannot be opened.
+std::string ReadFileTailNoFollow(const std::filesystem::path& file, std::uint64_t count);
+
+// Up to count bytes from offset of a regular file that is not a link; nullopt when it cannot
+// be opened. size (when given) receives the file's size as the open saw it.
+std::optional<std::string> ReadFileRangeNoFollow(const std::filesystem::path& file,
+                                                 std::uint64_t offset, std::uint64_t count,
+                                                 std::uint64_t* size = nullptr);
+
+// The size of a regular file that is not a link (lstat); nullopt otherwise.
+std::optional<std::uint64_t> RegularFileSizeNoFollow(const std::filesystem::path& file);
+
+// The last-write time of a regular file that is not a link, as nanoseconds since 1970-01-01
+// UTC; nullopt for anything else or when it cannot be read.
+std::optional<std::int64_t> LastWriteTimeNoFollow(const std::filesystem::path& file);
 
 // Replaces the file's contents with bytes (create or truncate, write, close).
 // Returns false when the file could not be opened or written completely.

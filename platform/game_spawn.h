@@ -54,6 +54,10 @@ public:
     // game runs or when the watcher could not tell.
     std::optional<std::uint32_t> WaitForRelayedExit(int timeoutMs);
 
+    // The helper's pid, which the watcher keeps (it replaces the helper in place); -1 before
+    // Start.
+    pid_t WatcherPid() const { return helper_; }
+
 private:
     int socket_ = -1;
     pid_t helper_ = -1;

@@ -1,6 +1,7 @@
 #include "platform/graphics_probe.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -8,7 +9,56 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+#include "platform/fs.h"
+
 namespace twplatform {
+namespace {
+
+std::string FirstLine(const std::filesystem::path& file) {
+    std::string text = ReadFileTail(file, 256);
+    const size_t end = text.find_first_of("\r\n");
+    return end == std::string::npos ? text : text.substr(0, end);
+}
+
+std::uint32_t HexId(const std::string& text) {
+    return static_cast<std::uint32_t>(std::strtoul(text.c_str(), nullptr, 16));
+}
+
+// The DRM cards of sysfs ("card0", "card1", ..., not their connectors), in number order.
+std::vector<AdapterFacts> SysfsAdapters() {
+    std::vector<AdapterFacts> out;
+    for (int i = 0; i < 32; ++i) {
+        const std::filesystem::path device =
+            "/sys/class/drm/card" + std::to_string(i) + "/device";
+        const std::string vendor = FirstLine(device / "vendor");
+        if (vendor.empty()) continue;
+        AdapterFacts a;
+        a.vendorId = HexId(vendor);
+        a.deviceId = HexId(FirstLine(device / "device"));
+        char driver[256] = {};
+        const ssize_t n = ::readlink((device / "driver").c_str(), driver, sizeof driver - 1);
+        if (n > 0) {
+            a.name = std::filesystem::path(std::string(driver, static_cast<size_t>(n))).filename();
+            a.driverVersion = FirstLine("/sys/module/" + a.name + "/version");
+        }
+        a.software = a.name == "vgem" || a.name == "vkms";
+        out.push_back(a);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<AdapterFacts> GraphicsProbe::Adapters() { return SysfsAdapters(); }
+
+// Windows 10 and 11 both report 10.0.
+std::uint32_t OsVersion::WindowsVersion() { return 1000; }
+
+std::optional<std::uint64_t> OsVersion::FreeBytesForUser(const std::filesystem::path& folder) {
+    return FreeDiskSpace(folder);
+}
+
 namespace {
 
 // The few Vulkan declarations the probe needs; the library is optional at run time.
@@ -102,6 +152,22 @@ public:
                 if (k == "dx9") dx9_ = v != 0;
                 if (k == "build") build_ = static_cast<std::uint32_t>(v);
                 if (k == "ucrt") ucrt_ = v != 0;
+                if (k == "version") version_ = static_cast<std::uint32_t>(v);
+                if (k == "free") free_ = std::strtoull(item.c_str() + eq + 1, nullptr, 10);
+                if (k == "gpu") {
+                    const std::string ids = item.substr(eq + 1);
+                    const size_t colon = ids.find(':');
+                    gpu_.vendorId = HexId(ids.substr(0, colon));
+                    if (colon != std::string::npos) gpu_.deviceId = HexId(ids.substr(colon + 1));
+                    gpu_.name = "Fake adapter";
+                    hasGpu_ = true;
+                }
+                if (k == "driver") {
+                    const std::string d = item.substr(eq + 1);
+                    const size_t at = d.find('@');
+                    gpu_.driverVersion = d.substr(0, at);
+                    if (at != std::string::npos) gpu_.driverDate = d.substr(at + 1);
+                }
             }
             start = end + 1;
         }
@@ -110,10 +176,21 @@ public:
     bool Dx9DriverWorks() override { return dx9_; }
     std::uint32_t WindowsBuildNumber() override { return build_; }
     bool HasUniversalCrt() override { return ucrt_; }
+    std::uint32_t WindowsVersion() override { return version_; }
+    std::optional<std::uint64_t> FreeBytesForUser(const std::filesystem::path& folder) override {
+        if (free_) return *free_;
+        return OsVersion::FreeBytesForUser(folder);
+    }
+    std::vector<AdapterFacts> Adapters() override {
+        if (hasGpu_) return {gpu_};
+        return {};
+    }
 
 private:
-    bool dx12_ = false, dx9_ = true, ucrt_ = true;
-    std::uint32_t build_ = 22631;
+    bool dx12_ = false, dx9_ = true, ucrt_ = true, hasGpu_ = false;
+    std::uint32_t build_ = 22631, version_ = 1000;
+    std::optional<std::uint64_t> free_;
+    AdapterFacts gpu_;
 };
 
 std::mutex gMutex;

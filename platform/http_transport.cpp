@@ -120,9 +120,9 @@ size_t OnBodyChunk(char* data, size_t size, size_t count, void* user) {
 int OnTransferInfo(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* ex = static_cast<Exchange*>(user);
     if (ex->error) return 1;
-    if (!ex->statusKnown || !ex->handlers->onPoll) return 0;
     try {
-        ex->handlers->onPoll();
+        if (ex->handlers->onTick) ex->handlers->onTick();
+        if (ex->statusKnown && ex->handlers->onPoll) ex->handlers->onPoll();
     } catch (...) {
         ex->error = std::current_exception();
         return 1;

@@ -90,6 +90,8 @@ struct HttpHandlers {
     std::function<void(const char* data, std::size_t size)> onBody;
     // Called now and then while the body is being received. May throw to stop.
     std::function<void()> onPoll;
+    // Called now and then during the whole exchange, before the status too. May throw to stop.
+    std::function<void()> onTick;
 };
 
 struct HttpOutcome {

@@ -7,10 +7,12 @@
 //   TryAcquireNamedLock                    take a lock now or report who stops us
 //   IsNamedLockHeld                        probe without keeping the lock
 //   LockFilePath                           where a name's lock file lives
+//   TryAcquireLockFile, IsLockFileHeld     the same on a lock file at a given path
 #pragma once
 
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
 namespace twplatform {
 
@@ -27,13 +29,18 @@ enum class LockAttempt {
 
 class NamedLock;
 LockAttempt TryAcquireNamedLock(std::string_view name, NamedLock& lock);
+LockAttempt TryAcquireLockFile(const std::filesystem::path& file, NamedLock& lock);
 
 // An owned lock. Move-only; Release() or the destructor gives it up.
 class NamedLock {
   public:
     NamedLock() = default;
     ~NamedLock() { Release(); }
-    NamedLock(NamedLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    NamedLock(NamedLock&& other) noexcept
+        : fd_(other.fd_), removeOnRelease_(std::move(other.removeOnRelease_)) {
+        other.fd_ = -1;
+        other.removeOnRelease_.clear();
+    }
     NamedLock& operator=(NamedLock&& other) noexcept;
     NamedLock(const NamedLock&) = delete;
     NamedLock& operator=(const NamedLock&) = delete;
@@ -43,7 +50,9 @@ class NamedLock {
 
   private:
     friend LockAttempt TryAcquireNamedLock(std::string_view name, NamedLock& lock);
+    friend LockAttempt TryAcquireLockFile(const std::filesystem::path& file, NamedLock& lock);
     int fd_ = -1;
+    std::filesystem::path removeOnRelease_;  // a lock file that is removed by its holder
 };
 
 // The lock file of a name: UserRuntimeDir() / (the name after "Local\" + ".lock").
@@ -56,5 +65,14 @@ LockAttempt TryAcquireNamedLock(std::string_view name, NamedLock& lock);
 // True when someone else holds the lock right now. Never creates the lock file and never
 // keeps the lock (a free lock is taken for an instant and let go).
 bool IsNamedLockHeld(std::string_view name);
+
+// TryAcquireNamedLock on the lock file at file (created when missing; a link, FIFO or device
+// there fails), for a lock that every user and session of one folder must see. The holder
+// removes the file when it lets the lock go, so the folder keeps no trace of a finished run;
+// a lock is taken only on the file that is still at the path.
+LockAttempt TryAcquireLockFile(const std::filesystem::path& file, NamedLock& lock);
+
+// IsNamedLockHeld on the lock file at file; false when there is none.
+bool IsLockFileHeld(const std::filesystem::path& file);
 
 }  // namespace twplatform

@@ -192,8 +192,21 @@ void ReleaseProcess(SpawnedProcess& process) {
     process.pidfd = -1;
 }
 
+int ExitStatusForCode(std::uint32_t code) {
+    for (const auto& s : kExitStatusStandIns) {
+        if (s.code == code) return s.status;
+    }
+    return -1;
+}
+
 std::uint32_t ExitCodeFromWaitStatus(int status) {
-    if (WIFEXITED(status)) return static_cast<std::uint32_t>(WEXITSTATUS(status));
+    if (WIFEXITED(status)) {
+        const int code = WEXITSTATUS(status);
+        for (const auto& s : kExitStatusStandIns) {
+            if (s.status == code) return s.code;
+        }
+        return static_cast<std::uint32_t>(code);
+    }
     if (!WIFSIGNALED(status)) return 1;
     switch (WTERMSIG(status)) {
         case SIGSEGV:
@@ -205,6 +218,26 @@ std::uint32_t ExitCodeFromWaitStatus(int status) {
         case SIGTERM: return 1u;  // ended from outside, like TerminateProcess(…, 1)
         default: return 0xC000013Au;  // ended by a control event
     }
+}
+
+bool ProcessHasEnded(const SpawnedProcess& process) {
+    if (process.pidfd < 0) return true;
+    pollfd fd{process.pidfd, POLLIN, 0};
+    int n;
+    do {
+        n = ::poll(&fd, 1, 0);
+    } while (n < 0 && errno == EINTR);
+    return n != 0;
+}
+
+std::optional<std::string> ProcessImagePath(pid_t pid, std::size_t maxLength) {
+    if (pid <= 0) return std::nullopt;
+    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    std::string buf(maxLength + 1, '\0');
+    const ssize_t n = ::readlink(link.c_str(), buf.data(), buf.size());
+    if (n <= 0 || static_cast<std::size_t>(n) > maxLength) return std::nullopt;
+    buf.resize(static_cast<std::size_t>(n));
+    return buf;
 }
 
 std::string SystemErrorMessage(int error) {

@@ -3,12 +3,15 @@
 //   EnvironmentView        the launcher's own environment, changed without setenv
 //   SpawnProcess           posix_spawn with only the listed descriptors, setsid, chdir
 //   WaitForProcessExit     poll a pidfd, reap with waitid, map the status
-//   ExitCodeFromWaitStatus signal deaths as Windows-style codes
+//   ExitCodeFromWaitStatus signal deaths as Windows-style codes, 32-bit codes from stand-ins
+//   kExitStatusStandIns    the 8-bit exit statuses that carry the game's 32-bit codes
+//   ProcessHasEnded, ProcessImagePath  what the leftover check asks of a recorded process
 #pragma once
 
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -69,10 +72,36 @@ bool HasProcessEnded(const SpawnedProcess& process, int timeoutMs);
 // Closes the pidfd without waiting (the child keeps running).
 void ReleaseProcess(SpawnedProcess& process);
 
-// An exit status as the game's crash handling expects it: the exit code, or for a signal
-// death the Windows status it corresponds to (SIGSEGV/SIGBUS 0xC0000005, SIGILL 0xC000001D,
-// SIGABRT 0xC0000409, SIGFPE 0xC0000094, SIGKILL/SIGTERM 1, others 0xC000013A).
+// An exit status on this system has 8 bits, so the game's own 32-bit codes that the crash
+// handling tells apart cannot arrive as they are: the game exits with the stand-in status
+// instead, and the status mapping turns it back into the code.
+struct ExitStatusStandIn {
+    int status;          // what the game passes to exit()
+    std::uint32_t code;  // the code the launcher sees
+};
+inline constexpr ExitStatusStandIn kExitStatusStandIns[] = {
+    {210, 0x54570012u},  // the game lost its graphics device
+    {211, 0xC000007Bu},  // a program file of the wrong kind (bad image format)
+    {212, 0xC0000135u},  // a program file the game needs is missing (DLL not found)
+    {213, 0xC0000139u},  // an entry point the game needs is missing
+};
+
+// The stand-in exit status for a code, or -1 when the code has none.
+int ExitStatusForCode(std::uint32_t code);
+
+// An exit status as the game's crash handling expects it: the exit code (a stand-in status
+// of kExitStatusStandIns turned into its code), or for a signal death the Windows status it
+// corresponds to (SIGSEGV/SIGBUS 0xC0000005, SIGILL 0xC000001D, SIGABRT 0xC0000409, SIGFPE
+// 0xC0000094, SIGKILL/SIGTERM 1, others 0xC000013A).
 std::uint32_t ExitCodeFromWaitStatus(int status);
+
+// True when an opened process (OpenProcessById) has ended or could not be opened; does not
+// wait and does not reap.
+bool ProcessHasEnded(const SpawnedProcess& process);
+
+// The full path of the process's program (/proc/PID/exe), nullopt when it cannot be read or
+// is longer than maxLength bytes.
+std::optional<std::string> ProcessImagePath(pid_t pid, std::size_t maxLength);
 
 // The system's message for an errno value (strerror), with a line break at its end.
 std::string SystemErrorMessage(int error);

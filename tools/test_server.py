@@ -42,6 +42,11 @@ chosen load, redirects to the front page and elsewhere, a page whose script goes
 page, a refused form post, popups, a bank page and a download (see SitePages). A fault plan
 step for a path still wins.
 
+A POST of multipart/form-data (a crash report) is also taken apart strictly: "parts", a list
+of {"name", "filename", "type", "content_b64"}, or "multipart_error" saying where the body
+breaks the form (boundary lines, CR LF, part headers, the closing "--boundary--" CR LF).
+A POST is answered "{}" unless its step gives a "body" (a planned reply such as
+{"id": "r-1"}) or a status.
 Control paths (not logged): GET /__log (JSON array), GET /__faults, POST /__faults,
 POST /__reset (clears the in-memory log and the counts).
 """
@@ -292,6 +297,48 @@ class SitePages:
         return None
 
 
+def parse_multipart(content_type, body):
+    """The parts of a multipart/form-data body, strictly: (parts, None) or (None, error)."""
+    marker = "boundary="
+    at = content_type.find(marker)
+    if not content_type.startswith("multipart/form-data; ") or at < 0:
+        return None, "not multipart/form-data with a boundary"
+    boundary = content_type[at + len(marker):].encode()
+    if not boundary or b";" in boundary or b'"' in boundary:
+        return None, "bad boundary parameter"
+    dash = b"--" + boundary
+    closing = dash + b"--\r\n"
+    if not body.endswith(closing):
+        return None, "body does not end with the closing boundary line"
+    if not body.startswith(dash + b"\r\n"):
+        return None, "body does not start with the boundary line"
+    inner = body[: len(body) - len(closing)]
+    chunks = inner.split(dash + b"\r\n")
+    if chunks[0] != b"":
+        return None, "text before the first boundary"
+    parts = []
+    for i, chunk in enumerate(chunks[1:]):
+        head, sep, rest = chunk.partition(b"\r\n\r\n")
+        if not sep or not rest.endswith(b"\r\n"):
+            return None, "part %d lacks its header end or its closing CR LF" % i
+        lines = head.split(b"\r\n")
+        if len(lines) != 2:
+            return None, "part %d has %d header lines" % (i, len(lines))
+        disp, ctype = lines[0].decode("latin-1"), lines[1].decode("latin-1")
+        prefix = 'Content-Disposition: form-data; name="file"; filename="'
+        if not disp.startswith(prefix) or not disp.endswith('"'):
+            return None, "part %d has a bad Content-Disposition: %s" % (i, disp)
+        if not ctype.startswith("Content-Type: "):
+            return None, "part %d has a bad Content-Type line" % i
+        parts.append({
+            "name": "file",
+            "filename": disp[len(prefix):-1],
+            "type": ctype[len("Content-Type: "):],
+            "content_b64": base64.b64encode(rest[:-2]).decode(),
+        })
+    return parts, None
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "TestServer/1"
@@ -390,6 +437,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body_in = self._read_body()
             entry["body_length"] = len(body_in)
             entry["body_b64"] = base64.b64encode(body_in).decode()
+            ctype = self.headers.get("Content-Type") or ""
+            if ctype.startswith("multipart/"):
+                parts, error = parse_multipart(ctype, body_in)
+                if error:
+                    entry["multipart_error"] = error
+                else:
+                    entry["parts"] = parts
         self.server.log.add(entry)
 
         path = self.path.split("?", 1)[0]

@@ -22,7 +22,8 @@ void FillDefaults(LauncherServices& s) {
         return twlauncher::IsStonemarkInstalled(f);
     };
     s.isMosslingInstalled = [](const std::string& f) { return twlauncher::IsMosslingInstalled(f); };
-    // The crash watcher's leftover-run check and fallback notice arrive with the watcher.
+    // The program entry puts in the crash watcher's leftover-run check and fallback notice,
+    // which need the launcher's crash-report settings.
     s.checkLeftoverSession = [] {};
     s.rendererFallbackNotice = [](const std::string&) { return std::string(); };
     s.setRefreshingAndCheckStale = SetRefreshingAndCheckStale;

@@ -526,12 +526,10 @@ int RunLauncherWindow() {
     twlauncher::AppState& app = A();
     LauncherServices& svc = Services();
     if (svc.handOffToInstalledLauncher()) return app.exitCode;
-    svc.checkLeftoverSession();
-    twlauncher::LoadRendererChoice();
 
     PrepareQtEnvironment();
     // The application object lives until the process ends: the window's caches are released
-    // after this function returns and need it.
+    // after this function returns and need it. The leftover check's crash dialog uses it too.
     if (!QApplication::instance()) {
         static int argc = 1;
         static char name[] = "TamblewickLauncher";
@@ -541,6 +539,9 @@ int RunLauncherWindow() {
         std::setlocale(LC_NUMERIC, "C");
     }
     QApplication::setQuitOnLastWindowClosed(false);
+    // A switch to DirectX 9 made by the check counts for this very window.
+    svc.checkLeftoverSession();
+    twlauncher::LoadRendererChoice();
     LoadLauncherArtwork();
     InstallContentToolkitHooks();
     CalendarGlyphPainter() = [](QPainter& g, float x, float y, float scale, int day, bool active) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "core/handoff.h"
 #include "core/launcher_copies.h"
 #include "core/state_files.h"
+#include "crash/dialog/crash_dialog.h"
+#include "crash/renderer_fallback.h"
 #include "crash/watch_mode.h"
 #include "install/cabinet_installer.h"
 #include "install/folder_rules.h"
@@ -24,6 +27,7 @@
 #include "platform/game_spawn.h"
 #include "platform/gui/message_box.h"
 #include "platform/paths.h"
+#include "window/launcher_services.h"
 #include "window/main_window.h"
 #include "window/toolkit/render_cache.h"
 
@@ -103,7 +107,12 @@ void Shutdown() {
 
 CrashReportConfig MakeCrashReportConfig() {
     const AppState& app = App();
-    return CrashReportConfig{app.options.installDir, app.options.crashReportUrl, BuildTag()};
+    CrashReportConfig config{app.options.installDir, app.options.crashReportUrl, BuildTag()};
+#ifdef TW_TEST_HOOKS
+    // Tests send reports to their loopback receiver.
+    if (const char* url = std::getenv("TW_CRASH_REPORT_URL"); url && *url) config.reportUrl = url;
+#endif
+    return config;
 }
 
 int LauncherMain(int argc, char** argv) {
@@ -112,6 +121,7 @@ int LauncherMain(int argc, char** argv) {
         twplatform::RunGameSpawnHelper(std::atoi(fd));
     }
     twplatform::InstallQtErrorBox();
+    InstallQtCrashDialog();
     AppState& app = App();
     int exitCode = 0;
 
@@ -137,6 +147,12 @@ int LauncherMain(int argc, char** argv) {
         } else if (o.quiet) {
             exitCode = RunCommandMode();
         } else {
+            // Without a display the window library would abort the process.
+            if (!twplatform::HasWindowSystem()) {
+                throw std::runtime_error(
+                    "No display was found, so the launcher window cannot open. Add --quiet to "
+                    "run a command without the window.");
+            }
             // Only the window shows the installed build; reading it costs a check of every
             // marker row, which the command line and the watcher are spared.
             app.installedVersion = GetInstalledBuild(o.installDir);
@@ -144,6 +160,11 @@ int LauncherMain(int argc, char** argv) {
             // Only the window shows web pages: the browser engine is loaded here and nowhere
             // else. Without it, web addresses open in the browser.
             LoadWebModule();
+            lodestar::LauncherServices& svc = lodestar::Services();
+            svc.checkLeftoverSession = [] { CheckLeftoverSession(MakeCrashReportConfig()); };
+            svc.rendererFallbackNotice = [](const std::string& folder) {
+                return RendererFallbackNotice(folder);
+            };
             exitCode = lodestar::RunLauncherWindow();
         }
         if (app.restartAtExit) exitCode = RestartInstalledLauncher();

@@ -8,16 +8,17 @@
 
 namespace twplatform {
 
+std::unique_ptr<QApplication> MakeQtApplicationIfNone() {
+    if (QApplication::instance()) return nullptr;
+    static int argc = 1;
+    static char name[] = "TamblewickLauncher";
+    static char* argv[] = {name, nullptr};
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "xcb");
+    return std::make_unique<QApplication>(argc, argv);
+}
+
 bool PresentErrorBoxWithQt(const std::string& text) {
-    std::unique_ptr<QApplication> ownApp;
-    if (!QApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "TamblewickLauncher";
-        static char* argv[] = {name, nullptr};
-        qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("xcb")
-                                                                       : qgetenv("QT_QPA_PLATFORM"));
-        ownApp = std::make_unique<QApplication>(argc, argv);
-    }
+    const std::unique_ptr<QApplication> ownApp = MakeQtApplicationIfNone();
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Tamblewick Lodestar"),
                     QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
                     QMessageBox::Ok);

@@ -2,6 +2,7 @@
 // real launcher process.
 #include <gtest/gtest.h>
 
+#include "install/installer_lock.h"
 #include "platform/locks.h"
 #include "tests/support/installed_game.h"
 #include "tests/support/lock_holder.h"
@@ -132,6 +133,20 @@ TEST_F(CommandModeTest, NoStartWhileAnotherLauncherInstalls) {
               "finishes.\n");
     installer.Kill();
     unsetenv("XDG_RUNTIME_DIR");
+}
+
+// A launcher of another session has its own runtime folder: only the install folder's lock file
+// tells that it is installing.
+TEST_F(CommandModeTest, NoStartWhileTheFolderIsLockedByAnotherSession) {
+    twplatform::NamedLock folderLock = twlauncher::LockInstallFolder(game_);
+    auto r = Run({"--quiet", "--play", "--install-dir", Folder()}, "run=10;window=never");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err,
+              "Tamblewick is being installed or updated by another launcher. Try again when it "
+              "finishes.\n");
+    folderLock.Release();
+    r = Run({"--quiet", "--play", "--install-dir", Folder()}, "run=10;window=never");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@ twtest::ProcessResult RunLauncher(std::vector<std::string> args, const twtest::T
     twtest::ProcessOptions opts;
     opts.env = {{"DISPLAY", std::nullopt},
                 {"WAYLAND_DISPLAY", std::nullopt},
+                {"QT_QPA_PLATFORM", std::nullopt},
                 {"XDG_DATA_HOME", (home.path() / "data").string()},
                 {"XDG_CONFIG_HOME", (home.path() / "config").string()},
                 {"XDG_RUNTIME_DIR", std::nullopt}};
@@ -59,6 +60,22 @@ TEST(LauncherEntry, CommandModeRunsWithoutADisplayAndReportsFailureByExitCode) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_FALSE(r.err.empty()) << "the sentence that ended the run is on stderr";
     EXPECT_EQ(r.out, "");
+}
+
+TEST(LauncherEntry, WindowModeWithoutADisplaySaysSoAndExitsWith1) {
+    twtest::TempDir home;
+    // Once with a folder of its own, once with the default one: no window library call is made.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--install-dir", (home.path() / "game").string()},
+          std::vector<std::string>{}}) {
+        auto r = RunLauncher(args, home);
+        EXPECT_EQ(r.signal, 0) << "no abort inside the window library";
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err,
+                  "Tamblewick Lodestar: No display was found, so the launcher window cannot open. "
+                  "Add --quiet to run a command without the window.\n");
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "crash/session_file.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/watched_game.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -27,29 +28,12 @@ protected:
     // Starts the fake game with plan under a watcher; returns the relayed exit code.
     std::optional<std::uint32_t> StartWatched(const std::string& plan, std::int32_t& pid,
                                               const std::string& secret = "") {
-        twplatform::SpawnRequest game;
-        game.argv = {exe_.string(), "-showonfirstframe"};
-        game.env = std::vector<std::string>{"TW_FAKE_GAME=" + plan, "PATH=/usr/bin:/bin",
-                                            "TW_AUTOLOGIN_TICKET=" + secret};
-        game.workDir = dir_.path();
-        int log = ::open((dir_ / "TamblewickDemo" / "game-output.log").c_str(),
-                         O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        game.outputFd = log;
-        const std::vector<std::string> watcher = {twtest::LauncherPath().string(), "--watch-pid",
-                                                  twplatform::kGamePidPlaceholder,
-                                                  "--watch-renderer", "dx12", "--install-dir",
-                                                  dir_.path().string()};
-        twplatform::WatchedGameStart start;
-        int error = 0;
-        auto started = start.Start(twtest::LauncherPath().string(), game, watcher, error);
-        ::close(log);
-        EXPECT_TRUE(started) << "error " << error;
-        if (!started) return std::nullopt;
-        pid = *started;
-        twlauncher::WriteSessionAtLaunch(dir_.path(), static_cast<std::uint32_t>(pid), false,
-                                         twlauncher::ToFileTime(std::chrono::system_clock::now()));
-        start.ReleaseWatcher();
-        return start.WaitForRelayedExit(20000);
+        auto run = twtest::RunWatchedFakeGame(dir_.path(), exe_, plan, false,
+                                              {"TW_AUTOLOGIN_TICKET=" + secret});
+        EXPECT_TRUE(run.pid > 0) << plan;
+        EXPECT_TRUE(run.watcherEnded) << plan;
+        pid = run.pid;
+        return run.relayed;
     }
 
     // The watcher marks the run done once it has seen the game end.

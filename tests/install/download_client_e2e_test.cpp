@@ -18,6 +18,7 @@
 #include "install/download_client.h"
 #include "tests/support/no_proxy.h"
 #include "tests/support/process.h"
+#include "tests/support/test_certificates.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
 
@@ -69,48 +70,6 @@ std::string Pattern(size_t size, unsigned seed = 1) {
         c = static_cast<char>(x >> 24);
     }
     return s;
-}
-
-// A CA and a server certificate for "localhost" it signed, made with the openssl command:
-// dir/ca.pem, dir/server.pem, dir/server.key.
-void MakeTestCertificates(const fs::path& dir) {
-    twtest::WriteFile(dir / "ext.cnf",
-                      "subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\n"
-                      "keyUsage=digitalSignature\nextendedKeyUsage=serverAuth\n");
-    const std::string openssl = "/usr/bin/openssl";
-    const std::vector<std::vector<std::string>> steps = {
-        {openssl,
-         "req",
-         "-x509",
-         "-newkey",
-         "ec",
-         "-pkeyopt",
-         "ec_paramgen_curve:prime256v1",
-         "-nodes",
-         "-keyout",
-         (dir / "ca.key").string(),
-         "-out",
-         (dir / "ca.pem").string(),
-         "-days",
-         "2",
-         "-subj",
-         "/CN=Tamblewick Test CA",
-         "-addext",
-         "basicConstraints=critical,CA:TRUE",
-         "-addext",
-         "keyUsage=critical,keyCertSign,cRLSign"},
-        {openssl, "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-         "-keyout", (dir / "server.key").string(), "-out", (dir / "server.csr").string(), "-subj",
-         "/CN=localhost"},
-        {openssl, "x509", "-req", "-in", (dir / "server.csr").string(), "-CA",
-         (dir / "ca.pem").string(), "-CAkey", (dir / "ca.key").string(), "-set_serial", "2",
-         "-days", "2", "-extfile", (dir / "ext.cnf").string(), "-out",
-         (dir / "server.pem").string()},
-    };
-    for (const auto& argv : steps) {
-        auto r = twtest::RunProcess(argv);
-        ASSERT_EQ(r.exitCode, 0) << r.err;
-    }
 }
 
 // A port that was free a moment ago (for servers that cannot be told to take port 0).
@@ -757,7 +716,7 @@ TEST_F(DownloadClientTest, UnreachableServerIsTransient) {
 // HTTPS with a CA made for this test; verification of peer and host name stays on.
 TEST_F(DownloadClientTest, HttpsWithTestCa) {
     const fs::path dir = scratch.path();
-    ASSERT_NO_FATAL_FAILURE(MakeTestCertificates(dir));
+    ASSERT_NO_FATAL_FAILURE(twtest::MakeTestCertificates(dir));
     twtest::WriteFile(tree / "channel.json", "secure");
     twtest::WriteFile(tree / "files/abc", Pattern(70000));
     twtest::TestServerOptions serverOptions;
@@ -800,7 +759,7 @@ TEST_F(DownloadClientTest, HttpsWithTestCa) {
 // Against a server that offers HTTP/2 and compresses JSON itself.
 TEST_F(DownloadClientTest, Http2WithNginx) {
     const fs::path dir = scratch.path();
-    ASSERT_NO_FATAL_FAILURE(MakeTestCertificates(dir));
+    ASSERT_NO_FATAL_FAILURE(twtest::MakeTestCertificates(dir));
     const std::string doc = "{\"build\":\"" + std::string(20000, 'n') + "\"}";
     twtest::WriteFile(tree / "play/channel.json", doc);
     twtest::WriteFile(tree / "play/files/abc", Pattern(300000));

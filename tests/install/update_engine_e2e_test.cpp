@@ -277,13 +277,7 @@ TEST_F(UpdateEngineTest, AttacksAreRefusedBeforeAnythingChanges) {
     };
 
     // A signed manifest rewritten with one more row, signed again with the demo key.
-    auto resign = [&](const std::string& text) {
-        twtest::WriteFile(tree_ / "manifests/b2.tsv", text);
-        twtest::ProcessResult s = twtest::RunProcess(
-            {"/usr/bin/openssl", "dgst", "-sha256", "-sign", twtest::DemoKey().string(), "-out",
-             (tree_ / "manifests/b2.tsv.sig").string(), (tree_ / "manifests/b2.tsv").string()});
-        ASSERT_EQ(s.exitCode, 0) << s.err;
-    };
+    auto resign = [&](const std::string& text) { twtest::ResignManifest(tree_, "b2", text); };
     const std::string row = "file\t" + Sha("evil") + "\t4\t";
     resign(manifestB2 + row + "TamblewickDemo\\..\\..\\evil.txt\n");
     expectRefused("parent traversal", "The update manifest has an invalid row.");

@@ -125,6 +125,15 @@ TEST(ParseUpdateManifestTest, Refusals) {
              Row("TamblewickDemo\\Bin\\x64\\d3dx9_42.dll") +
              Row("TamblewickDemo\\Bin\\x64\\D3DCompiler_47.dll"),
          missing},
+        // A file that is also a folder of another path can never be placed.
+        {"file below a listed file", good + Row("Data\\f1.txt") + Row("Data\\f1.txt\\inner.txt"),
+         invalid},
+        {"folder named as a file in other case", good + Row("zz") + Row("ZZ\\in.txt"), invalid},
+        {"folder listed after its file", good + Row("m\\n\\o.txt") + Row("M\\N"), invalid},
+        {"folder named as the launcher", good + Row("Play Tamblewick.exe\\x.txt"), invalid},
+        {"game folder as a file", good + Row("TamblewickDemo"), invalid},
+        {"names that only share a beginning", good + Row("zz") + Row("zzz\\a") + Row("zz.d\\b"),
+         ""},
         // The hash, path and field rules are tested before the size.
         {"bad path beats bad size", good + Row("a/b", kHashB, "x"), invalid},
     };

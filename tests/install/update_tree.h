@@ -65,6 +65,18 @@ inline void Publish(const std::filesystem::path& tree, const GameFiles& files,
     ASSERT_EQ(r.exitCode, 0) << r.err;
 }
 
+// Replaces the manifest of build in tree with text, signed again with the demo key: a crafted
+// manifest that only the launcher's own checks can refuse.
+inline void ResignManifest(const std::filesystem::path& tree, const std::string& build,
+                           const std::string& text) {
+    const std::filesystem::path manifest = tree / "manifests" / (build + ".tsv");
+    WriteFile(manifest, text);
+    ProcessResult s =
+        RunProcess({"/usr/bin/openssl", "dgst", "-sha256", "-sign", DemoKey().string(), "-out",
+                    manifest.string() + ".sig", manifest.string()});
+    ASSERT_EQ(s.exitCode, 0) << s.err;
+}
+
 // Every file below folder (relative "/" path -> contents), leaving out the staging folder.
 inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder) {
     std::map<std::string, std::string> out;
@@ -157,8 +169,9 @@ class LauncherRunTest : public UpdateServerTest<Base> {
 
     // Runs "launcher --quiet ARGS --no-launch" on the game folder and the served tree, with a
     // runtime, data and config folder of its own and DISPLAY unset; killAt is the TW_TEST_KILL_AT
-    // value, none when null.
-    ProcessResult Launch(const std::vector<std::string>& args, const char* killAt = nullptr) {
+    // value, none when null; env sets or unsets further variables (or overrides these).
+    ProcessResult Launch(const std::vector<std::string>& args, const char* killAt = nullptr,
+                         const std::map<std::string, std::optional<std::string>>& env = {}) {
         const std::filesystem::path& work = this->work_.path();
         std::vector<std::string> argv{LauncherPath().string(), "--quiet"};
         argv.insert(argv.end(), args.begin(), args.end());
@@ -170,6 +183,7 @@ class LauncherRunTest : public UpdateServerTest<Base> {
         options.env["XDG_DATA_HOME"] = (work / "data").string();
         options.env["XDG_CONFIG_HOME"] = (work / "config").string();
         options.env["TW_TEST_KILL_AT"] = killAt ? std::optional<std::string>(killAt) : std::nullopt;
+        for (const auto& [name, value] : env) options.env[name] = value;
         options.timeout = std::chrono::seconds(60);
         return RunProcess(argv, options);
     }

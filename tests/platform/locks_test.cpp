@@ -64,4 +64,31 @@ TEST_F(NamedLockTest, ALockFolderOfSomeoneElseIsRefused) {
     EXPECT_EQ(TryAcquireNamedLock(kInstallerLockName, lock), LockAttempt::Failed);
 }
 
+// A lock file at a path of its own (the install folder's): one holder at a time, gone once
+// released, a stale one taken over, and never taken through a link planted under its name.
+TEST(LockFileTest, OneHolderRemovedOnReleaseNeverThroughALink) {
+    twtest::TempDir dir;
+    const std::filesystem::path file = dir / ".tw-installer.lock";
+    EXPECT_FALSE(IsLockFileHeld(file));
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    NamedLock first;
+    NamedLock second;
+    ASSERT_EQ(TryAcquireLockFile(file, first), LockAttempt::Acquired);
+    EXPECT_TRUE(IsLockFileHeld(file));
+    EXPECT_EQ(TryAcquireLockFile(file, second), LockAttempt::HeldByOther);
+    EXPECT_FALSE(second.held());
+    first.Release();
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_FALSE(IsLockFileHeld(file));
+
+    twtest::WriteFile(file, "");  // left by a holder that was killed
+    EXPECT_EQ(TryAcquireLockFile(file, second), LockAttempt::Acquired);
+    second.Release();
+
+    std::filesystem::create_symlink(dir / "elsewhere", file);
+    EXPECT_EQ(TryAcquireLockFile(file, first), LockAttempt::Failed);
+    EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
+}
+
 }  // namespace

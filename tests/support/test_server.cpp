@@ -359,6 +359,17 @@ std::vector<LoggedRequest> TestServer::Requests() const {
             for (const auto& [k, h] : x->members) r.headers[k] = h.text;
         }
         if (auto* x = v.Find("body_b64")) r.body = DecodeBase64(x->text);
+        if (auto* x = v.Find("multipart_error")) r.multipartError = x->text;
+        if (auto* x = v.Find("parts")) {
+            for (const auto& p : x->items) {
+                FormPart part;
+                if (auto* f = p.Find("name")) part.name = f->text;
+                if (auto* f = p.Find("filename")) part.filename = f->text;
+                if (auto* f = p.Find("type")) part.type = f->text;
+                if (auto* f = p.Find("content_b64")) part.content = DecodeBase64(f->text);
+                r.parts.push_back(std::move(part));
+            }
+        }
         out.push_back(std::move(r));
     }
     return out;

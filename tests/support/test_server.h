@@ -38,6 +38,11 @@ namespace twtest {
 
 class TempDir;
 
+// One part of a multipart/form-data POST as the server took it apart.
+struct FormPart {
+    std::string name, filename, type, content;
+};
+
 // One request as the server saw it, before it answered.
 struct LoggedRequest {
     int seq = 0;         // 1, 2, ... in arrival order
@@ -46,6 +51,8 @@ struct LoggedRequest {
     std::string path;    // as requested, query included
     std::map<std::string, std::string> headers;  // lower-case names
     std::string body;                            // POST body
+    std::vector<FormPart> parts;                 // a well-formed multipart POST's parts
+    std::string multipartError;                  // why a multipart POST is not well formed
 
     // The header's value, "" when absent (name in lower case).
     std::string Header(const std::string& lowerName) const;

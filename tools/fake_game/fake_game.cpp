@@ -13,9 +13,18 @@
 //                    (the game's own message box), mapped at once when it is made
 //   logs=1           write the game's log files (loading.log, device.log, session.txt) in
 //                    the game folder (the folder above Bin/x64)
-//   crashlog=TEXT    write crash.txt with TEXT in the game folder
+//   session=ITEMS    write session.txt: "started ..." and then, in order, for each of the
+//                    ","-separated items world, ended, devicelost a marker line, and for
+//                    pad:N N bytes of frame lines
+//   crashlog=TEXT    write crash.txt with TEXT ("\n" for a line break) in the game folder
+//                    when the run ends; crashenv=1 adds the environment's lines to it
+//   dump=KIND[:N]    write crash.dmp when the run ends: a minidump header of the normal
+//                    minimal kind (minimal) or of a full-memory kind (full), N bytes in all
+//                    (default 4096)
 //   run=MS           keep running this long (default 1500); "forever" until killed
-//   exit=N           end with exit code N (default 0)
+//   exit=N           end with exit code N (default 0; decimal or 0x hex); the game's own
+//                    32-bit codes (lost device 0x54570012, load failures 0xC000007B,
+//                    0xC0000135, 0xC0000139) end with their 8-bit stand-in status
 //   signal=NAME      end by the signal NAME (SEGV, ILL, ABRT, KILL, ...) instead
 // Without TW_FAKE_GAME it writes its logs, shows its window when a display exists, runs for
 // 1.5 seconds and exits with 0.
@@ -35,6 +44,8 @@
 #include <map>
 #include <string>
 #include <thread>
+
+#include "platform/process.h"
 
 extern char** environ;
 
@@ -170,6 +181,71 @@ void WriteLogs(const fs::path& gameFolder) {
     std::ofstream(gameFolder / "session.txt") << "session started\n";
 }
 
+void WriteSessionLog(const fs::path& gameFolder, const std::string& items) {
+    std::ofstream out(gameFolder / "session.txt", std::ios::binary);
+    out << "started " << ::time(nullptr) << "\n";
+    size_t start = 0;
+    while (start < items.size()) {
+        size_t end = items.find(',', start);
+        if (end == std::string::npos) end = items.size();
+        const std::string item = items.substr(start, end - start);
+        if (item == "world") out << "world entered Emberreach\n";
+        if (item == "ended") out << "ended cleanly\n";
+        if (item == "devicelost") out << "devicelost reason 0x887A0005\n";
+        if (item.rfind("pad:", 0) == 0) {
+            long left = std::atol(item.c_str() + 4);
+            for (int frame = 0; left > 0; ++frame) {
+                std::string line = "frame " + std::to_string(frame) + " ok\n";
+                if (static_cast<long>(line.size()) > left) line = std::string(left - 1, '.') + "\n";
+                out << line;
+                left -= static_cast<long>(line.size());
+            }
+        }
+        start = end + 1;
+    }
+}
+
+std::string Unescape(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+            out += '\n';
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+void WriteCrashLog(const fs::path& gameFolder, const std::string& text, bool withEnvironment) {
+    std::ofstream out(gameFolder / "crash.txt", std::ios::binary);
+    out << Unescape(text) << "\n";
+    if (withEnvironment) {
+        for (char** e = environ; *e; ++e) out << *e << "\n";
+    }
+}
+
+// A minidump header ("MDMP", version 0xA793) with the kind flags at offset 24, padded.
+void WriteDump(const fs::path& gameFolder, const std::string& spec) {
+    const size_t colon = spec.find(':');
+    const std::string kind = spec.substr(0, colon);
+    const long size = colon == std::string::npos ? 4096 : std::atol(spec.c_str() + colon + 1);
+    std::string dump(static_cast<size_t>(size < 32 ? 32 : size), '\0');
+    std::memcpy(dump.data(), "MDMP\x93\xA7\0\0", 8);
+    const std::uint64_t flags = kind == "full" ? 0x2 : 0x0;  // MiniDumpWithFullMemory
+    for (int i = 0; i < 8; ++i) dump[24 + i] = static_cast<char>((flags >> (8 * i)) & 0xFF);
+    std::ofstream(gameFolder / "crash.dmp", std::ios::binary) << dump;
+}
+
+int ExitStatus(const std::string& text) {
+    const unsigned long code = std::strtoul(text.c_str(), nullptr, 0);
+    for (const auto& s : twplatform::kExitStatusStandIns) {
+        if (s.code == code) return s.status;
+    }
+    return static_cast<int>(code & 0xFF);
+}
+
 int SignalNumber(const std::string& name) {
     const std::pair<const char*, int> names[] = {{"SEGV", SIGSEGV}, {"ILL", SIGILL},
                                                  {"ABRT", SIGABRT}, {"KILL", SIGKILL},
@@ -197,7 +273,7 @@ int main(int argc, char** argv) {
     const fs::path exe = fs::canonical("/proc/self/exe");
     const fs::path gameFolder = exe.parent_path().parent_path().parent_path();
     if (plan.empty() || plan["logs"] == "1") WriteLogs(gameFolder);
-    if (plan.count("crashlog")) std::ofstream(gameFolder / "crash.txt") << plan["crashlog"] << "\n";
+    if (plan.count("session")) WriteSessionLog(gameFolder, plan["session"]);
 
     const std::string windowMode = plan.count("window") ? plan["window"] : "now";
     int width = 640, height = 360;
@@ -228,11 +304,14 @@ int main(int argc, char** argv) {
     }
     if (window.conn) xcb_disconnect(window.conn);
     if (dialog.conn) xcb_disconnect(dialog.conn);
+    // The game writes its crash log and dump as it fails.
+    if (plan.count("crashlog")) WriteCrashLog(gameFolder, plan["crashlog"], plan["crashenv"] == "1");
+    if (plan.count("dump")) WriteDump(gameFolder, plan["dump"]);
     if (lockFd >= 0) ::close(lockFd);
     if (plan.count("signal")) {
         const int sig = SignalNumber(plan["signal"]);
         ::signal(sig, SIG_DFL);
         ::raise(sig);
     }
-    return plan.count("exit") ? std::atoi(plan["exit"].c_str()) : 0;
+    return plan.count("exit") ? ExitStatus(plan["exit"]) : 0;
 }
