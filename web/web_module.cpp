@@ -15,6 +15,8 @@ void InstallWebHost(WebHostFunctions& host) {
     // The engine's helper processes run without their sandbox only for root (CI), which the
     // sandbox does not support.
     if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // No remote debugging: it would show the pages, sign-in post and ticket to any local program.
+    qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
     // The engine shares its GL contexts with the application's: set before the application.
     if (!QCoreApplication::instance()) QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     host.openWebWindow = web::OpenWebWindow;

@@ -396,6 +396,60 @@ TEST_F(WebWindowTest, SignOutDeletesAndCountsEveryCookieOfTheSite) {
     EXPECT_EQ(again, 0);
 }
 
+TEST_F(WebWindowTest, PrewarmedViewIsTakenAndMadeAgainAfterACheckoutButNotAfterATicket) {
+    web::PrewarmWebView(owner_.get(), QString(), {});
+    ASSERT_TRUE(PumpUntil([] { return HasPrewarmedController(); }));
+    // Calling again while one exists only answers.
+    bool answered = false;
+    PrewarmController(owner_.get(), [&](bool ok) { answered = ok; });
+    EXPECT_TRUE(answered);
+
+    ASSERT_TRUE(web::OpenWebWindow(owner_.get(), SiteUrl("/zenith/buy?launcher=1"), {}, WebOptions{}));
+    ASSERT_NE(CurrentPage(), nullptr);
+    EXPECT_FALSE(HasPrewarmedController());
+    CurrentWebWindow()->close();
+    ASSERT_TRUE(PumpUntil([] { return HasPrewarmedController(); }, 3000));
+
+    // A ticket window takes it too, but its close makes none.
+    bool got = false;
+    web::RequestGameTicket(owner_.get(), [&](const std::string&, const std::string&) { got = true; },
+                           WebOptions{});
+    EXPECT_FALSE(HasPrewarmedController());
+    ASSERT_TRUE(PumpUntil([&] { return got && OpenWebWindows().empty(); }));
+    twtest::Pump(1200);
+    EXPECT_FALSE(HasPrewarmedController());
+
+    // Nor while the launcher window is hidden.
+    ASSERT_TRUE(web::OpenWebWindow(owner_.get(), SiteUrl("/zenith/buy?launcher=1"), {}, WebOptions{}));
+    ASSERT_NE(CurrentPage(), nullptr);
+    owner_->hide();
+    CurrentWebWindow()->close();
+    twtest::Pump(1200);
+    EXPECT_FALSE(HasPrewarmedController());
+}
+
+TEST_F(WebWindowTest, LoaderGoesAfterAFailedLoadAndAfterFifteenSeconds) {
+    // The first page fails: the loader goes all the same.
+    world_->server().SetFaults(R"({"/zenith/broken": {"hangup": true}})");
+    ASSERT_TRUE(web::OpenWebWindow(owner_.get(), SiteUrl("/zenith/broken"), {}, WebOptions{}));
+    QWidget* window = CurrentWebWindow();
+    EXPECT_TRUE(Info(window).loaderVisible);
+    ASSERT_TRUE(PumpUntil([&] { return Info(window).page && !Info(window).loaderVisible; }));
+    window->close();
+    ASSERT_TRUE(PumpUntil([] { return CurrentWebWindow() == nullptr; }));
+
+    // A page that never answers: the loader gives up after 15 s of showing.
+    world_->server().SetFaults(R"({"/zenith/slow": {"delay": 40}})");
+    ASSERT_TRUE(web::OpenWebWindow(owner_.get(), SiteUrl("/zenith/slow"), {}, WebOptions{}));
+    window = CurrentWebWindow();
+    twtest::Pump(500);
+    twtest::SaveScreenshot(window, "web-window-loader");
+    EXPECT_TRUE(Info(window).loaderVisible);
+    AdvanceTickCountForTests(15000);
+    EXPECT_TRUE(PumpUntil([&] { return !Info(window).loaderVisible; }, 2000));
+    world_->server().ClearFaults();
+}
+
 TEST(ExternalOpens, RateLimitOnTheMonotonicClock) {
     ResetExternalOpensForTests();
     EXPECT_TRUE(AllowExternalOpen());
