@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "core/app_state.h"
 #include "core/state_files.h"
@@ -34,6 +35,9 @@ void OpenInBrowser(const QString& address) {
 QWidget* MainWindowWidget() { return Win().mainWindow.data(); }
 
 bool WindowExists() { return !Win().mainWindow.isNull(); }
+
+// The Store item of the pending CheckoutItem; empty when none was handed over.
+std::string g_pendingCheckoutItem;
 
 void CheckoutOutcome(checkout::Outcome outcome,
                      const std::function<void(CheckoutPanelState)>& sink) {
@@ -126,20 +130,27 @@ void CheckoutOutcomeToState(checkout::Outcome outcome) {
     CheckoutOutcome(outcome, CheckoutSinks().showZenith);
 }
 
-void CheckoutOutcomeToPage(checkout::Outcome outcome) {
-    CheckoutOutcome(outcome, CheckoutSinks().showItem);
+void CheckoutOutcomeToPage(checkout::Outcome outcome, const std::string& itemId) {
+    const auto& sink = CheckoutSinks().showItem;
+    CheckoutOutcome(outcome, [&](CheckoutPanelState s) {
+        if (sink) sink(s, itemId);
+    });
 }
 
-std::function<void(checkout::Outcome)> MakeCheckoutOutcomeReopen(const QString& address) {
-    return [address](checkout::Outcome) {
+std::function<void(checkout::Outcome)> MakeCheckoutOutcomeReopen(const QString& address,
+                                                                 const std::string& itemId) {
+    return [address, itemId](checkout::Outcome) {
         RefreshSignedInUser();
-        if (!A().signedInUser.empty() && WindowExists()) OpenItemCheckoutWindow(address);
+        if (!A().signedInUser.empty() && WindowExists()) OpenItemCheckoutWindow(address, itemId);
     };
 }
 
-void OpenItemCheckoutWindow(const QString& address) {
+void SetPendingCheckoutItem(const std::string& itemId) { g_pendingCheckoutItem = itemId; }
+
+void OpenItemCheckoutWindow(const QString& address, const std::string& itemId) {
     const checkout::WebOptions options = MakeWebWindowOptions();
-    if (!checkout::OpenWebWindow(MainWindowWidget(), address, CheckoutOutcomeToPage, options)) {
+    auto outcome = [itemId](checkout::Outcome o) { CheckoutOutcomeToPage(o, itemId); };
+    if (!checkout::OpenWebWindow(MainWindowWidget(), address, outcome, options)) {
         OpenInBrowser(address);
     }
 }
@@ -290,13 +301,14 @@ void HandleAction(Action action) {
         case Action::CheckoutItem: {
             repaint = false;
             const QString address = PendingLinkUrl();
+            const std::string itemId = std::exchange(g_pendingCheckoutItem, std::string());
             if (!checkout::GetSignedInName(QString()).isEmpty()) {
-                OpenItemCheckoutWindow(address);
+                OpenItemCheckoutWindow(address, itemId);
             } else {
                 checkout::WebOptions options = MakeWebWindowOptions();
                 options.signIn = true;
                 if (!checkout::OpenWebWindow(MainWindowWidget(), SignInAddress(),
-                                             MakeCheckoutOutcomeReopen(address), options)) {
+                                             MakeCheckoutOutcomeReopen(address, itemId), options)) {
                     OpenInBrowser(address);
                 }
             }

@@ -112,7 +112,7 @@ class PageDisplayTest : public ::testing::Test {
     }
     // Repaints and waits for the window to settle (no cross-fade running).
     void Settle() {
-        window->update();
+        lodestar::InvalidateWindow();
         ProcessEventsUntil([] { return !lodestar::CrossFadeRunning; }, 2000);
         QCoreApplication::processEvents();
     }

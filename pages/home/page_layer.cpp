@@ -1,0 +1,120 @@
+#include "pages/home/page_layer.h"
+
+#include <QImage>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "window/content/content.h"
+#include "window/hit_layers.h"
+#include "window/page_frame.h"
+#include "window/toolkit/paint_recorder.h"
+#include "window/toolkit/painter.h"
+#include "window/toolkit/render_cache.h"
+#include "window/toolkit/shapes.h"
+
+namespace lodestar {
+namespace {
+
+struct PageLayer {
+    ContentPtr content;  // the snapshot it was drawn from, compared by identity
+    std::string key;
+    qreal scaleX = 0;
+    qreal scaleY = 0;
+    float height = 0;  // the whole page's
+    float top = 0;     // the part of the page the picture holds, in page units
+    float bottom = 0;
+    std::string marker;  // stored key of the render cache entry that marks it alive
+    QImage image;
+    std::vector<HitRegion> regions;
+};
+
+std::array<PageLayer, 3>& Layers() {
+    static std::array<PageLayer, 3> layers;
+    return layers;
+}
+
+// The picture holds the visible part of the page and this much above and below it, so that
+// scrolling a little uses it as it is.
+constexpr float kMargin = 400;
+
+bool Matches(const PageLayer& layer, const QPainter& g, const std::string& key) {
+    const QTransform t = g.worldTransform();
+    return !layer.image.isNull() && layer.content == PinnedContent() && layer.key == key &&
+           layer.scaleX == t.m11() && layer.scaleY == t.m22() && RenderCacheHas(layer.marker) &&
+           (layer.top <= VisiblePageBand.top || layer.top == 0) &&
+           (layer.bottom >= VisiblePageBand.bottom || layer.bottom == layer.height);
+}
+
+void Render(QPainter& g, PageLayer& layer, const std::string& key, float height,
+            const std::function<void(QPainter&)>& paint) {
+    const QTransform t = g.worldTransform();
+    // Only the page on screen keeps a picture.
+    ClearPageLayers();
+    layer.content = PinnedContent();
+    layer.key = key;
+    layer.scaleX = t.m11();
+    layer.scaleY = t.m22();
+    layer.height = height;
+    layer.top = std::max(std::floor(VisiblePageBand.top - kMargin), 0.0f);
+    layer.bottom = std::max(std::min(VisiblePageBand.bottom + kMargin, height), layer.top + 1);
+    const QRectF span(0, layer.top, 1280, layer.bottom - layer.top);
+    const QSize size = DeviceSizeOf(g, span);
+    layer.image = NewBackBuffer(size.width(), size.height());
+    HitLayer& page = HitLayerOf(Layer::Page);
+    const std::size_t before = page.size();
+    {
+        QPainter lp(&layer.image);
+        SetRenderQuality(lp);
+        lp.setWorldTransform(QTransform::fromTranslate(0, -layer.top) *
+                             QTransform::fromScale(t.m11(), t.m22()));
+        // The whole page is painted, so every region is registered; the clip keeps the
+        // drawing to the part the picture holds.
+        lp.setClipRect(span);
+        paint(lp);
+    }
+    layer.regions.assign(page.begin() + std::ptrdiff_t(before), page.end());
+    // A one-pixel entry whose absence tells that the render cache was emptied since; there is
+    // only one picture, so one entry serves.
+    const std::string name = "page-layer";
+    const QRectF dot(0, 0, 1, 1);
+    GetCachedRender(g, name, dot, {});
+    const QSize dotSize = DeviceSizeOf(g, dot);
+    layer.marker =
+        name + "|" + std::to_string(dotSize.width()) + "x" + std::to_string(dotSize.height());
+}
+
+}  // namespace
+
+float DrawPageLayer(QPainter& g, PageLayerSlot slot, const std::string& key,
+                    const std::function<float()>& height,
+                    const std::function<void(QPainter&)>& paint) {
+    if (IsRecording()) {
+        const float h = height();
+        paint(g);
+        return h;
+    }
+    static const bool released = [] {
+        RegisterUiCacheRelease(UiCacheStage::RenderCache, ClearPageLayers);
+        return true;
+    }();
+    (void)released;
+    PageLayer& layer = Layers()[std::size_t(slot)];
+    if (Matches(layer, g, key)) {
+        for (const HitRegion& r : layer.regions) {
+            AddLayerRegion(Layer::Page, r.rect, r.onClick, r.clickable);
+        }
+    } else {
+        Render(g, layer, key, height(), paint);
+    }
+    DrawImagePixelAligned(g, &layer.image, QPointF(0, layer.top));
+    return layer.height;
+}
+
+void ClearPageLayers() {
+    for (PageLayer& layer : Layers()) layer = PageLayer{};
+}
+
+}  // namespace lodestar
