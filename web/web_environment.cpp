@@ -131,15 +131,17 @@ void TrackView(QWebEngineView* view) {
 }
 
 void CreateController(QWebEngineProfile* profile, QWidget* parent,
-                      std::function<void(QWebEngineView*)> callback) {
+                      std::function<void(QWebEngineView*)> callback, bool parentless) {
     QPointer<QWebEngineProfile> p(profile);
     QPointer<QWidget> owner(parent);
-    QTimer::singleShot(0, [p, owner, callback = std::move(callback)] {
+    QTimer::singleShot(0, [p, owner, parentless, callback = std::move(callback)] {
         if (!p || !owner) {
             if (callback) callback(nullptr);
             return;
         }
-        auto* view = new QWebEngineView(owner);
+        // The prewarmed view belongs to no window: tearing a view down inside the launcher
+        // window's destruction holds the exit up; it goes at ShutdownWebView instead.
+        auto* view = new QWebEngineView(parentless ? nullptr : owner.data());
         view->setPage(new WebPage(p, view));
         view->setAttribute(Qt::WA_DontShowOnScreen, false);
         TrackView(view);
@@ -164,7 +166,9 @@ void PrewarmController(QWidget* owner, std::function<void(bool)> done) {
         return;
     }
     s.prewarmCreating = true;
-    CreateController(s.sharedEnvironment, owner, [done](QWebEngineView* view) {
+    CreateController(
+        s.sharedEnvironment, owner,
+        [done](QWebEngineView* view) {
         EnvironmentState& st = S();
         st.prewarmCreating = false;
         if (view) {
@@ -177,7 +181,8 @@ void PrewarmController(QWidget* owner, std::function<void(bool)> done) {
             st.prewarmedController = view;
         }
         if (done) done(true);
-    });
+        },
+        true);
 }
 
 void web::PrewarmWebView(QWidget* owner, const QString& webViewFolderOverride,

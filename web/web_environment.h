@@ -41,8 +41,9 @@ void DropSharedEnvironment(QWebEngineProfile* profile);
 
 // Makes a view on profile as a child of parent, completing through the event loop; the
 // callback gets null when parent went away meanwhile.
+// parentless: the view gets no parent (parent only has to be alive).
 void CreateController(QWebEngineProfile* profile, QWidget* parent,
-                      std::function<void(QWebEngineView*)> callback);
+                      std::function<void(QWebEngineView*)> callback, bool parentless = false);
 
 // Takes the prewarmed view when it was made on profile (it is gone from here afterwards).
 QWebEngineView* TakePrewarmedController(QWebEngineProfile* profile);
