@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/economy_doc.h"
 #include "platform/files.h"
 #include "resources/builtin_content.h"
 #include "tests/support/content_documents.h"
@@ -65,26 +66,7 @@ const std::vector<std::string>& BuiltinDocs() {
 }
 
 const std::string& EconomyDoc() {
-    static const std::string doc = [] {
-        std::string s = "{\"generated\":1792300000,\"currency\":\"zorins\",\"items\":[";
-        const char* slots[] = {"head", "chest", "hands", "legs", "feet", "weapon", "trinket"};
-        for (int i = 0; i < 5000; ++i) {
-            if (i) s += ',';
-            const std::string n = std::to_string(i);
-            s += "{\"key\":\"item_" + n + "\",\"name\":\"Lodestar Relic No. " + n +
-                 "\",\"rarity\":" + std::to_string(i % 5) + ",\"slot\":\"" + slots[i % 7] +
-                 "\",\"price\":" + std::to_string(100 + i * 37 % 90000) +
-                 ",\"trend\":" + std::to_string((i % 21 - 10) * 0.25) +
-                 ",\"icon\":\"https://cdn.tamblewick.example/icons%23relic_" +
-                 std::to_string(i % 400) + "\",\"tradable\":" + (i % 3 ? "true" : "false") +
-                 ",\"tags\":[\"drop\",\"season-" + std::to_string(i % 9) + "\"],\"history\":[" +
-                 std::to_string(i % 50) + "," + std::to_string(i % 70) + "," +
-                 std::to_string(i % 90) +
-                 "],\"desc\":\"A relic recovered from the Emberreach caverns. \\u00e9\\n\"}";
-        }
-        s += "]}";
-        return s;
-    }();
+    static const std::string doc = twbench::GenerateEconomyDocument(5000);
     return doc;
 }
 

@@ -5,13 +5,16 @@
 #                                                  and the openssl speed -evp sha256 bound
 #   2. pooled hash check (--quiet --repair on an installed tree without stamps, nothing to
 #      download)                                   vs  xargs -P N sha256sum
-#                                                  and the pool's bound: N threads at the openssl
-#                                                  speed, capped by the read bandwidth of the
-#                                                  cached files (one cat over all of them)
+#                                                  and the pool's bound: the slower of hashing the
+#                                                  bytes on N threads at the openssl speed and
+#                                                  reading the cached files in N streams (N cat
+#                                                  processes, the files dealt out by size)
 #   3. up-to-date check with stamps (--quiet --update on the installed tree)
 #                                                  vs  a bare stat walk of the tree (find -printf)
 #   4. fresh install from nginx on loopback        vs  curl --parallel (8 transfers) + sync
 #   5. peak memory of an update over a manifest of MANY_FILES files (goal: below 200 MiB)
+#   6. start of command mode (--quiet --verify on a missing folder: goals below 10 ms and
+#      12 MiB resident) and the resident size of an idle watcher (goal below 12 MiB)
 #
 # The launcher measured is the built one as it ships: a copy without debug information (the
 # published build names it as its launcher, so it is the file every run hashes). Short runs
@@ -23,7 +26,7 @@
 #   SMALL_FILES=20000 SMALL_BYTES=4096 LARGE_FILES=50 LARGE_MIB=64 MANY_FILES=100000 RUNS=3
 #   BENCH_DIR=/tmp/...   work folder (default: a new temporary folder, removed at the end)
 #   TW_BUILD_DIR=build   the build folder with bin/TamblewickLauncher and bin/tw-publish
-# Needs nginx (nginx-light), curl, openssl and python3; writes nothing outside BENCH_DIR.
+# Needs nginx (nginx-light), curl, openssl, python3 and GNU time; writes nothing outside BENCH_DIR.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -90,6 +93,20 @@ median_seconds() {
 min() { awk -v a="$1" -v b="$2" 'BEGIN { print (a < b ? a : b) }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
 drop_stamps() { rm -f "$1/.tw-install-stamps"; }
+# Reads every game file of a tree (the launcher's own files left out) in N parallel streams:
+# the files are dealt out by size, largest first, so each stream reads about the same bytes.
+split_streams() {  # tree, N, list prefix
+    find "$1" -type f ! -name '.tw-*' -printf '%s %p\n' | sort -rn |
+        awk -v n="$2" -v out="$3" '{ sub(/^[0-9]+ /, ""); printf "%s%c", $0, 0 > (out (NR - 1) % n) }'
+}
+read_streams() {  # N, list prefix
+    local pids=() k
+    for (( k = 0; k < $1; k++ )); do
+        [ -f "$2$k" ] || continue
+        xargs -0 cat <"$2$k" >/dev/null & pids+=($!)
+    done
+    wait "${pids[@]}"
+}
 
 # ---- trees ---------------------------------------------------------------------------------
 
@@ -198,24 +215,28 @@ T_SHA=$(seconds sh -c "find '$INST' -type f ! -name '.tw-*' -print0 | xargs -0 s
 # ---- 2. pooled hash check ------------------------------------------------------------------
 
 echo "== Pooled hash check (repair of a tree without stamps, nothing to download), $RUNS turns"
-P_TIMES=(); P_BOUNDS=(); P_RATIOS=(); CAT_TIMES=()
+split_streams "$INST" "$POOL" "$BENCH_DIR/streams."
+P_TIMES=(); P_BOUNDS=(); P_RATIOS=(); READ_TIMES=(); HASH_TIMES=()
 for _ in $(seq 1 "$RUNS"); do
     speed=$(openssl_speed)
-    # Read bandwidth of the cached files in one stream: the bound's cap.
-    cat_time=$(seconds sh -c "find '$INST' -type f ! -name '.tw-*' -print0 | xargs -0 cat")
+    # The cached files read in POOL streams: the bound's other term.
+    read_time=$(seconds read_streams "$POOL" "$BENCH_DIR/streams.")
     drop_stamps "$INST"
     t=$(seconds "$LAUNCHER" --quiet --repair --no-launch --install-dir "$INST" --update-url "$URL")
-    # The slower of hashing on POOL threads at the one-core speed and reading.
-    bound=$(awk -v b="$TOTAL_BYTES" -v s="$speed" -v p="$POOL" -v c="$cat_time" \
-        'BEGIN { h = b / (s * p); printf "%.3f", (c > h ? c : h) }')
-    P_TIMES+=("$t"); P_BOUNDS+=("$bound"); P_RATIOS+=("$(ratio "$t" "$bound")"); CAT_TIMES+=("$cat_time")
+    # The slower of hashing on POOL threads at the one-core speed and reading in POOL streams.
+    hash_time=$(awk -v b="$TOTAL_BYTES" -v s="$speed" -v p="$POOL" 'BEGIN { printf "%.3f", b / (s * p) }')
+    bound=$(awk -v r="$read_time" -v h="$hash_time" 'BEGIN { printf "%.3f", (r > h ? r : h) }')
+    P_TIMES+=("$t"); P_BOUNDS+=("$bound"); P_RATIOS+=("$(ratio "$t" "$bound")")
+    READ_TIMES+=("$read_time"); HASH_TIMES+=("$hash_time")
 done
 T_REPAIR=$(printf '%s\n' "${P_TIMES[@]}" | median)
 T_POOL_BOUND=$(printf '%s\n' "${P_BOUNDS[@]}" | median)
 R_REPAIR=$(printf '%s\n' "${P_RATIOS[@]}" | median)
-T_CAT=$(printf '%s\n' "${CAT_TIMES[@]}" | median)
+T_READ_POOL=$(printf '%s\n' "${READ_TIMES[@]}" | median)
+T_HASH_POOL=$(printf '%s\n' "${HASH_TIMES[@]}" | median)
+BINDS=$(awk -v r="$T_READ_POOL" -v h="$T_HASH_POOL" 'BEGIN { print (r > h ? "reading binds" : "hashing binds") }')
+T_CAT=$(seconds sh -c "find '$INST' -type f ! -name '.tw-*' -print0 | xargs -0 cat")
 T_XARGS=$(seconds sh -c "find '$INST' -type f ! -name '.tw-*' -print0 | xargs -0 -P $POOL -n 64 sha256sum")
-T_CAT_POOL=$(seconds sh -c "find '$INST' -type f ! -name '.tw-*' -print0 | xargs -0 -P $POOL -n 64 cat")
 
 # ---- 3. up-to-date check with stamps ---------------------------------------------------------
 
@@ -258,17 +279,69 @@ print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
 EOF
 )
 
+# ---- 6. lean start: command mode and the idle watcher ----------------------------------------
+
+echo "== Start of command mode and the idle watcher"
+# The median wall time of 21 runs of a command that fails at once ("Installed launcher is
+# missing."), and its largest resident size over 5 runs measured by GNU time (a child forked
+# by python would count python's own pages), then the resident size of a watcher that waits
+# for a process that does not end by itself.
+read -r T_START_MS START_KIB < <(python3 - "$LAUNCHER" "$BENCH_DIR/missing" <<'EOF'
+import os, subprocess, sys, tempfile, time
+launcher, folder = sys.argv[1:3]
+command = [launcher, "--quiet", "--verify", "--install-dir", folder]
+times, peak = [], 0
+for _ in range(21):
+    start = time.perf_counter()
+    subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    times.append(time.perf_counter() - start)
+with tempfile.NamedTemporaryFile("r") as out:
+    for _ in range(5):
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", out.name] + command,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        out.seek(0)
+        peak = max(peak, int(out.read().split()[-1]))
+times.sort()
+print("%.1f %d" % (times[len(times) // 2] * 1000, peak))
+EOF
+)
+WATCH_KIB=$(python3 - "$LAUNCHER" "$BENCH_DIR/watched" <<'EOF'
+import os, subprocess, sys, time
+launcher, folder = sys.argv[1:3]
+os.makedirs(folder, exist_ok=True)
+game = subprocess.Popen(["sleep", "30"])
+watcher = subprocess.Popen([launcher, "--watch-pid", str(game.pid), "--install-dir", folder],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+time.sleep(1.0)
+rss = 0
+with open("/proc/%d/status" % watcher.pid) as f:
+    for line in f:
+        if line.startswith("VmRSS:"):
+            rss = int(line.split()[1])
+game.kill(); game.wait()
+try:
+    watcher.wait(timeout=10)
+except subprocess.TimeoutExpired:
+    watcher.kill(); watcher.wait()
+print(rss)
+EOF
+)
+
 # ---- report --------------------------------------------------------------------------------
 
 printf '\n%-58s %10s %10s %8s\n' "benchmark" "launcher" "baseline" "ratio"
 printf '%-58s %9.2fs %9.2fs %8s\n' "full verification vs sha256sum" "$T_VERIFY" "$T_SHA" "$(ratio "$T_VERIFY" "$T_SHA")"
 printf '%-58s %9.2fs %9.2fs %8s\n' "full verification vs openssl speed bound (1 thread)" "$T_VERIFY" "$T_OPENSSL" "$R_VERIFY"
 printf '%-58s %9.2fs %9.2fs %8s\n' "pooled hash check vs xargs -P $POOL sha256sum" "$T_REPAIR" "$T_XARGS" "$(ratio "$T_REPAIR" "$T_XARGS")"
-printf '%-58s %9.2fs %9.2fs %8s\n' "pooled hash check vs pool bound ($POOL x openssl, read cap)" "$T_REPAIR" "$T_POOL_BOUND" "$R_REPAIR"
-printf '%-58s %9.2fs %9.2fs\n' "  read bandwidth: cat over the tree, 1 and $POOL streams" "$T_CAT" "$T_CAT_POOL"
+printf '%-58s %9.2fs %9.2fs %8s\n' "pooled hash check vs pool bound (max of the two below)" "$T_REPAIR" "$T_POOL_BOUND" "$R_REPAIR"
+printf '%-58s %9.2fs %9.2fs  %s\n' "  bound terms: $POOL read streams, bytes / ($POOL x openssl)" "$T_READ_POOL" "$T_HASH_POOL" "$BINDS"
+printf '%-58s %9.2fs\n' "  one read stream (cat over the tree, for reference)" "$T_CAT"
 printf '%-58s %9.2fs %9.2fs %8s\n' "up-to-date check (stamps) vs find -printf (median of $SHORT_RUNS)" "$T_UPTODATE" "$T_FIND" "$(ratio "$T_UPTODATE" "$T_FIND")"
 printf '%-58s %9.2fs %9.2fs %8s\n' "fresh install vs curl --parallel (8) + sync (best of $RUNS)" "$T_INSTALL" "$T_CURL" "$(ratio "$T_INSTALL" "$T_CURL")"
 printf '%-58s %8d MiB %6s MiB\n' "peak memory, update over $MANY_FILES files (goal below)" "$(( PEAK_KIB / 1024 ))" 200
+printf '%-58s %8.1fms %8s ms\n' "start: --quiet --verify on a missing folder (median of 21)" "$T_START_MS" 10
+printf '%-58s %7.1f MiB %6s MiB\n' "  its resident size (largest of 5; goal below)" "$(awk -v k="$START_KIB" 'BEGIN { print k / 1024 }')" 12
+printf '%-58s %7.1f MiB %6s MiB\n' "idle watcher, resident size (goal below)" "$(awk -v k="$WATCH_KIB" 'BEGIN { print k / 1024 }')" 12
 printf 'ratio: launcher time / baseline time (against a bound: the median of the turns'"'"' ratios);\n'
 printf 'a goal of "0.8 of the bound" is a ratio of 1.25 or less; launcher runs and bounds: medians of %d\n' "$RUNS"
 printf '(%d small files of %d bytes, %d files of %d MiB, %d hardware threads)\n' \

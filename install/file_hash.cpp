@@ -186,12 +186,16 @@ std::string HashFile(const std::filesystem::path& path) {
     return HashTestedFile(path);
 }
 
-std::string HashTestedFile(const std::filesystem::path& path, bool overlapReads) {
-    int err = 0;
-    twplatform::FileVersion version;
-    twplatform::FileHandle file =
-        twplatform::OpenFile(path, twplatform::OpenMode::Read, err, &version);
-    if (!file.valid()) ThrowRuntimeError("Cannot read an installed file.");
+namespace {
+
+// The hash of a file opened for reading whose version was read by the open.
+// A file that is read only once per run (a pool's) neither looks for a remembered hash nor
+// takes the place of one.
+enum class Recall { Use, Skip };
+
+std::string HashOpenFile(const twplatform::FileHandle& file, const twplatform::FileVersion& version,
+                         const std::filesystem::path& path, bool overlapReads,
+                         Recall recall = Recall::Use) {
     twplatform::Sha256 sha;
     switch (sha.status()) {
         case twplatform::Sha256::Status::Ok:
@@ -210,7 +214,7 @@ std::string HashTestedFile(const std::filesystem::path& path, bool overlapReads)
     const std::int64_t nowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                    std::chrono::system_clock::now().time_since_epoch())
                                    .count();
-    const bool remember = version.size >= kRememberMinimum &&
+    const bool remember = recall == Recall::Use && version.size >= kRememberMinimum &&
                           version.changeNs < nowNs - kSettledNs &&
                           version.writeNs < nowNs - kSettledNs;
     if (remember) {
@@ -243,6 +247,53 @@ std::string HashTestedFile(const std::filesystem::path& path, bool overlapReads)
         RememberHash(version, sha256);
     }
     return sha256;
+}
+
+}  // namespace
+
+std::string HashTestedFile(const std::filesystem::path& path, bool overlapReads) {
+    int err = 0;
+    twplatform::FileVersion version;
+    twplatform::FileHandle file =
+        twplatform::OpenFile(path, twplatform::OpenMode::Read, err, &version);
+    if (!file.valid()) ThrowRuntimeError("Cannot read an installed file.");
+    return HashOpenFile(file, version, path, overlapReads);
+}
+
+CheckedFile CheckListedFile(twplatform::ListedPathResolver& resolver, std::string_view listed,
+                            std::uint64_t expectedSize, LinkTester& links, bool overlapReads) {
+    int err = 0;
+    twplatform::FileVersion version;
+    // The listed letter case first; only a file not found that way is looked up.
+    std::filesystem::path path = resolver.ResolveFolder(listed);
+    twplatform::FileHandle file =
+        twplatform::OpenFile(path, twplatform::OpenMode::Read, err, &version);
+    if (!file.valid() &&
+        (err == twplatform::kErrorFileNotFound || err == twplatform::kErrorPathNotFound)) {
+        std::filesystem::path found = resolver.Resolve(listed);
+        if (found != path) {
+            path = std::move(found);
+            file = twplatform::OpenFile(path, twplatform::OpenMode::Read, err, &version);
+        }
+    }
+    if (!file.valid()) {
+        // Not a regular file that opens: the path's own link test gives the text a link,
+        // FIFO or device deserves, and a file that still does not open the hash's own.
+        twplatform::PathAttributes attributes;
+        links.Test(path, attributes);
+        file = twplatform::OpenFile(path, twplatform::OpenMode::Read, err, &version);
+        if (!file.valid()) ThrowRuntimeError("Cannot read an installed file.");
+    } else {
+        // The open followed no link and found a regular file: only the folders remain.
+        links.TestFolders(path);
+    }
+    CheckedFile checked;
+    checked.size = version.size;
+    checked.lastWrite = twplatform::LastWriteOf(version);
+    if (version.size != expectedSize) return checked;
+    checked.sizeMatches = true;
+    checked.sha256 = HashOpenFile(file, version, path, overlapReads, Recall::Skip);
+    return checked;
 }
 
 }  // namespace twlauncher

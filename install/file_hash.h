@@ -1,8 +1,12 @@
 // SHA-256 of an installed file.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
+
+#include "platform/fs.h"
 
 namespace twlauncher {
 
@@ -15,9 +19,28 @@ std::string HashFile(const std::filesystem::path& path);
 
 // HashFile without its link test, for a caller that has just tested the path (with
 // EnsureNoLinks or a LinkTester). Same texts. With overlapReads a file of 4 MiB or more is
-// read by a second thread a few blocks ahead of the hashing, for a caller that hashes one file
-// at a time and would otherwise leave the copying from the page cache on its own thread's
-// time; hashing threads of a pool leave it off.
+// read by a second thread a few blocks ahead of the hashing, so that copying from the page
+// cache does not add to the hashing time.
 std::string HashTestedFile(const std::filesystem::path& path, bool overlapReads = false);
+
+class LinkTester;
+
+// What CheckListedFile found.
+struct CheckedFile {
+    bool sizeMatches = false;  // false: the size was not the expected one and nothing was read
+    std::string sha256;        // the file's hash when its size matched
+    std::uint64_t size = 0;    // size and last write (GetFileFacts' form) as the file was opened
+    std::uint64_t lastWrite = 0;
+};
+
+// For a hashing pool: the hash of the file a listed path names below the resolver's folder,
+// when its size is expectedSize, with the tests and texts of HashFile (links tests the folders
+// above, once per folder). The file is opened without following a link, so a regular file needs
+// no attribute read of its own: one open and its status read serve the link test, the size
+// and the hash. Its hash is not remembered (a pool reads each file once; remembering would
+// push out the files a run reads again, such as the launcher copy).
+CheckedFile CheckListedFile(twplatform::ListedPathResolver& resolver, std::string_view listed,
+                            std::uint64_t expectedSize, LinkTester& links,
+                            bool overlapReads = false);
 
 }  // namespace twlauncher

@@ -70,15 +70,20 @@ void EnsureNoLinks(const fs::path& path) {
 }
 
 int LinkTester::Test(const fs::path& path, twplatform::PathAttributes& attributes) {
-    const std::string& text = path.native();
     const int own = twplatform::GetPathAttributes(path, attributes);
     if (own == 0 && attributes.link) ThrowRuntimeError(kLinkFound);
     if (own != 0 && own != twplatform::kErrorFileNotFound && own != twplatform::kErrorPathNotFound) {
         ThrowRuntimeError(kCannotInspect);
     }
+    TestFolders(path);
+    return own;
+}
+
+void LinkTester::TestFolders(const fs::path& path) {
+    const std::string& text = path.native();
     std::vector<std::string> found;  // real directories met on this walk, lowest first
     std::string cur = ParentText(text);
-    if (cur == text) return own;
+    if (cur == text) return;
     while (!cur.empty() && soundFolders_.count(cur) == 0) {
         twplatform::PathAttributes attrs;
         int err = twplatform::GetPathAttributes(cur, attrs);
@@ -94,7 +99,6 @@ int LinkTester::Test(const fs::path& path, twplatform::PathAttributes& attribute
     }
     // Only now is every folder above each of them known to be sound.
     for (std::string& folder : found) soundFolders_.insert(std::move(folder));
-    return own;
 }
 
 fs::path NormalizeInstallFolder(const fs::path& folder) {

@@ -51,6 +51,10 @@ class LinkTester {
     // missing path) with attributes filled, so the caller need not read them again.
     int Test(const std::filesystem::path& path, twplatform::PathAttributes& attributes);
 
+    // The same tests of the folders above path only, for a caller that has tested the path
+    // itself another way (opened it without following a link and found a regular file).
+    void TestFolders(const std::filesystem::path& path);
+
   private:
     std::unordered_set<std::string> soundFolders_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <cstdio>
 #include <set>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "install/install_error.h"
 #include "install/path_rules.h"
 #include "install/state_file_io.h"
+#include "platform/crypto.h"
 #include "platform/fs.h"
 
 namespace twlauncher {
@@ -129,14 +131,108 @@ void ParseInstallManifest(InstallManifest& out, std::string_view text, const Mar
     }
 }
 
-void ReadInstallMarker(InstallManifest& out, const std::filesystem::path& installFolder,
-                       const MarkerRows& keep) {
+namespace {
+
+// The last parsed marker text, known by its digest: whether it parsed (else its error text),
+// and then its headers and the executable folder's rows.
+struct RememberedMarker {
+    std::string digest;
+    std::string error;
+    InstallManifest parsed;
+};
+std::mutex gRememberedLock;
+RememberedMarker gRemembered;
+
+bool Serves(const MarkerRows& keep) {
+    return keep.none || (!keep.prefix.empty() &&
+                         keep.prefix.substr(0, kExecutableFolderPrefix.size()) ==
+                             kExecutableFolderPrefix);
+}
+
+bool Recall(const std::string& digest, InstallManifest& out, const MarkerRows& keep) {
+    std::lock_guard<std::mutex> guard(gRememberedLock);
+    if (gRemembered.digest.empty() || gRemembered.digest != digest) return false;
+    if (!gRemembered.error.empty()) ThrowRuntimeError(gRemembered.error);
+    out = InstallManifest{};
+    out.build = gRemembered.parsed.build;
+    out.launcherSha256 = gRemembered.parsed.launcherSha256;
+    out.serial = gRemembered.parsed.serial;
+    if (keep.none) return true;
+    for (const auto& [key, entry] : gRemembered.parsed.files) {
+        if (StartsWithFolded(key, keep.prefix)) out.files.emplace_hint(out.files.end(), key, entry);
+    }
+    return true;
+}
+
+void Remember(std::string digest, const InstallManifest* parsed, std::string error) {
+    RememberedMarker remembered;
+    remembered.digest = std::move(digest);
+    remembered.error = std::move(error);
+    if (parsed != nullptr) {
+        remembered.parsed.build = parsed->build;
+        remembered.parsed.launcherSha256 = parsed->launcherSha256;
+        remembered.parsed.serial = parsed->serial;
+        for (auto it = parsed->files.lower_bound(std::string(kExecutableFolderPrefix));
+             it != parsed->files.end() && it->first.compare(0, kExecutableFolderPrefix.size(),
+                                                           kExecutableFolderPrefix) == 0;
+             ++it) {
+            remembered.parsed.files.insert(*it);
+        }
+    }
+    std::lock_guard<std::mutex> guard(gRememberedLock);
+    gRemembered = std::move(remembered);
+}
+
+}  // namespace
+
+void RememberMarkerText(std::string_view text) {
+    try {
+        std::string digest = twplatform::Sha256Hex(text);
+        InstallManifest parsed;
+        try {
+            ParseInstallManifest(parsed, text, MarkerRows::Below(kExecutableFolderPrefix));
+        } catch (const std::exception& e) {
+            Remember(std::move(digest), nullptr, e.what());
+            return;
+        }
+        Remember(std::move(digest), &parsed, {});
+    } catch (...) {
+        // Only a speed aid: the text is then parsed when it is read.
+    }
+}
+
+void ReadInstallMarkerText(const std::filesystem::path& installFolder, std::string& text) {
     std::filesystem::path path = installFolder / kInstallMarkerName;
     EnsureNoLinks(path);
-    std::string text;
     if (!ReadWholeStateFile(path, 1, kMarkerMaxBytes, text))
         ThrowRuntimeError("Cannot read installation marker.");
-    ParseInstallManifest(out, text, keep);
+}
+
+void ParseInstallMarker(InstallManifest& out, std::string_view text, const MarkerRows& keep) {
+    // Only a parse that kept the executable folder's rows can serve later reads.
+    const bool remember =
+        keep.prefix.empty() ? !keep.none : keep.prefix == kExecutableFolderPrefix;
+    const bool served = Serves(keep);
+    if (!remember && !served) {
+        ParseInstallManifest(out, text, keep);
+        return;
+    }
+    std::string digest = twplatform::Sha256Hex(text);
+    if (served && Recall(digest, out, keep)) return;
+    try {
+        ParseInstallManifest(out, text, keep);
+    } catch (const std::exception& e) {
+        Remember(std::move(digest), nullptr, e.what());
+        throw;
+    }
+    if (remember) Remember(std::move(digest), &out, {});
+}
+
+void ReadInstallMarker(InstallManifest& out, const std::filesystem::path& installFolder,
+                       const MarkerRows& keep) {
+    std::string text;
+    ReadInstallMarkerText(installFolder, text);
+    ParseInstallMarker(out, text, keep);
 }
 
 void WriteInstallMarker(const std::filesystem::path& installFolder,

@@ -62,11 +62,27 @@ struct MarkerRows {
 void ParseInstallManifest(InstallManifest& out, std::string_view text,
                           const MarkerRows& keep = MarkerRows::All());
 
-// Reads and parses installFolder/.tw-install-manifest. Throws the link-check texts, "Cannot
+// Folded prefix of the game's executable folder, whose rows the quick verification reads.
+inline constexpr std::string_view kExecutableFolderPrefix = "tamblewickdemo\\bin\\x64\\";
+
+// Reads and parses installFolder/.tw-install-manifest. The outcome of the last parse of a
+// marker text is remembered by the text's SHA-256 (the headers and the executable folder's
+// rows): reading the same text again with no rows or with the executable folder's rows
+// (the verifications around an update) gives that outcome without parsing again. Throws the link-check texts, "Cannot
 // read installation marker." (missing, not a file, empty, over 64 MiB, short read) or a parse
 // text.
 void ReadInstallMarker(InstallManifest& out, const std::filesystem::path& installFolder,
                        const MarkerRows& keep = MarkerRows::All());
+
+// ReadInstallMarker in its two steps: the file's text (the link and read texts), then the
+// parse of that text with the remembered outcomes.
+void ReadInstallMarkerText(const std::filesystem::path& installFolder, std::string& text);
+void ParseInstallMarker(InstallManifest& out, std::string_view text,
+                        const MarkerRows& keep = MarkerRows::All());
+
+// Parses marker text now and remembers the outcome as ReadInstallMarker does, for a caller
+// that is about to write that text and have it read back. Never throws.
+void RememberMarkerText(std::string_view text);
 
 // Writes text to workFolder/marker.tmp, flushes it and moves it over the marker with
 // write-through, so the marker on disk is always the old one or the whole new one. Throws

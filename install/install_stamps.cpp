@@ -87,12 +87,16 @@ void WriteStamps(const std::filesystem::path& installFolder,
     twplatform::ListedPathResolver resolver(installFolder);
     for (const StampSource& s : sources) {
         if (IsVolatilePath(s.path)) continue;
-        std::uint64_t size = 0, lastWrite = 0;
-        // The listed letter case first; only a file not found that way is looked up.
-        const std::filesystem::path exact = resolver.ResolveFolder(s.listedPath);
-        if (!GetFileFacts(exact, size, lastWrite)) {
-            const std::filesystem::path found = resolver.Resolve(s.listedPath);
-            if (found == exact || !GetFileFacts(found, size, lastWrite)) continue;
+        std::uint64_t size = s.size, lastWrite = s.lastWrite;
+        // Facts read after the hash became known could belong to a later version of the
+        // file; the ones the caller saw with the hash are never newer than it.
+        if (!s.factsKnown) {
+            // The listed letter case first; only a file not found that way is looked up.
+            const std::filesystem::path exact = resolver.ResolveFolder(s.listedPath);
+            if (!GetFileFacts(exact, size, lastWrite)) {
+                const std::filesystem::path found = resolver.Resolve(s.listedPath);
+                if (found == exact || !GetFileFacts(found, size, lastWrite)) continue;
+            }
         }
         text.append(s.sha256).append("\t").append(std::to_string(size)).append("\t");
         text.append(std::to_string(lastWrite)).append("\t").append(s.path).append("\n");

@@ -35,6 +35,11 @@ struct StampSource {
     std::string path;        // folded relative path
     std::string listedPath;  // the path as listed ("\"-separated, below the install folder)
     std::string sha256;      // the hash it is known to have
+    // The size and last write the file had when its hash became known, when the caller saw
+    // them (a file the run hashed or trusted without changing it); else they are read now.
+    bool factsKnown = false;
+    std::uint64_t size = 0;
+    std::uint64_t lastWrite = 0;
 };
 
 // Parses stamps text: bad lines are skipped, a later line for the same path wins. Throws
@@ -47,9 +52,9 @@ StampMap ParseStamps(std::string_view text, std::string_view prefix = {});
 // empty map on any trouble. Never throws.
 StampMap ReadStamps(const std::filesystem::path& installFolder, std::string_view prefix = {});
 
-// Stamps each source that is not volatile and is a plain file now (its listed path resolved
-// below installFolder), with its current size and last-write time, and replaces the stamps
-// file (no flush). Write trouble is silent; a
+// Stamps each source that is not volatile: with the facts it carries, or else, when it is a
+// plain file now (its listed path resolved below installFolder), with its current size and
+// last-write time; then replaces the stamps file (no flush). Write trouble is silent; a
 // link-check text passes on.
 void WriteStamps(const std::filesystem::path& installFolder,
                  const std::vector<StampSource>& sources);

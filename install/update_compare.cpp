@@ -14,6 +14,7 @@
 #include "install/file_hash.h"
 #include "install/folder_rules.h"
 #include "install/install_error.h"
+#include "install/install_marker.h"
 #include "install/install_stamps.h"
 #include "install/installer_lock.h"
 #include "install/path_classes.h"
@@ -59,6 +60,7 @@ struct CheckPool {
     const UpdateRun* run = nullptr;
     const std::vector<Row>* rows = nullptr;
     std::vector<std::uint8_t>* verdicts = nullptr;
+    std::vector<KnownFileFacts>* facts = nullptr;
     std::vector<std::size_t> queue;
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> done{0};
@@ -80,10 +82,13 @@ void RunCheckWorker(CheckPool& pool) {
             if (k >= pool.queue.size()) return;
             const std::size_t row = pool.queue[k];
             const Row& r = (*pool.rows)[row];
-            const std::filesystem::path full = resolver.Resolve(r.file->path);
-            twplatform::PathAttributes attributes;
-            links.Test(full, attributes);
-            (*pool.verdicts)[row] = HashTestedFile(full) == r.file->sha256 ? kKeep : kFetch;
+            // A file of another size is fetched unread; the size and last write seen when it
+            // was opened are the ones its hash belongs to, so they make its stamp.
+            const CheckedFile checked =
+                CheckListedFile(resolver, r.file->path, r.file->size, links);
+            const bool keep = checked.sizeMatches && checked.sha256 == r.file->sha256;
+            (*pool.verdicts)[row] = keep ? kKeep : kFetch;
+            if (keep) (*pool.facts)[row] = KnownFileFacts{true, checked.size, checked.lastWrite};
             const std::size_t d = pool.done.fetch_add(1) + 1;
             std::lock_guard<std::mutex> guard(pool.lock);
             const std::uint64_t now = TickMs();
@@ -101,7 +106,20 @@ void RunCheckWorker(CheckPool& pool) {
     }
 }
 
-void RunCheckPool(CheckPool& pool) {
+// While the workers hash, this thread would only wait: the marker a completed run writes
+// depends on the manifest alone, so it is composed now, and its parse is remembered for the
+// verification that reads it back. The manifest is only read meanwhile, by every thread.
+void PrepareWhileHashing(UpdateRun& run) {
+    try {
+        std::string text = ComposeUpdateMarker(run.manifest);
+        RememberMarkerText(text);
+        run.newMarkerText = std::move(text);
+    } catch (...) {
+        // The finishing step composes it then.
+    }
+}
+
+void RunCheckPool(CheckPool& pool, UpdateRun& run) {
     const unsigned count = CheckPoolThreads(std::thread::hardware_concurrency(), pool.queue.size());
     std::vector<std::thread> threads;
     threads.reserve(count);
@@ -112,6 +130,7 @@ void RunCheckPool(CheckPool& pool) {
         for (std::thread& t : threads) t.join();
         throw;
     }
+    PrepareWhileHashing(run);
     for (std::thread& t : threads) t.join();
     if (pool.firstError) std::rethrow_exception(pool.firstError);
     if (pool.run->Cancelled()) Fail("Update cancelled.");
@@ -125,7 +144,7 @@ unsigned CheckPoolThreads(unsigned hardwareThreads, std::size_t queued) {
 }
 
 InstalledFileScan ScanInstalledFiles(const std::filesystem::path& folder,
-                                     const std::vector<std::string>& listedPaths) {
+                                     const std::vector<std::string>& listedPaths, bool facts) {
     std::map<std::string, std::string> folders;  // folded folder -> first text seen
     for (const std::string& path : listedPaths) {
         std::string text = FolderOf(path);
@@ -153,13 +172,15 @@ InstalledFileScan ScanInstalledFiles(const std::filesystem::path& folder,
             current = std::move(parent);
         }
 
-        const twplatform::DirListing listing =
-            twplatform::ListDirectory(full, [&, &key = key](const twplatform::DirEntryFacts& entry) {
+        const twplatform::DirListing listing = twplatform::ListDirectory(
+            full,
+            [&, &key = key](const twplatform::DirEntryFacts& entry) {
                 if (entry.directory) return;
                 const std::string name = FoldPathKeyWide(entry.name);
-                ScannedFile facts{entry.link, entry.size, entry.lastWrite};
-                scan.files[key.empty() ? name : key + "\\" + name] = facts;
-            });
+                scan.files[key.empty() ? name : key + "\\" + name] =
+                    ScannedFile{entry.link, entry.size, entry.lastWrite, entry.factsKnown};
+            },
+            facts ? twplatform::DirFacts::Full : twplatform::DirFacts::KindOnly);
         if (listing.startError != 0 && listing.startError != twplatform::kErrorFileNotFound &&
             listing.startError != twplatform::kErrorPathNotFound) {
             scan.unreadableFolders.insert(key);
@@ -192,8 +213,12 @@ std::vector<std::string> CompareInstalledFiles(UpdateRun& run) {
     }
     const std::size_t n = rows.size();
     std::vector<std::uint8_t> verdicts(n, kFetch);
+    std::vector<KnownFileFacts> keptFacts(n);
 
-    const InstalledFileScan scan = ScanInstalledFiles(run.folder, listed);
+    // A full run trusts neither stamps nor the marker, so it hashes every present file of the
+    // listed size: the sizes are read when the files are opened for hashing, and the scan
+    // needs only the kinds of the entries.
+    const InstalledFileScan scan = ScanInstalledFiles(run.folder, listed, !run.full);
     listed.clear();
     listed.shrink_to_fit();
 
@@ -228,6 +253,8 @@ std::vector<std::string> CompareInstalledFiles(UpdateRun& run) {
                 Fail("Install path contains a link or junction.");
             } else if (IsVolatilePath(key)) {
                 verdict = kKeep;
+            } else if (!facts->factsKnown) {
+                verdict = kCheck;  // the size is checked when the file is opened for hashing
             } else if (facts->size != file.size) {
                 verdict = kFetch;
             } else if (markerSame && !run.thorough) {
@@ -239,6 +266,9 @@ std::vector<std::string> CompareInstalledFiles(UpdateRun& run) {
                 verdict = kKeep;
             } else {
                 verdict = kCheck;
+            }
+            if (verdict == kKeep && facts->factsKnown) {
+                keptFacts[i] = KnownFileFacts{true, facts->size, facts->lastWrite};
             }
             continue;
         }
@@ -269,15 +299,17 @@ std::vector<std::string> CompareInstalledFiles(UpdateRun& run) {
     pool.run = &run;
     pool.rows = &rows;
     pool.verdicts = &verdicts;
+    pool.facts = &keptFacts;
     for (std::size_t i = 0; i < n; ++i) {
         if (verdicts[i] == kCheck) pool.queue.push_back(i);
     }
-    if (!pool.queue.empty()) RunCheckPool(pool);
+    if (!pool.queue.empty()) RunCheckPool(pool, run);
 
     std::vector<std::string> fetch;
     for (std::size_t i = 0; i < n; ++i) {
         if (verdicts[i] == kFetch) fetch.push_back(*rows[i].key);
     }
+    run.keptFacts = std::move(keptFacts);
     return fetch;
 }
 

@@ -60,6 +60,13 @@ class ProgressReporter {
     std::string lastText_;
 };
 
+// A file's size and last write (GetFileFacts' form), when known.
+struct KnownFileFacts {
+    bool known = false;
+    std::uint64_t size = 0;
+    std::uint64_t lastWrite = 0;
+};
+
 // The working values of one run.
 struct UpdateRun {
     std::filesystem::path folder;  // normalised install folder
@@ -79,6 +86,11 @@ struct UpdateRun {
     const std::atomic<bool>* cancel = nullptr;
     bool full = false;
     UpdateResult* result = nullptr;
+    // Per manifest row, in order, once the comparison ran: the size and last write a file that
+    // stays had when the comparison learnt them (its stamp needs no new read), or unknown.
+    std::vector<KnownFileFacts> keptFacts;
+    // The marker the run writes at its end, when it was composed while the hash check ran.
+    std::string newMarkerText;
 
     bool Cancelled() const { return cancel != nullptr && cancel->load(); }
 };
@@ -88,6 +100,7 @@ struct ScannedFile {
     bool link = false;  // a symlink, FIFO, socket or device
     std::uint64_t size = 0;
     std::uint64_t lastWrite = 0;  // 100 ns units since 1601
+    bool factsKnown = true;       // false: only the kind was read (size and lastWrite are 0)
 };
 
 struct InstalledFileScan {
@@ -97,9 +110,12 @@ struct InstalledFileScan {
 
 // Lists each distinct folder of the given listed paths once ("\"-separated, relative to
 // folder). Throws "Install path contains a link or junction." or "Cannot inspect install
-// path." when a folder on the way up to "/" is a link or cannot be inspected.
+// path." when a folder on the way up to "/" is a link or cannot be inspected. Without facts
+// only each entry's kind is read (a run that hashes every present file learns the sizes when
+// it opens the files).
 InstalledFileScan ScanInstalledFiles(const std::filesystem::path& folder,
-                                     const std::vector<std::string>& listedPaths);
+                                     const std::vector<std::string>& listedPaths,
+                                     bool facts = true);
 
 struct ScanLookup {
     const ScannedFile* file = nullptr;  // null when the scan found none
@@ -109,6 +125,9 @@ ScanLookup FindScannedFile(const InstalledFileScan& scan, const std::string& lis
 
 // The folded paths to place, ascending.
 std::vector<std::string> CompareInstalledFiles(UpdateRun& run);
+
+// The marker a completed run writes: the manifest's build, serial, launcher and rows.
+std::string ComposeUpdateMarker(const UpdateManifest& manifest);
 
 // Downloads, stages, places and finishes; reports 100 at its end.
 void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths);

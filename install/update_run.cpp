@@ -1,5 +1,9 @@
 // RunUpdate: the order of an update run, the add-on plan and the launcher-first path.
+#include <exception>
+#include <future>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <string>
 
 #include "install/download_client.h"
@@ -121,6 +125,17 @@ void UpdateLauncherFirst(UpdateRun& run, UpdateSession& session) {
     run.reporter->Report(100, "Launcher updated. Restarting before the game update...");
 }
 
+// Runs work on a thread of its own, or at once on this one when no thread can be started.
+template <typename Work>
+std::jthread StartOrRun(Work work) {
+    try {
+        return std::jthread(work);
+    } catch (const std::system_error&) {
+        work();
+        return {};
+    }
+}
+
 }  // namespace
 
 void ProgressReporter::Report(unsigned percent, const std::string& text) {
@@ -162,6 +177,55 @@ void RunUpdate(UpdateResult& result, const std::filesystem::path& installFolder,
     CreateInstallFolder(run.folder);
     twplatform::NamedLock folderLock = LockInstallFolder(run.folder);
     DeleteOldLaunchers(run.folder);
+
+    // Reading the old marker and hashing the launcher copy only read files: they run beside the
+    // channel and manifest downloads, and their outcomes are taken where the run needs them, in
+    // the run's order (an error of either is thrown there). Both threads are joined on every
+    // ending before the lock goes.
+    // The marker is checked first without keeping rows, which is all the serial test before
+    // the manifest download needs; its rows are built while the manifest downloads.
+    bool markerValid = false;  // written before the promise is kept
+    std::uint64_t markerSerial = 0;
+    bool rowsRead = false;  // written before the reader ends
+    InstallManifest markerRows;
+    std::promise<void> markerCheckedPromise;
+    std::future<void> markerChecked = markerCheckedPromise.get_future();
+    std::jthread markerReader = StartOrRun([&] {
+        std::string text;
+        // An unreadable marker is no marker: the run then compares every file.
+        try {
+            if (IsPlainFile(run.folder / std::string(kInstallMarkerName))) {
+                ReadInstallMarkerText(run.folder, text);
+                InstallManifest headers;
+                ParseInstallMarker(headers, text, MarkerRows::None());
+                markerSerial = headers.serial;
+                markerValid = true;
+            }
+        } catch (...) {
+            markerValid = false;
+        }
+        markerCheckedPromise.set_value();
+        if (!markerValid) return;
+        try {
+            ParseInstallMarker(markerRows, text);
+            rowsRead = true;
+        } catch (...) {
+            markerRows = InstallManifest{};  // the same checks passed: only memory can fail
+        }
+    });
+    const std::filesystem::path launcher = run.folder / std::string(kLauncherFileName);
+    bool launcherPlain = false;
+    std::string launcherHash;
+    std::exception_ptr launcherError;
+    std::jthread launcherHasher = StartOrRun([&] {
+        try {
+            launcherPlain = IsPlainFile(launcher);
+            if (launcherPlain) launcherHash = HashFile(launcher);
+        } catch (...) {
+            launcherError = std::current_exception();
+        }
+    });
+
     UpdateSession session;
     OpenUpdateSession(session, baseAddress);
 
@@ -175,18 +239,9 @@ void RunUpdate(UpdateResult& result, const std::filesystem::path& installFolder,
     result = UpdateResult{};
     result.build = WidenAscii(channel.build);
 
-    // An unreadable marker is no marker: the run then compares every file.
-    try {
-        if (IsPlainFile(run.folder / std::string(kInstallMarkerName))) {
-            ReadInstallMarker(run.oldMarker, run.folder);
-            run.hasMarker = true;
-        }
-    } catch (...) {
-        run.hasMarker = false;
-        run.oldMarker = InstallManifest{};
-    }
-    if (run.hasMarker) {
-        EnsureChannelApplies(channel, run.oldMarker.serial);
+    markerChecked.wait();
+    if (markerValid) {
+        EnsureChannelApplies(channel, markerSerial);
     } else {
         // A run cut after the marker was removed kept the serial in staging.
         EnsureChannelApplies(channel, ReadKeptSerial(run.folder / kStagingName));
@@ -206,12 +261,15 @@ void RunUpdate(UpdateResult& result, const std::filesystem::path& installFolder,
     twplatform::ReleaseFreeMemory();
     EnsureManifestMatchesChannel(run.manifest, channel);
 
+    if (markerReader.joinable()) markerReader.join();
+    run.hasMarker = rowsRead;
+    run.oldMarker = std::move(markerRows);
     PlanAddons(run, stonemark, mossling);
     if (plan) plan(result);
 
-    const std::filesystem::path launcher = run.folder / std::string(kLauncherFileName);
-    run.launcherDiffers =
-        !IsPlainFile(launcher) || HashFile(launcher) != run.manifest.launcherSha256;
+    if (launcherHasher.joinable()) launcherHasher.join();
+    if (launcherError) std::rethrow_exception(launcherError);
+    run.launcherDiffers = !launcherPlain || launcherHash != run.manifest.launcherSha256;
 
     run.staging = run.folder / kStagingName;
     CreateInstallFolder(run.staging);

@@ -244,6 +244,13 @@ std::optional<std::uint64_t> ReadKeptSerial(const std::filesystem::path& staging
     return serial;
 }
 
+std::string ComposeUpdateMarker(const UpdateManifest& manifest) {
+    std::vector<const ManifestFile*> rows;
+    rows.reserve(manifest.files.size());
+    for (const auto& [key, file] : manifest.files) rows.push_back(&file);
+    return ComposeInstallMarker(manifest.build, manifest.serial, manifest.launcherSha256, rows);
+}
+
 void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
     const UpdateManifest& manifest = run.manifest;
     const std::string& build = run.result->build;
@@ -383,8 +390,12 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
     if (placed != 0 && fileSystem.Sync() != 0) Fail(kDiskFull);
 
     reporter.Report(98, "Finishing game update " + build + "...");
+    // Both lists are in key order: one walk finds the rows the manifest no longer lists.
+    auto listed = manifest.files.begin();
     for (const auto& [key, entry] : run.oldMarker.files) {
-        if (manifest.files.count(key) != 0 || IsVolatilePath(key)) continue;
+        while (listed != manifest.files.end() && listed->first < key) ++listed;
+        if ((listed != manifest.files.end() && listed->first == key) || IsVolatilePath(key))
+            continue;
         const std::filesystem::path p = twplatform::ResolveListedPath(run.folder, entry.path);
         EnsureNoLinks(p);
         if (IsPlainFile(p)) twplatform::RemoveFile(p);
@@ -402,11 +413,8 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
     }
 
     {
-        std::vector<const ManifestFile*> rows;
-        rows.reserve(manifest.files.size());
-        for (const auto& [key, file] : manifest.files) rows.push_back(&file);
-        const std::string text =
-            ComposeInstallMarker(manifest.build, manifest.serial, manifest.launcherSha256, rows);
+        std::string text = std::move(run.newMarkerText);
+        if (text.empty()) text = ComposeUpdateMarker(manifest);
         WriteInstallMarker(run.folder, run.staging, text);
     }
     KillPoint("marker-written");
@@ -420,12 +428,22 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
         // two lists would otherwise be held twice at the top of the run's memory use.
         std::vector<StampSource> sources;
         sources.reserve(run.manifest.files.size());
-        while (!run.manifest.files.empty()) {
+        // The comparison's facts of the files that stayed, in row order; placed files are
+        // read again.
+        const bool factsKept = run.keptFacts.size() == run.manifest.files.size();
+        for (std::size_t row = 0; !run.manifest.files.empty(); ++row) {
             auto node = run.manifest.files.extract(run.manifest.files.begin());
             ManifestFile& file = node.mapped();
-            sources.push_back(StampSource{std::move(node.key()), std::move(file.path),
-                                          std::move(file.sha256)});
+            StampSource source{std::move(node.key()), std::move(file.path),
+                               std::move(file.sha256)};
+            if (factsKept && run.keptFacts[row].known) {
+                source.factsKnown = true;
+                source.size = run.keptFacts[row].size;
+                source.lastWrite = run.keptFacts[row].lastWrite;
+            }
+            sources.push_back(std::move(source));
         }
+        std::vector<KnownFileFacts>().swap(run.keptFacts);
         WriteStamps(run.folder, sources);
     }
     KillPoint("stamps-written");

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Quick mode looks only at the game's executable folder, where a swapped file does harm.
-constexpr std::string_view kQuickPrefix = "tamblewickdemo\\bin\\x64\\";
+constexpr std::string_view kQuickPrefix = kExecutableFolderPrefix;
 constexpr std::string_view kExecutableFolder = "TamblewickDemo\\Bin\\x64";
 constexpr std::string_view kOldFilesFolder = ".tw-old-files";
 

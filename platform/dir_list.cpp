@@ -21,7 +21,8 @@ std::uint64_t FileTimeFromTimespec(std::int64_t seconds, long nanoseconds) {
 }
 
 DirListing ListDirectory(const std::filesystem::path& folder,
-                         const std::function<void(const DirEntryFacts&)>& onEntry) {
+                         const std::function<void(const DirEntryFacts&)>& onEntry,
+                         DirFacts wanted) {
     DirListing result;
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
@@ -43,6 +44,15 @@ DirListing ListDirectory(const std::filesystem::path& folder,
         }
         std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
+        if (wanted == DirFacts::KindOnly && entry->d_type != DT_UNKNOWN) {
+            DirEntryFacts facts;
+            facts.name = std::move(name);
+            facts.directory = entry->d_type == DT_DIR;
+            facts.link = !facts.directory && entry->d_type != DT_REG;
+            facts.factsKnown = false;
+            onEntry(facts);
+            continue;
+        }
         struct stat st {};
         if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT) continue;

@@ -15,6 +15,13 @@ struct DirEntryFacts {
     bool link = false;       // a symlink, FIFO, socket or device
     std::uint64_t size = 0;
     std::uint64_t lastWrite = 0;  // last modification in 100 ns units since 1601-01-01 UTC
+    bool factsKnown = true;       // size and lastWrite were read (see DirFacts::KindOnly)
+};
+
+enum class DirFacts {
+    Full,      // every entry's attributes are read (one lstat per entry)
+    KindOnly,  // the kind comes from the listing itself; size and lastWrite are left unread
+               // (factsKnown false) unless the listing cannot tell the kind
 };
 
 struct DirListing {
@@ -25,7 +32,8 @@ struct DirListing {
 // Calls onEntry for every entry but "." and "..". An entry that vanishes between the listing
 // and its attribute read is skipped; any other failed attribute read ends the listing early.
 DirListing ListDirectory(const std::filesystem::path& folder,
-                         const std::function<void(const DirEntryFacts&)>& onEntry);
+                         const std::function<void(const DirEntryFacts&)>& onEntry,
+                         DirFacts facts = DirFacts::Full);
 
 // A last-modification time as 100 ns units since 1601-01-01 UTC.
 std::uint64_t FileTimeFromTimespec(std::int64_t seconds, long nanoseconds);

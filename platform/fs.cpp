@@ -318,6 +318,18 @@ FileVersion VersionOf(const struct stat& st) {
 
 }  // namespace
 
+std::uint64_t LastWriteOf(const FileVersion& version) {
+    constexpr std::int64_t kNs = 1000000000;
+    timespec t{};
+    t.tv_sec = static_cast<time_t>(version.writeNs / kNs);
+    t.tv_nsec = static_cast<long>(version.writeNs % kNs);
+    if (t.tv_nsec < 0) {
+        t.tv_nsec += kNs;
+        t.tv_sec -= 1;
+    }
+    return ToFileTime(t);
+}
+
 FileHandle OpenFile(const fs::path& path, OpenMode mode, int& error, FileVersion* opened) {
     error = 0;
     int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;

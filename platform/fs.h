@@ -175,6 +175,9 @@ int SyncFile(const FileHandle& file);
 // The open file's version; 0 or the Windows error number.
 int GetFileVersion(const FileHandle& file, FileVersion& version);
 
+// A version's last write in the form of PathAttributes::lastWrite.
+std::uint64_t LastWriteOf(const FileVersion& version);
+
 // Flushes every written file and folder entry of the file system that holds a folder, in one
 // step (the "sync" of that file system alone). Made before the files are written: a write to
 // that file system that failed in the background at any time since then is reported too.

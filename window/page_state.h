@@ -12,9 +12,15 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace lodestar {
+
+struct Content;
+struct Json;
 
 // 0 Confirming, 1 Complete, 2 Pending.
 enum class CheckoutPanelState : int { Confirming = 0, Complete = 1, Pending = 2 };
@@ -59,9 +65,33 @@ struct HomeCarousels {
     bool logsExpanded = false;  // the "Checks and logs" section
 };
 
+// The economy table's sort columns; a column that does not sort is -1.
+enum class EconomySortColumn : int {
+    Worth = 0,
+    Level = 1,
+    Rarity = 2,
+    Price = 3,
+    Sell = 4,
+    Name = 5,
+    Owned = 6
+};
+
 // The search texts hold at most 40 UTF-16 units; only OnTextKey edits them.
 struct EconomyView {
     QString searchText;
+    std::string slot;                   // empty: every slot
+    std::set<std::int64_t> rarities;    // 0..4
+    std::set<std::string> sourceKinds;  // filter names ("drop", ..., "none")
+    bool tradeableOnly = false;
+    bool ownedOnly = false;
+    EconomySortColumn sortColumn = EconomySortColumn::Worth;
+    bool descending = true;
+    // The list shown and what it was built from: the filter key and the snapshot it points into.
+    std::vector<const Json*> filtered;
+    QString filterKey;
+    std::shared_ptr<const Content> filteredSnapshot;
+    // The snapshot whose rows the row cache holds.
+    std::shared_ptr<const Content> rowCacheSnapshot;
 };
 
 struct ModStoreView {
@@ -69,6 +99,8 @@ struct ModStoreView {
     std::string showFilter;  // "", "built in", "loadable" or a category key
     std::string patchId;
     std::string selectedSourceId;
+    // Source ids are per patch: the selection names the patch of the selected source as well.
+    std::string selectedPatchId;
 };
 
 struct CalendarView {

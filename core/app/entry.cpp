@@ -3,18 +3,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+<<<<<<< HEAD
 #include "core/app/web_module.h"
+=======
+#include "core/app/modules.h"
+>>>>>>> main
 #include "core/app_state.h"
 #include "core/game_start.h"
 #include "core/handoff.h"
 #include "core/launcher_copies.h"
 #include "core/state_files.h"
-#include "crash/dialog/crash_dialog.h"
-#include "crash/renderer_fallback.h"
+#include "crash/exit_handling.h"
 #include "crash/watch_mode.h"
 #include "install/cabinet_installer.h"
 #include "install/folder_rules.h"
@@ -22,14 +26,15 @@
 #include "install/reinstall.h"
 #include "install/update_engine.h"
 #include "install/verification.h"
-#include "pages/pages.h"
 #include "platform/error_box.h"
 #include "platform/game_spawn.h"
-#include "platform/gui/message_box.h"
 #include "platform/paths.h"
+<<<<<<< HEAD
 #include "window/launcher_services.h"
 #include "window/main_window.h"
 #include "window/toolkit/render_cache.h"
+=======
+>>>>>>> main
 
 namespace twlauncher {
 namespace {
@@ -99,8 +104,39 @@ void Shutdown() {
     if (app.setupThread.joinable()) app.setupThread.join();
     if (app.contentThread.joinable()) app.contentThread.join();
     if (app.folderSizeThread.joinable()) app.folderSizeThread.join();
+<<<<<<< HEAD
     lodestar::ReleaseUiCaches();
     ShutdownWebModule();
+=======
+    if (const WindowModule* window = LoadedWindowModule()) window->release();
+}
+
+// The error box and the crash dialog load their module only when one is shown (and a display
+// exists): command mode and the watcher otherwise never load a GUI library.
+void InstallLazyDialogs() {
+    twplatform::SetErrorBoxPresenter([](const std::string& text) {
+        std::string error;
+        const DialogsModule* dialogs = LoadDialogsModule(error);
+        if (dialogs == nullptr) {
+            std::fprintf(stderr, "Tamblewick Lodestar: %s\n", error.c_str());
+            return false;
+        }
+        return dialogs->presentErrorBox(text);
+    });
+    SetCrashDialogPresenter([](const CrashAdvice& advice, CrashDialogForm form,
+                               const std::string& outcome,
+                               const std::filesystem::path& gameFolder) {
+        std::string error;
+        const DialogsModule* dialogs = LoadDialogsModule(error);
+        if (dialogs == nullptr) {
+            std::fprintf(stderr, "Tamblewick Lodestar: %s\n", error.c_str());
+            CrashDialogResult declined;
+            declined.gameFolder = gameFolder;
+            return declined;
+        }
+        return dialogs->showCrashDialog(advice, form, outcome, gameFolder);
+    });
+>>>>>>> main
 }
 
 }  // namespace
@@ -120,8 +156,7 @@ int LauncherMain(int argc, char** argv) {
     if (const char* fd = std::getenv(twplatform::kGameSpawnFdVariable); fd && *fd) {
         twplatform::RunGameSpawnHelper(std::atoi(fd));
     }
-    twplatform::InstallQtErrorBox();
-    InstallQtCrashDialog();
+    InstallLazyDialogs();
     AppState& app = App();
     int exitCode = 0;
 
@@ -156,6 +191,7 @@ int LauncherMain(int argc, char** argv) {
             // Only the window shows the installed build; reading it costs a check of every
             // marker row, which the command line and the watcher are spared.
             app.installedVersion = GetInstalledBuild(o.installDir);
+<<<<<<< HEAD
             lodestar::InstallPages();
             // Only the window shows web pages: the browser engine is loaded here and nowhere
             // else. Without it, web addresses open in the browser.
@@ -166,6 +202,12 @@ int LauncherMain(int argc, char** argv) {
                 return RendererFallbackNotice(folder);
             };
             exitCode = lodestar::RunLauncherWindow();
+=======
+            std::string error;
+            const WindowModule* window = LoadWindowModule(error);
+            if (window == nullptr) throw std::runtime_error("Cannot start the launcher window: " + error);
+            exitCode = window->runWindow();
+>>>>>>> main
         }
         if (app.restartAtExit) exitCode = RestartInstalledLauncher();
     } catch (const std::exception& e) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "pages/home/document_numbers.h"
+#include "pages/home/home_drawing.h"
 #include "pages/home/home_pages.h"
 #include "pages/home/page_layer.h"
 #include "window/content/content.h"
@@ -55,21 +56,11 @@ SeasonProgress SeasonProgressOf(std::int32_t starts, std::int32_t ends, std::int
 
 // A filled ellipse with an outline, reported to the recorder like the toolkit's shapes.
 void DrawBadgeDisc(QPainter& g, const QRectF& rect, Argb fill, Argb outline, float penWidth) {
+    FillEllipse(g, rect, fill);
     StateGuard guard(g);
-    g.setPen(Qt::NoPen);
-    g.setBrush(ToQColor(fill));
-    g.drawEllipse(rect);
     g.setBrush(Qt::NoBrush);
     g.setPen(MakePen(outline, penWidth));
     g.drawEllipse(rect);
-    if (IsRecording()) {
-        PaintRecord record;
-        record.op = PaintOp::Fill;
-        record.name = QStringLiteral("Ellipse");
-        record.rect = rect;
-        record.color = fill;
-        RecordPaint(record);
-    }
 }
 
 // The padlock of a zone the pass still holds closed: shackle arc and body.

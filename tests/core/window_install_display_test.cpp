@@ -11,7 +11,7 @@
 
 #include "crash/session_file.h"
 #include "platform/process.h"
-#include "tests/install/update_tree.h"
+#include "tests/support/launcher_under_x.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_server.h"
@@ -20,20 +20,9 @@
 namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using twtest::HaveTool;
 using twtest::WaitFor;
-
-bool HaveTool(const char* name) {
-    return twtest::RunProcess({"/usr/bin/env", "which", name}).exitCode == 0;
-}
-
-std::string XDo(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"/usr/bin/env", "xdotool"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    twtest::ProcessOptions opts;
-    opts.timeout = 20s;
-    auto r = twtest::RunProcess(argv, opts);
-    return r.exitCode == 0 ? r.out : std::string();
-}
+using twtest::XDo;
 
 TEST(WindowInstall, InstallsAndStartsTheGameFromTheWindowWithRealInput) {
     if (!getenv("DISPLAY") || !*getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
@@ -42,50 +31,22 @@ TEST(WindowInstall, InstallsAndStartsTheGameFromTheWindowWithRealInput) {
     twtest::TempDir dir;
     const fs::path game = dir / "Tamblewick Lodestar";
     const fs::path record = dir / "game-record.jsonl";
-    twtest::GameFiles files = twtest::SampleGame("1");
-    const std::string fakeGame = twtest::ReadFile(twtest::BuildPath("bin/tw-fake-game"));
-    for (const char* exe : {"TamblewickLodestar.exe", "TamblewickLodestarDX9.exe",
-                            "TamblewickGamebryoDemo.exe"}) {
-        files[std::string("TamblewickDemo/Bin/x64/") + exe] = fakeGame;
-    }
-    twtest::Publish(dir / "www" / "play" / "desktop", files, "2026.12.25", 3,
-                    twtest::LauncherPath());
+    twtest::PublishFakeGame(dir / "www" / "play" / "desktop");
     twtest::TestServer server(dir / "www");
     // The first channel request waits, so the window is on screen long enough to be used.
     server.SetFaults(R"({"/play/desktop/channel.json": [{"delay": 4}]})");
 
-    std::vector<std::string> env = twplatform::EnvironmentView::Instance().Snapshot();
-    std::erase_if(env, [](const std::string& e) {
-        return e.rfind("QT_QPA_PLATFORM=", 0) == 0 || e.rfind("XDG_", 0) == 0 ||
-               e.rfind("TW_", 0) == 0;
-    });
-    for (const std::string& e : {"XDG_DATA_HOME=" + (dir / "data").string(),
-                                 "XDG_CONFIG_HOME=" + (dir / "config").string(),
-                                 "XDG_RUNTIME_DIR=" + (dir / "run").string(),
-                                 std::string("TW_FAKE_GRAPHICS=dx12=0"),
-                                 std::string("TW_ANIMATIONS=0"), std::string("TW_ERROR_BOX=stderr"),
-                                 "TW_FAKE_GAME=run=1500;window=now;record=" + record.string()}) {
-        env.push_back(e);
-    }
-    fs::create_directories(dir / "run");
-    twplatform::SpawnRequest launcher;
-    launcher.argv = {twtest::LauncherPath().string(), "--install", "--install-dir", game.string(),
-                     "--update-url", server.Url() + "play/desktop/"};
-    launcher.env = env;
     int error = 0;
-    auto first = twplatform::SpawnProcess(launcher, error);
+    auto first = twtest::StartLauncher({"--install", "--install-dir", game.string(), "--update-url",
+                                        server.Url() + "play/desktop/"},
+                                       dir.path(), record, error);
     ASSERT_TRUE(first) << error;
+    const twtest::EndOnExit endFirst(*first);
 
     // Real input while the Play job waits for the server: a tab, the wheel and keys.
-    std::string window;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            window = XDo({"search", "--onlyvisible", "--classname", "TamblewickLodestarLauncher"});
-            return !window.empty();
-        },
-        20s))
-        << "the launcher window did not appear";
-    window = window.substr(0, window.find('\n'));
+    const std::string window = twtest::FindLauncherWindow();
+    ASSERT_FALSE(window.empty()) << "the launcher window did not appear\n"
+                                 << twtest::LauncherLog(dir.path());
     XDo({"mousemove", "--window", window, "430", "27", "click", "1"});
     XDo({"mousemove", "--window", window, "600", "400", "click", "5", "click", "5", "click", "4"});
     XDo({"key", "--window", window, "Tab", "Escape"});
@@ -94,15 +55,8 @@ TEST(WindowInstall, InstallsAndStartsTheGameFromTheWindowWithRealInput) {
                         twtest::BuildPath("screenshots/window-install.png").string()});
 
     // The first launcher ends once it has handed over to the installed copy.
-    auto code = twplatform::WaitForProcessExit(*first, 90000ms);
-    ASSERT_TRUE(code) << "the first launcher did not end";
-    EXPECT_EQ(*code, 0u);
-
     // The installed copy runs its own start-up check and Play, starts the game and closes.
-    EXPECT_TRUE(WaitFor([&] { return fs::exists(record); }, 60s)) << "the game never started";
-    EXPECT_TRUE(WaitFor([&] { return twtest::ProcessesRunningFrom(game).empty(); }, 60s))
-        << "the installed launcher, its watcher or the game is still running";
-    twtest::KillProcessesRunningFrom(game);
+    twtest::ExpectHandOverAndGameRun(*first, game, record);
 
     const std::string rec = twtest::ReadFile(record);
     EXPECT_NE(rec.find("TamblewickLodestarDX9.exe\",\"-showonfirstframe\"]"), std::string::npos)

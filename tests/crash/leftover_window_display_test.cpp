@@ -60,10 +60,14 @@ TEST(LeftoverAtWindowStart, TheEndedRunIsHandledBeforeTheWindowReadsTheRenderer)
     EXPECT_EQ(twtest::ReadFile(game / ".tw-launcher-fallback"), "devicelost\n");
     // The window opens after the check: the launcher is still running.
     std::this_thread::sleep_for(1s);
-    EXPECT_FALSE(twplatform::WaitForProcessExit(*launcher, 0ms).has_value())
-        << "the launcher ended instead of opening its window";
-    ::kill(launcher->pid, SIGKILL);
-    twplatform::WaitForProcessExit(*launcher, -1ms);
+    const bool ended = twplatform::WaitForProcessExit(*launcher, 0ms).has_value();
+    EXPECT_FALSE(ended) << "the launcher ended instead of opening its window";
+    // An ended launcher has been reaped and has no process id left: kill(-1) would reach every
+    // process of the user.
+    if (!ended && launcher->pid > 0) {
+        ::kill(launcher->pid, SIGKILL);
+        twplatform::WaitForProcessExit(*launcher, -1ms);
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <thread>
 #include <stdexcept>
 
+#include "install/folder_rules.h"
 #include "platform/crypto.h"
 #include "platform/fs.h"
 #include "tests/support/error_of.h"
@@ -56,6 +57,61 @@ TEST(HashFile, RefusesLinksFifosAndDevicesWithoutBlocking) {
         {dir / "missing", "Cannot read an installed file."},
     };
     for (const auto& c : cases) EXPECT_EQ(ErrorOf([&] { HashFile(c.path); }), c.error) << c.path;
+}
+
+// The pool's check opens each file without an attribute read of its own: it must still give
+// HashFile's texts, find a file listed in another letter case, and leave a file of another
+// size unread.
+TEST(CheckListedFile, GivesTheTextsOfHashFileAndTheFactsOfTheOpenedFile) {
+    TempDir dir;
+    fs::create_directories(dir / "Game" / "Data");
+    WriteFile(dir / "Game" / "Data" / "real.bin", "abc");
+    WriteFile(dir / "Game" / "Data" / "Mixed.BIN", "abcd");
+    fs::create_symlink(dir / "Game" / "Data" / "real.bin", dir / "Game" / "Data" / "link.bin");
+    ASSERT_EQ(::mkfifo((dir / "Game" / "Data" / "fifo.bin").c_str(), 0600), 0);
+    fs::create_directory(dir / "Game" / "Data" / "folder.bin");
+    fs::create_directory(dir / "Game" / "Linked");
+    fs::create_symlink(dir / "Game" / "Linked", dir / "Game" / "Other");
+    WriteFile(dir / "Game" / "Linked" / "inside.bin", "abc");
+
+    const struct {
+        const char* listed;
+        const char* error;
+    } failures[] = {
+        {"Game\\Data\\link.bin", "Install path contains a link or junction."},
+        {"Game\\Data\\fifo.bin", "Install path contains a link or junction."},
+        {"Game\\Other\\inside.bin", "Install path contains a link or junction."},
+        {"Game\\Data\\folder.bin", "Cannot read an installed file."},
+        {"Game\\Data\\missing.bin", "Cannot read an installed file."},
+    };
+    for (const auto& c : failures) {
+        twplatform::ListedPathResolver resolver(dir.path());
+        twlauncher::LinkTester links;
+        EXPECT_EQ(ErrorOf([&] { twlauncher::CheckListedFile(resolver, c.listed, 3, links); }),
+                  c.error)
+            << c.listed;
+    }
+
+    twplatform::ListedPathResolver resolver(dir.path());
+    twlauncher::LinkTester links;
+    std::uint64_t size = 0, lastWrite = 0;
+    ASSERT_TRUE(twlauncher::GetFileFacts(dir / "Game" / "Data" / "Mixed.BIN", size, lastWrite));
+    const twlauncher::CheckedFile found =
+        twlauncher::CheckListedFile(resolver, "game\\DATA\\mixed.bin", 4, links);
+    EXPECT_TRUE(found.sizeMatches);
+    EXPECT_EQ(found.sha256, twplatform::Sha256Hex("abcd"));
+    EXPECT_EQ(found.size, size);
+    EXPECT_EQ(found.lastWrite, lastWrite);
+
+    // Another size: not read (a fault on every read would show), but its facts are told.
+    twplatform::ScopedFsFaultHook hook([](twplatform::FsOp op, const fs::path&) {
+        return op == twplatform::FsOp::Read ? EIO : 0;
+    });
+    const twlauncher::CheckedFile other =
+        twlauncher::CheckListedFile(resolver, "Game\\Data\\real.bin", 4, links);
+    EXPECT_FALSE(other.sizeMatches);
+    EXPECT_TRUE(other.sha256.empty());
+    EXPECT_EQ(other.size, 3u);
 }
 
 TEST(HashFile, FailedOpenAndReadHaveTheirTexts) {

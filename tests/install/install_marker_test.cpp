@@ -257,6 +257,57 @@ TEST(ReadInstallMarkerTest, ParseTextAndLinksPassOn) {
               "Install path contains a link or junction.");
 }
 
+// A read that keeps no rows or the executable folder's rows may take the outcome of an
+// earlier parse of the same text; it must equal a fresh parse, and never outlive a change.
+TEST(ReadInstallMarkerTest, ARememberedParseEqualsAFreshOneAndFollowsChanges) {
+    twtest::TempDir dir;
+    const fs::path marker = dir / ".tw-install-manifest";
+    const std::string text = "#build\tb7\n#serial\t7\n#launcher\t" + kHashA + "\n" +
+                             Row("x.cab", "Data\\A.txt") + RequiredRows();
+    const struct {
+        const char* name;
+        MarkerRows first;
+    } firsts[] = {{"all", MarkerRows::All()},
+                  {"executable folder", MarkerRows::Below(kExecutableFolderPrefix)}};
+    for (const auto& c : firsts) {
+        twtest::WriteFile(marker, text);
+        InstallManifest first;
+        ReadInstallMarker(first, dir.path(), c.first);
+        for (const MarkerRows& keep :
+             {MarkerRows::None(), MarkerRows::Below(kExecutableFolderPrefix),
+              MarkerRows::Below("tamblewickdemo\\bin\\x64\\d3d")}) {
+            InstallManifest again;
+            ReadInstallMarker(again, dir.path(), keep);
+            InstallManifest fresh;
+            ParseInstallManifest(fresh, text, keep);
+            EXPECT_EQ(again.build, fresh.build) << c.name;
+            EXPECT_EQ(again.serial, fresh.serial) << c.name;
+            EXPECT_EQ(again.launcherSha256, fresh.launcherSha256) << c.name;
+            ASSERT_EQ(again.files.size(), fresh.files.size()) << c.name;
+            for (const auto& [key, entry] : fresh.files) {
+                ASSERT_EQ(again.files.count(key), 1u) << key;
+                EXPECT_EQ(again.files.at(key).path, entry.path);
+                EXPECT_EQ(again.files.at(key).sha256, entry.sha256);
+                EXPECT_EQ(again.files.at(key).cabinetName, entry.cabinetName);
+            }
+        }
+        // Another hash in one row, and then a damaged row: each read sees the file as it is.
+        std::string changed = text;
+        changed.replace(changed.rfind(kHashB), 64, kHashA);
+        twtest::WriteFile(marker, changed);
+        InstallManifest after;
+        ReadInstallMarker(after, dir.path(), MarkerRows::Below(kExecutableFolderPrefix));
+        EXPECT_EQ(after.files.at("tamblewickdemo\\bin\\x64\\d3dcompiler_47.dll").sha256, kHashA);
+        twtest::WriteFile(marker, changed + "bad row\n");
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(ErrorOf([&] {
+                          ReadInstallMarker(after, dir.path(), MarkerRows::None());
+                      }),
+                      "Installer manifest has an invalid path or row.");
+        }
+    }
+}
+
 TEST(WriteInstallMarkerTest, ReplacesWholeOrLeavesTheOldOne) {
     const std::string cannot = "Cannot finish installation marker.";
     twtest::TempDir dir;

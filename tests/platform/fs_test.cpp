@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <map>
 #include <cerrno>
 
+#include "platform/dir_list.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -76,6 +78,24 @@ TEST(PathAttributes, TellsFoldersFilesAndLinkLikeEntries) {
     PathAttributes missing;
     EXPECT_EQ(GetPathAttributes(dir / "missing", missing), kErrorFileNotFound);
     EXPECT_EQ(GetPathAttributes(dir / "file" / "below", missing), kErrorPathNotFound);
+
+    // A listing tells the same kinds, with or without reading each entry's attributes.
+    for (const DirFacts wanted : {DirFacts::Full, DirFacts::KindOnly}) {
+        std::map<std::string, DirEntryFacts> listed;
+        const DirListing listing = ListDirectory(
+            dir.path(), [&](const DirEntryFacts& entry) { listed[entry.name] = entry; }, wanted);
+        EXPECT_EQ(listing.startError, 0);
+        EXPECT_EQ(listing.stopError, 0);
+        ASSERT_EQ(listed.size(), std::size(cases));
+        for (const auto& c : cases) {
+            EXPECT_EQ(listed[c.name].directory, c.directory) << c.name;
+            EXPECT_EQ(listed[c.name].link, c.link) << c.name;
+        }
+        const DirEntryFacts& entry = listed["file"];
+        EXPECT_EQ(entry.factsKnown, wanted == DirFacts::Full);
+        EXPECT_EQ(entry.size, wanted == DirFacts::Full ? 5u : 0u);
+        EXPECT_EQ(entry.lastWrite, wanted == DirFacts::Full ? file.lastWrite : 0u);
+    }
     ::close(sock);
 }
 

@@ -258,10 +258,9 @@ QImage DrawSite(const iconpack::SiteImage& s) {
         hg.setColorAt(1, QColor(9, 56, 108));
         p.fillRect(head, hg);
         Stars(p, rng, head, 40, 1.6);
-        Lettering(p, QRectF(16, 8, s.width - 32, 34), QStringLiteral("TAMBLEWICK"), 26,
-                  QColor(255, 236, 150), QColor(58, 34, 0), 4);
-        Lettering(p, QRectF(16, 40, s.width - 32, 18), QStringLiteral("LODESTAR"), 14,
-                  QColor(190, 244, 255), QColor(4, 24, 47), 3);
+        // The Home page puts its play button over rows 20 to 66: the name stays above it.
+        Lettering(p, QRectF(16, 2, s.width - 32, 18), QStringLiteral("TAMBLEWICK LODESTAR"), 14,
+                  QColor(255, 236, 150), QColor(58, 34, 0), 3);
         p.fillRect(QRectF(0, 102, s.width, 2), QColor(61, 233, 255, 180));
         // Rows 300..304 are stretched behind the link list: keep them one even tone.
         p.fillRect(QRectF(0, 290, s.width, 24), QColor(8, 40, 82));

@@ -190,7 +190,11 @@ TEST_F(ShopSection, SkuDecidesWhetherTheDetailShows) {
         });
         ItemOverlayId = "lantern-glider";
         PaintRecorded();
-        EXPECT_EQ(Recorded().FindText(QStringLiteral("US dollars")) != nullptr, c.detail);
+        // Without a checkout the item detail overlay shows its own store card, which has a
+        // price as well: the detail is told apart by its purchase limit line.
+        const bool detail = Recorded().FindText(QStringLiteral("Once per account")) ||
+                            Recorded().FindText(QStringLiteral("As many as you like"));
+        EXPECT_EQ(detail, c.detail);
     }
     ItemOverlayId = "nothing-like-it";
     twtest::PaintFrame();
