@@ -8,11 +8,7 @@
 #include <string>
 #include <vector>
 
-<<<<<<< HEAD
-#include "core/app/web_module.h"
-=======
 #include "core/app/modules.h"
->>>>>>> main
 #include "core/app_state.h"
 #include "core/game_start.h"
 #include "core/handoff.h"
@@ -29,12 +25,6 @@
 #include "platform/error_box.h"
 #include "platform/game_spawn.h"
 #include "platform/paths.h"
-<<<<<<< HEAD
-#include "window/launcher_services.h"
-#include "window/main_window.h"
-#include "window/toolkit/render_cache.h"
-=======
->>>>>>> main
 
 namespace twlauncher {
 namespace {
@@ -104,10 +94,6 @@ void Shutdown() {
     if (app.setupThread.joinable()) app.setupThread.join();
     if (app.contentThread.joinable()) app.contentThread.join();
     if (app.folderSizeThread.joinable()) app.folderSizeThread.join();
-<<<<<<< HEAD
-    lodestar::ReleaseUiCaches();
-    ShutdownWebModule();
-=======
     if (const WindowModule* window = LoadedWindowModule()) window->release();
 }
 
@@ -136,7 +122,6 @@ void InstallLazyDialogs() {
         }
         return dialogs->showCrashDialog(advice, form, outcome, gameFolder);
     });
->>>>>>> main
 }
 
 }  // namespace
@@ -191,23 +176,10 @@ int LauncherMain(int argc, char** argv) {
             // Only the window shows the installed build; reading it costs a check of every
             // marker row, which the command line and the watcher are spared.
             app.installedVersion = GetInstalledBuild(o.installDir);
-<<<<<<< HEAD
-            lodestar::InstallPages();
-            // Only the window shows web pages: the browser engine is loaded here and nowhere
-            // else. Without it, web addresses open in the browser.
-            LoadWebModule();
-            lodestar::LauncherServices& svc = lodestar::Services();
-            svc.checkLeftoverSession = [] { CheckLeftoverSession(MakeCrashReportConfig()); };
-            svc.rendererFallbackNotice = [](const std::string& folder) {
-                return RendererFallbackNotice(folder);
-            };
-            exitCode = lodestar::RunLauncherWindow();
-=======
             std::string error;
             const WindowModule* window = LoadWindowModule(error);
             if (window == nullptr) throw std::runtime_error("Cannot start the launcher window: " + error);
             exitCode = window->runWindow();
->>>>>>> main
         }
         if (app.restartAtExit) exitCode = RestartInstalledLauncher();
     } catch (const std::exception& e) {
