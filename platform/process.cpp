@@ -175,6 +175,18 @@ SpawnedProcess OpenProcessById(pid_t pid) {
     return p;
 }
 
+bool HasProcessEnded(const SpawnedProcess& process, int timeoutMs) {
+    if (process.pidfd < 0) {
+        return process.pid <= 0 || (::kill(process.pid, 0) != 0 && errno == ESRCH);
+    }
+    pollfd p{process.pidfd, POLLIN, 0};
+    int n;
+    do {
+        n = ::poll(&p, 1, timeoutMs);
+    } while (n < 0 && errno == EINTR);
+    return n > 0;
+}
+
 void ReleaseProcess(SpawnedProcess& process) {
     if (process.pidfd >= 0) ::close(process.pidfd);
     process.pidfd = -1;

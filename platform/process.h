@@ -64,6 +64,11 @@ std::optional<std::uint32_t> WaitForProcessExit(SpawnedProcess& process,
 // only when this process is its parent.
 SpawnedProcess OpenProcessById(pid_t pid);
 
+// Whether the process has ended, waiting up to timeoutMs (0: just look); never reaps it, so its
+// parent still reads the exit code afterwards. A process without a pidfd counts as running
+// while kill(pid, 0) finds it.
+bool HasProcessEnded(const SpawnedProcess& process, int timeoutMs);
+
 // Closes the pidfd without waiting (the child keeps running).
 void ReleaseProcess(SpawnedProcess& process);
 

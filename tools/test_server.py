@@ -35,6 +35,13 @@ The plan comes from --faults (re-read whenever the file changes) or from POST /_
 Log: one JSON object per request, written before the answer, to --log and kept in memory:
   {"seq", "time" (seconds, monotonic), "method", "path" (as requested, query included),
    "headers" (lower-case name -> value), and for a POST "body_length" and "body_b64"}.
+Site mode (--site, --site-host HOST, --payment-host HOST): also answers as the game's site and
+the payment provider, by the request's Host, for the web window's tests: sign-in pages and the
+launcher's sign-in post (a cookie session), the ticket page, thanks pages that confirm on a
+chosen load, redirects to the front page and elsewhere, a page whose script goes to the front
+page, a refused form post, popups, a bank page and a download (see SitePages). A fault plan
+step for a path still wins.
+
 A POST of multipart/form-data (a crash report) is also taken apart strictly: "parts", a list
 of {"name", "filename", "type", "content_b64"}, or "multipart_error" saying where the body
 breaks the form (boundary lines, CR LF, part headers, the closing "--boundary--" CR LF).
@@ -47,6 +54,7 @@ POST /__reset (clears the in-memory log and the counts).
 import argparse
 import base64
 import gzip
+import html
 import http.server
 import json
 import os
@@ -56,6 +64,7 @@ import struct
 import sys
 import threading
 import time
+import urllib.parse
 import zlib
 
 
@@ -169,6 +178,123 @@ class RequestLog:
     def clear(self):
         with self.lock:
             self.entries = []
+
+
+SITE_PAGE = """<!DOCTYPE html>
+<html data-logged-in="%(logged)s" data-tw-user="%(user)s"><head><title>%(title)s</title>
+<style>body{background:#0a2a4a;color:#eaf8ff;font:16px sans-serif;margin:24px}
+a,button{display:block;margin:8px 0;color:#8fdcf5;font-size:16px}</style></head>
+<body><h1>%(title)s</h1><p id="who">%(who)s</p>
+<a id="logo" href="/">Tamblewick</a>
+<a id="forum" href="/forums/">Forums</a>
+<a id="pay" href="https://%(pay)s/c/pay">Pay with the provider</a>
+<a id="discord" href="https://discord.com/login">Sign in with Discord</a>
+<a id="account" href="/account/">Account</a>
+<a id="dl" href="/zenith/download">Download</a>
+<button id="popup" onclick="window.open('https://%(site)s/zenith/other')">Popup</button>
+<form id="form" method="post" action="/forums/post"><input name="q" value="1"></form>
+%(extra)s</body></html>
+"""
+
+
+class SitePages:
+    """The game's site and the payment provider, as the web window's tests need them."""
+
+    def __init__(self, site_host, pay_host):
+        self.site = site_host
+        self.pay = pay_host
+        self.loads = {}
+        self.lock = threading.Lock()
+
+    @staticmethod
+    def _cookies(handler):
+        jar = {}
+        for part in (handler.headers.get("Cookie") or "").split(";"):
+            if "=" in part:
+                k, v = part.strip().split("=", 1)
+                jar[k] = urllib.parse.unquote(v)
+        return jar
+
+    def _page(self, handler, title, extra=""):
+        user = self._cookies(handler).get("tw_session", "")
+        return 200, {"Content-Type": "text/html; charset=utf-8"}, (SITE_PAGE % {
+            "logged": "true" if user else "false", "user": html.escape(user, True),
+            "title": html.escape(title), "who": html.escape(user or "signed out"),
+            "pay": self.pay, "site": self.site, "extra": extra}).encode()
+
+    @staticmethod
+    def _redirect(location, cookies=()):
+        headers = {"Location": location}
+        return 302, headers, b"", list(cookies)
+
+    def answer(self, handler, method, body):
+        """(status, headers, body[, cookies]) or None for the files."""
+        host = (handler.headers.get("Host") or "").split(":")[0].lower()
+        url = urllib.parse.urlsplit(handler.path)
+        path, query = url.path, urllib.parse.parse_qs(url.query)
+        if host == self.pay:
+            if path == "/c/pay":
+                return 200, {"Content-Type": "text/html"}, (
+                    "<html><body><h1>Pay</h1><button id='popup' onclick=\"window.open("
+                    "'https://%s/popup')\">3-D Secure</button><a id='bank' "
+                    "href='https://bank.example/verify'>Bank</a><a id='insecure' "
+                    "href='http://bank.example/verify'>Insecure</a></body></html>" % self.pay).encode()
+            if path == "/popup":
+                return 200, {"Content-Type": "text/html"}, b"<html><body>popup</body></html>"
+            return None
+        if host == "bank.example":
+            return 200, {"Content-Type": "text/html"}, (
+                "<html><body><a id='done' href='https://%s/zenith/thanks?launcher=1&"
+                "confirm_after=1'>Done</a></body></html>" % self.site).encode()
+        if host not in (self.site, "www." + self.site):
+            return None
+        if method == "POST" and path == "/zenith/launcher-signin":
+            form = urllib.parse.parse_qs(body.decode("utf-8", "replace"))
+            token = form.get("token", [""])[0]
+            to = form.get("to", ["/zenith/"])[0]
+            if len(token) == 43 and to.startswith("/"):
+                return self._redirect(to, ["tw_session=Token%20Player; Path=/; Secure"])
+            return self._redirect("/login/")
+        if method == "POST" and path == "/login/":
+            form = urllib.parse.parse_qs(body.decode("utf-8", "replace"))
+            user = form.get("user", ["Player"])[0]
+            back = query.get("_xfRedirect", ["https://%s/zenith/" % self.site])[0]
+            cookies = ["tw_session=%s; Path=/; Secure" % urllib.parse.quote(user),
+                       "tw_pref=1; Path=/zenith/shop; Secure",
+                       "tw_wide=1; Domain=%s; Path=/; Secure" % self.site]
+            return self._redirect(back, cookies)
+        if path in ("/login", "/login/"):
+            return self._page(handler, "Sign in", "<form id='signin' method='post'><input "
+                              "name='user' value='Player One'><button>Sign in</button></form>")
+        if path == "/zenith/launcher-game-ticket":
+            user = self._cookies(handler).get("tw_session", "")
+            if not user:
+                return self._redirect("/login/")
+            text = json.dumps({"ok": True, "login": user.replace(" ", "_"),
+                               "cookie": "T1ck3t-" + "x" * 36})
+            return 200, {"Content-Type": "text/plain"}, text.encode()
+        if path in ("/zenith/thanks", "/zenith/shop/thanks"):
+            with self.lock:
+                key = handler.path
+                self.loads[key] = self.loads.get(key, 0) + 1
+                n = self.loads[key]
+            after = int(query.get("confirm_after", ["0"])[0] or 0)
+            mark = "<div data-zenith-confirmed='1'>Thanks!</div>" if after and n >= after else ""
+            return self._page(handler, "Thanks", mark)
+        if path == "/zenith/to-root":
+            return self._redirect("/")
+        if path == "/zenith/to-forum":
+            return self._redirect("/forums/")
+        if path == "/zenith/script-root":
+            return self._page(handler, "Script", "<script>setTimeout(function(){"
+                              "location.href='/';},50)</script>")
+        if path == "/zenith/download":
+            return 200, {"Content-Type": "application/octet-stream",
+                         "Content-Disposition": "attachment; filename=x.bin"}, b"x" * 1000
+        if path.startswith("/zenith") or path.startswith("/account") or path in ("/", "") \
+                or path.startswith("/forums"):
+            return self._page(handler, "Page " + path)
+        return None
 
 
 def parse_multipart(content_type, body):
@@ -322,6 +448,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
         path = self.path.split("?", 1)[0]
         step = self.server.plan.step_for(path)
+        if not step and self.server.site:
+            answer = self.server.site.answer(self, method, body_in)
+            if answer is not None:
+                status, headers, body = answer[0], answer[1], answer[2]
+                self.send_response(status)
+                for name, value in headers.items():
+                    self.send_header(name, value)
+                for cookie in (answer[3] if len(answer) > 3 else []):
+                    self.send_header("Set-Cookie", cookie)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+                return
 
         if step.get("delay"):
             time.sleep(float(step["delay"]))
@@ -436,6 +575,9 @@ def main():
     ap.add_argument("--log", help="append one JSON line per request to this file")
     ap.add_argument("--tls-cert", help="PEM certificate chain: serve HTTPS")
     ap.add_argument("--tls-key", help="PEM private key for --tls-cert")
+    ap.add_argument("--site", action="store_true", help="also answer as the game's site")
+    ap.add_argument("--site-host", default="tamblewick.example")
+    ap.add_argument("--payment-host", default="checkout.stripe.com")
     args = ap.parse_args()
 
     if args.host not in ("127.0.0.1", "localhost", "::1"):
@@ -445,6 +587,7 @@ def main():
     server.root = os.path.realpath(args.root)
     server.plan = Plan(args.faults)
     server.log = RequestLog(args.log)
+    server.site = SitePages(args.site_host, args.payment_host) if args.site else None
     if args.tls_cert:
         ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         ctx.load_cert_chain(args.tls_cert, args.tls_key)

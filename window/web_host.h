@@ -49,7 +49,7 @@ struct WebHostFunctions {
     std::function<void(QWidget* window, const QString& webViewOverride,
                        std::function<void(bool)> done)>
         prewarmWebView;
-    // RunGameLoaderWindow(launcher window, game pid, time-out ms) -> 0, 1 or 3; runs on the
+    // RunGameLoaderWindow(launcher window, game pid, time-out ms) -> 0 to 3; runs on the
     // window thread (the setup thread waits for it).
     std::function<int(QWidget* window, std::uint32_t pid, int timeoutMs)> runGameLoaderWindow;
 };

@@ -4,7 +4,9 @@
 #include "crash/renderer_fallback.h"
 #include "crash/watch_mode.h"
 #include "pages/pages.h"
-#include "web/web_window.h"
+#include "web/web_environment.h"
+#include "web/web_module.h"
+#include "window/animation.h"
 #include "window/launcher_services.h"
 #include "window/main_window.h"
 #include "window/toolkit/render_cache.h"
@@ -13,6 +15,8 @@ namespace {
 
 int RunWindow() {
     lodestar::InstallPages();
+    // The web window's functions, before the launcher window is made.
+    checkout::InstallWebHost(checkout::WebHost(), &lodestar::AnimationsEnabled);
     lodestar::LauncherServices& svc = lodestar::Services();
     svc.checkLeftoverSession = [] { twlauncher::CheckLeftoverSession(twlauncher::MakeCrashReportConfig()); };
     svc.rendererFallbackNotice = [](const std::string& folder) {

@@ -256,6 +256,9 @@ void TestServer::Start(const TestServerOptions& options) {
         argv.insert(argv.end(),
                     {"--tls-cert", options.tlsCert.string(), "--tls-key", options.tlsKey.string()});
     }
+    if (options.site) {
+        argv.push_back("--site");
+    }
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);

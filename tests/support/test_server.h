@@ -63,6 +63,7 @@ struct TestServerOptions {
     std::filesystem::path root;     // folder tree served at "/"
     std::filesystem::path tlsCert;  // PEM chain; with tlsKey the server speaks HTTPS only
     std::filesystem::path tlsKey;
+    bool site = false;  // also answer as the game's site (tools/test_server.py --site)
 };
 
 class TestServer {

@@ -8,6 +8,9 @@
 //   lock=1           hold the game's running lock while it runs
 //   window=now|MS|never  create an X11 window of class "Gamebryo Application", mapped at once,
 //                    after MS milliseconds, or never (default: now when a display exists)
+//   size=WxH         the game window's size (default 640x360)
+//   dialog=MS        also create a dialog-type window of this process after MS milliseconds
+//                    (the game's own message box), mapped at once when it is made
 //   logs=1           write the game's log files (loading.log, device.log, session.txt) in
 //                    the game folder (the folder above Bin/x64)
 //   session=ITEMS    write session.txt: "started ..." and then, in order, for each of the
@@ -123,7 +126,15 @@ struct Window {
     xcb_window_t id = 0;
 };
 
-Window CreateGameWindow(bool mapNow) {
+xcb_atom_t Atom(xcb_connection_t* conn, const char* name) {
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(conn, xcb_intern_atom(conn, 0, std::strlen(name), name), nullptr);
+    const xcb_atom_t atom = r ? r->atom : 0;
+    std::free(r);
+    return atom;
+}
+
+Window CreateGameWindow(bool mapNow, int width = 640, int height = 360, bool dialog = false) {
     Window w;
     if (!std::getenv("DISPLAY")) return w;
     w.conn = xcb_connect(nullptr, nullptr);
@@ -135,12 +146,19 @@ Window CreateGameWindow(bool mapNow) {
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(w.conn)).data;
     w.id = xcb_generate_id(w.conn);
     uint32_t values[] = {screen->black_pixel};
-    xcb_create_window(w.conn, XCB_COPY_FROM_PARENT, w.id, screen->root, 0, 0, 640, 360, 0,
+    xcb_create_window(w.conn, XCB_COPY_FROM_PARENT, w.id, screen->root, 0, 0, width, height, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, values);
     // WM_CLASS holds the instance and the class name, each NUL-terminated.
     const char cls[] = "tamblewick\0Gamebryo Application";
+    const char dialogCls[] = "tamblewick\0TamblewickMessage";
     xcb_change_property(w.conn, XCB_PROP_MODE_REPLACE, w.id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
-                        sizeof cls, cls);
+                        dialog ? sizeof dialogCls : sizeof cls, dialog ? dialogCls : cls);
+    if (dialog) {
+        const xcb_atom_t type = Atom(w.conn, "_NET_WM_WINDOW_TYPE");
+        const xcb_atom_t dialogType = Atom(w.conn, "_NET_WM_WINDOW_TYPE_DIALOG");
+        xcb_change_property(w.conn, XCB_PROP_MODE_REPLACE, w.id, type, XCB_ATOM_ATOM, 32, 1,
+                            &dialogType);
+    }
     const char title[] = "Tamblewick Lodestar";
     xcb_change_property(w.conn, XCB_PROP_MODE_REPLACE, w.id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                         sizeof title - 1, title);
@@ -258,9 +276,13 @@ int main(int argc, char** argv) {
     if (plan.count("session")) WriteSessionLog(gameFolder, plan["session"]);
 
     const std::string windowMode = plan.count("window") ? plan["window"] : "now";
+    int width = 640, height = 360;
+    if (plan.count("size")) std::sscanf(plan["size"].c_str(), "%dx%d", &width, &height);
     Window window;
-    if (windowMode == "now") window = CreateGameWindow(true);
-    else if (windowMode != "never") window = CreateGameWindow(false);
+    if (windowMode == "now") window = CreateGameWindow(true, width, height);
+    else if (windowMode != "never") window = CreateGameWindow(false, width, height);
+    const long dialogAfter = plan.count("dialog") ? std::atol(plan["dialog"].c_str()) : -1;
+    Window dialog;
 
     const std::string run = plan.count("run") ? plan["run"] : "1500";
     const auto start = std::chrono::steady_clock::now();
@@ -274,10 +296,14 @@ int main(int argc, char** argv) {
             xcb_flush(window.conn);
             mapped = true;
         }
+        if (dialogAfter >= 0 && !dialog.conn && elapsed >= dialogAfter) {
+            dialog = CreateGameWindow(true, 360, 140, true);
+        }
         if (run != "forever" && elapsed >= std::atol(run.c_str())) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (window.conn) xcb_disconnect(window.conn);
+    if (dialog.conn) xcb_disconnect(dialog.conn);
     // The game writes its crash log and dump as it fails.
     if (plan.count("crashlog")) WriteCrashLog(gameFolder, plan["crashlog"], plan["crashenv"] == "1");
     if (plan.count("dump")) WriteDump(gameFolder, plan["dump"]);
