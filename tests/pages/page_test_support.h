@@ -74,16 +74,7 @@ class PageTest : public ::testing::Test {
 // The real launcher window on the X server of DISPLAY (skips without one).
 class PageDisplayTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        if (qEnvironmentVariableIsEmpty("DISPLAY") || QApplication::instance()) return;
-        qunsetenv("QT_QPA_PLATFORM");
-        lodestar::PrepareQtEnvironment();
-        static int argc = 1;
-        static char name[] = "TamblewickLauncher";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-        QApplication::setQuitOnLastWindowClosed(false);
-    }
+    static void SetUpTestSuite() { EnsureDisplayApp(); }
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs an X display";
         setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);

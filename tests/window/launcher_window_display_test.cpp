@@ -33,16 +33,7 @@ bool XDo(const QStringList& args) {
 
 class LauncherWindowDisplay : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        if (qEnvironmentVariableIsEmpty("DISPLAY")) return;
-        qunsetenv("QT_QPA_PLATFORM");
-        PrepareQtEnvironment();
-        static int argc = 1;
-        static char name[] = "TamblewickLauncher";
-        static char* argv[] = {name, nullptr};
-        new QApplication(argc, argv);
-        QApplication::setQuitOnLastWindowClosed(false);
-    }
+    static void SetUpTestSuite() { twtest::EnsureDisplayApp(); }
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs an X display";
         if (QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("version")}) != 0) {

@@ -47,6 +47,19 @@ bool ProcessEventsUntil(Cond cond, int ms = 5000) {
     return cond();
 }
 
+// The application of a display test: the real X platform of DISPLAY, prepared as the launcher
+// prepares it. Does nothing without a display or when the program already has an application.
+inline void EnsureDisplayApp() {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || QApplication::instance()) return;
+    qunsetenv("QT_QPA_PLATFORM");
+    lodestar::PrepareQtEnvironment();
+    static int argc = 1;
+    static char name[] = "TamblewickLauncher";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
 // Everything the window keeps between paints back to its start.
 inline void ResetWindowWorld() {
     using namespace lodestar;
