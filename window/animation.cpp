@@ -14,6 +14,7 @@
 #include "window/page_frame.h"
 #include "window/page_state.h"
 #include "window/painting_host.h"
+#include "window/toolkit/easing.h"
 
 namespace lodestar {
 
@@ -228,9 +229,7 @@ void DrawAnimatedLayer(QPainter& g, const QRectF& c) {
             hover = GetHoverProgress(w);
             pressed = w.key == HoverKey && HoverPressed;
         }
-        const float t = std::clamp(hover, 0.0f, 1.0f);
-        const float eased = t * t * (3 - 2 * t);
-        if (w.painter) w.painter(g, eased, pressed);
+        if (w.painter) w.painter(g, SmoothStep(hover), pressed);
         g.restore();
     }
     g.restore();

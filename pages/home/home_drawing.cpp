@@ -15,11 +15,6 @@
 
 namespace lodestar {
 
-float SmoothStep(float t) {
-    t = std::clamp(t, 0.0f, 1.0f);
-    return t * t * (3 - 2 * t);
-}
-
 void DrawImagePart(QPainter& p, const QImage* image, const QRectF& dest, const QRectF& src) {
     if (!image || image->isNull()) return;
     p.drawImage(dest, *image, src);

@@ -9,14 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "window/toolkit/easing.h"
 #include "window/toolkit/fill_ellipse.h"
 #include "window/toolkit/palette.h"
 #include "window/toolkit/render_cache.h"
 
 namespace lodestar {
-
-// The eased share of a transition: t clamped to 0..1, then t * t * (3 - 2 t).
-float SmoothStep(float t);
 
 // Draws the src part (image pixels) of the image stretched into dest; nothing for no image.
 void DrawImagePart(QPainter& p, const QImage* image, const QRectF& dest, const QRectF& src);

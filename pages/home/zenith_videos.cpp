@@ -13,6 +13,7 @@
 #include "window/page_frame.h"
 #include "window/page_state.h"
 #include "window/toolkit/buttons.h"
+#include "window/toolkit/easing.h"
 #include "window/toolkit/fonts.h"
 #include "window/toolkit/icon_drawing.h"
 #include "window/toolkit/painter.h"
@@ -162,7 +163,7 @@ void DrawVideosCard(QPainter& g, const QRectF& layout) {
 
     const float elapsed = float(TickCount() - z.transitionStartMs);
     const float p = AnimationsEnabled() ? std::min(1.0f, elapsed / 450.0f) : 1.0f;
-    const float e = (3 - 2 * p) * p * p;
+    const float e = SmoothStep(p);
     if (e < 1 && z.previousVideoIndex < n) {
         StateGuard guard(g);
         ClipRounded(g, area, 7);
