@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <filesystem>
@@ -95,9 +96,14 @@ class PageDisplayTest : public ::testing::Test {
         Settle();
     }
     // Repaints and waits for the window to settle (no cross-fade running).
+    // The fade starts only with the paint that follows the invalidation, so a quiet moment
+    // longer than a fade comes first: a fade is never caught before it has begun.
     void Settle() {
         lodestar::InvalidateWindow();
-        ProcessEventsUntil([] { return !lodestar::CrossFadeRunning; }, 2000);
+        QElapsedTimer quiet;
+        quiet.start();
+        ProcessEventsUntil([&] { return quiet.elapsed() >= 400 && !lodestar::CrossFadeRunning; },
+                           3000);
         QCoreApplication::processEvents();
     }
     // The window's visible pixels into build/screenshots/NAME.png, for people to look at.
