@@ -7,6 +7,7 @@
 #include <map>
 
 #include "window/content/content.h"
+#include "window/content/png_decode.h"
 
 namespace lodestar {
 namespace {
@@ -34,8 +35,30 @@ bool IsPinnedSnapshot(const IconState& s) {
 
 }  // namespace
 
+namespace {
+
+// The fast path for the plain PNGs the pack holds; null leaves the bytes to QImageReader.
+std::unique_ptr<QImage> DecodePlainPng(const char* bytes, size_t count) {
+    PngPlan plan;
+    if (!PlanPngDecode(reinterpret_cast<const uint8_t*>(bytes), count, &plan)) return nullptr;
+    // Larger pictures go to the reader, which refuses them as it always did.
+    const uint64_t need = uint64_t{plan.width} * plan.height * 4;
+    if (need > uint64_t{kImageAllocationLimitMb} * 1024 * 1024) return nullptr;
+    auto image = std::make_unique<QImage>(static_cast<int>(plan.width),
+                                          static_cast<int>(plan.height),
+                                          QImage::Format_ARGB32_Premultiplied);
+    if (image->isNull()) return nullptr;
+    if (!DecodePlannedPng(plan, reinterpret_cast<uint32_t*>(image->bits()),
+                          static_cast<size_t>(image->bytesPerLine())))
+        return nullptr;
+    return image;
+}
+
+}  // namespace
+
 std::unique_ptr<QImage> DecodeImageBytes(const char* bytes, size_t count) {
     if (bytes == nullptr || count == 0) return nullptr;
+    if (auto image = DecodePlainPng(bytes, count)) return image;
     // QByteArray::fromRawData does not copy: the bytes stay in the snapshot while we decode.
     QByteArray data = QByteArray::fromRawData(bytes, static_cast<qsizetype>(count));
     QBuffer buffer(&data);
@@ -44,15 +67,27 @@ std::unique_ptr<QImage> DecodeImageBytes(const char* bytes, size_t count) {
     reader.setAllocationLimit(kImageAllocationLimitMb);
     const QByteArray format = reader.format();
     if (format != "png" && format != "jpeg" && format != "gif") return nullptr;
-    QImage decoded;
-    if (!reader.read(&decoded) || decoded.isNull()) return nullptr;
-    auto image = std::make_unique<QImage>(decoded.width(), decoded.height(),
+    auto decoded = std::make_unique<QImage>();
+    if (!reader.read(decoded.get()) || decoded->isNull()) return nullptr;
+    // JPEG and GIF come as RGB32, whose words a painter copy would take over as they are (even
+    // where a GIF left a pixel undrawn, at zero): take them over in place. ARGB32 premultiplies
+    // in place, rounded as the painter rounds it.
+    if (decoded->format() == QImage::Format_RGB32 &&
+        decoded->reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied))
+        return decoded;
+    if (decoded->format() == QImage::Format_ARGB32) {
+        decoded->convertTo(QImage::Format_ARGB32_Premultiplied);
+        if (decoded->format() == QImage::Format_ARGB32_Premultiplied) return decoded;
+        return nullptr;
+    }
+    // The rare rest (16-bit, grey, indexed): a painter copy onto transparent.
+    auto image = std::make_unique<QImage>(decoded->width(), decoded->height(),
                                           QImage::Format_ARGB32_Premultiplied);
     if (image->isNull()) return nullptr;
     image->fill(Qt::transparent);
     {
         QPainter painter(image.get());
-        painter.drawImage(0, 0, decoded);
+        painter.drawImage(0, 0, *decoded);
     }
     return image;
 }

@@ -1,0 +1,294 @@
+#include "window/content/png_decode.h"
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "platform/inflate.h"
+
+namespace lodestar {
+namespace {
+
+constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// libpng's default limit on each side; the general reader refuses larger pictures.
+constexpr uint32_t kMaxSide = 1000000;
+
+uint32_t ReadBe32(const uint8_t* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+bool IsChunk(const uint8_t* type, const char* name) { return std::memcmp(type, name, 4) == 0; }
+
+bool IsLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+int Channels(uint8_t colourType) {
+    switch (colourType) {
+        case 0: return 1;
+        case 2: return 3;
+        case 3: return 1;
+        case 4: return 2;
+        case 6: return 4;
+        default: return 0;
+    }
+}
+
+// The colour types and depths the fast decoder takes (16-bit samples are left to the reader).
+bool IsTakenKind(uint8_t colourType, uint8_t depth) {
+    switch (colourType) {
+        case 0:
+        case 3: return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+        case 2:
+        case 4:
+        case 6: return depth == 8;
+        default: return false;
+    }
+}
+
+uint8_t Paeth(uint8_t a, uint8_t b, uint8_t c) {
+    const int p = int{a} + int{b} - int{c};
+    const int pa = std::abs(p - int{a});
+    const int pb = std::abs(p - int{b});
+    const int pc = std::abs(p - int{c});
+    if (pa <= pb && pa <= pc) return a;
+    if (pb <= pc) return b;
+    return c;
+}
+
+// Reverses one row's filter in place; prev is the row above, already reconstructed (zeros for
+// the first row).
+template <size_t Bpp>
+bool Unfilter(uint8_t filter, uint8_t* row, const uint8_t* prev, size_t n) {
+    switch (filter) {
+        case 0: return true;
+        case 1:
+            for (size_t i = Bpp; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - Bpp]);
+            return true;
+        case 2:
+            for (size_t i = 0; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
+            return true;
+        case 3:
+            for (size_t i = 0; i < Bpp && i < n; ++i)
+                row[i] = static_cast<uint8_t>(row[i] + (prev[i] >> 1));
+            for (size_t i = Bpp; i < n; ++i)
+                row[i] = static_cast<uint8_t>(row[i] + ((row[i - Bpp] + prev[i]) >> 1));
+            return true;
+        case 4:
+            for (size_t i = 0; i < Bpp && i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
+            for (size_t i = Bpp; i < n; ++i)
+                row[i] = static_cast<uint8_t>(row[i] + Paeth(row[i - Bpp], prev[i], prev[i - Bpp]));
+            return true;
+        default: return false;
+    }
+}
+
+bool UnfilterRow(size_t bpp, uint8_t filter, uint8_t* row, const uint8_t* prev, size_t n) {
+    switch (bpp) {
+        case 1: return Unfilter<1>(filter, row, prev, n);
+        case 2: return Unfilter<2>(filter, row, prev, n);
+        case 3: return Unfilter<3>(filter, row, prev, n);
+        default: return Unfilter<4>(filter, row, prev, n);
+    }
+}
+
+// The premultiplied colour of each index (palette or grey level), and how many are valid.
+struct ColourTable {
+    std::array<uint32_t, 256> colours{};
+    size_t count = 0;
+};
+
+void BuildTable(const PngPlan& plan, ColourTable* table) {
+    if (plan.colourType == 3) {
+        table->count = plan.paletteEntries;
+        for (size_t i = 0; i < plan.paletteEntries; ++i) {
+            const uint8_t* p = plan.palette + 3 * i;
+            const uint32_t a = i < plan.transparencySize ? plan.transparency[i] : 255;
+            table->colours[i] = PremultiplyArgb(p[0], p[1], p[2], a);
+        }
+        return;
+    }
+    const uint32_t levels = 1u << plan.bitDepth;
+    table->count = levels;
+    for (uint32_t i = 0; i < levels; ++i) {
+        const uint32_t v = i * 255 / (levels - 1);
+        table->colours[i] = PremultiplyArgb(v, v, v, 255);
+    }
+    if (plan.transparencySize == 2) {
+        const uint32_t key = (uint32_t{plan.transparency[0]} << 8) | plan.transparency[1];
+        table->colours[key] = 0;  // the plan checked that the key is a level of this depth
+    }
+}
+
+// Writes one reconstructed row as premultiplied pixels; false when an index lies outside the
+// palette.
+bool EmitRow(const PngPlan& plan, const ColourTable& table, const uint8_t* row, uint32_t* out) {
+    const uint32_t w = plan.width;
+    switch (plan.colourType) {
+        case 6:
+            for (uint32_t x = 0; x < w; ++x, row += 4)
+                out[x] = PremultiplyArgb(row[0], row[1], row[2], row[3]);
+            return true;
+        case 4:
+            for (uint32_t x = 0; x < w; ++x, row += 2)
+                out[x] = PremultiplyArgb(row[0], row[0], row[0], row[1]);
+            return true;
+        case 2: {
+            const bool keyed = plan.transparencySize == 6;
+            const uint8_t* t = plan.transparency;
+            for (uint32_t x = 0; x < w; ++x, row += 3) {
+                if (keyed && row[0] == t[1] && row[1] == t[3] && row[2] == t[5]) {
+                    out[x] = 0;
+                    continue;
+                }
+                out[x] = 0xFF000000u | (uint32_t{row[0]} << 16) | (uint32_t{row[1]} << 8) | row[2];
+            }
+            return true;
+        }
+        default: {
+            const uint32_t depth = plan.bitDepth;
+            if (depth == 8) {
+                for (uint32_t x = 0; x < w; ++x) {
+                    if (row[x] >= table.count) return false;
+                    out[x] = table.colours[row[x]];
+                }
+                return true;
+            }
+            const uint32_t mask = (1u << depth) - 1;
+            const uint32_t perByte = 8 / depth;
+            for (uint32_t x = 0; x < w; ++x) {
+                const uint32_t shift = 8 - depth * (1 + x % perByte);
+                const uint32_t index = (row[x / perByte] >> shift) & mask;
+                if (index >= table.count) return false;
+                out[x] = table.colours[index];
+            }
+            return true;
+        }
+    }
+}
+
+}  // namespace
+
+bool PlanPngDecode(const uint8_t* bytes, size_t count, PngPlan* plan) {
+    *plan = PngPlan{};
+    if (bytes == nullptr || count < sizeof kSignature ||
+        std::memcmp(bytes, kSignature, sizeof kSignature) != 0)
+        return false;
+    size_t pos = sizeof kSignature;
+    bool header = false;
+    bool ended = false;
+    bool imageDataDone = false;  // a chunk followed the IDAT run
+    while (!ended) {
+        if (count - pos < 12) return false;
+        const uint8_t* chunk = bytes + pos;
+        const uint32_t length = ReadBe32(chunk);
+        const uint8_t* type = chunk + 4;
+        if (length > 0x7FFFFFFFu || count - pos - 12 < length) return false;
+        for (int i = 0; i < 4; ++i)
+            if (!IsLetter(type[i])) return false;
+        if (twplatform::Crc32(0, type, 4 + size_t{length}) != ReadBe32(type + 4 + length))
+            return false;
+        const uint8_t* body = type + 4;
+        pos += 12 + size_t{length};
+        const bool isImageData = IsChunk(type, "IDAT");
+        if (!plan->imageData.empty() && !isImageData) imageDataDone = true;
+        if (!header) {
+            // The first chunk is the header.
+            if (!IsChunk(type, "IHDR") || length != 13) return false;
+            plan->width = ReadBe32(body);
+            plan->height = ReadBe32(body + 4);
+            plan->bitDepth = body[8];
+            plan->colourType = body[9];
+            if (plan->width == 0 || plan->height == 0 || plan->width > kMaxSide ||
+                plan->height > kMaxSide)
+                return false;
+            if (!IsTakenKind(plan->colourType, plan->bitDepth)) return false;
+            if (body[10] != 0 || body[11] != 0 || body[12] != 0) return false;  // interlaced too
+            header = true;
+        } else if (IsChunk(type, "IHDR")) {
+            return false;
+        } else if (IsChunk(type, "PLTE")) {
+            if (plan->palette != nullptr || !plan->imageData.empty() ||
+                plan->transparency != nullptr)
+                return false;
+            if (length == 0 || length % 3 != 0 || length / 3 > 256) return false;
+            if (plan->colourType == 0 || plan->colourType == 4) return false;
+            if (plan->colourType == 3 && length / 3 > (1u << plan->bitDepth)) return false;
+            plan->palette = body;
+            plan->paletteEntries = length / 3;
+        } else if (IsChunk(type, "tRNS")) {
+            if (plan->transparency != nullptr || !plan->imageData.empty()) return false;
+            const uint32_t maxLevel = (1u << plan->bitDepth) - 1;
+            switch (plan->colourType) {
+                case 0:
+                    if (length != 2 || ((uint32_t{body[0]} << 8) | body[1]) > maxLevel) return false;
+                    break;
+                case 2:
+                    if (length != 6 || body[0] != 0 || body[2] != 0 || body[4] != 0) return false;
+                    break;
+                case 3:
+                    if (plan->palette == nullptr || length == 0 || length > plan->paletteEntries)
+                        return false;
+                    break;
+                default: return false;  // the picture has alpha already
+            }
+            plan->transparency = body;
+            plan->transparencySize = length;
+        } else if (isImageData) {
+            if (imageDataDone) return false;
+            if (plan->colourType == 3 && plan->palette == nullptr) return false;
+            plan->imageData.push_back({body, length});
+        } else if (IsChunk(type, "IEND")) {
+            if (length != 0 || plan->imageData.empty()) return false;
+            ended = true;
+        } else if ((type[0] & 0x20) == 0) {
+            return false;  // a critical chunk this decoder does not know
+        }
+    }
+    return true;
+}
+
+bool DecodePlannedPng(const PngPlan& plan, uint32_t* pixels, size_t strideBytes) {
+    const int channels = Channels(plan.colourType);
+    if (channels == 0 || plan.imageData.empty() || plan.width == 0 || plan.height == 0)
+        return false;
+    const size_t bitsPerPixel = size_t(channels) * plan.bitDepth;
+    const size_t rowBytes = (size_t{plan.width} * bitsPerPixel + 7) / 8;
+    const size_t bpp = bitsPerPixel < 8 ? 1 : bitsPerPixel / 8;
+    const size_t total = (rowBytes + 1) * plan.height;
+
+    // One contiguous zlib stream: the single IDAT in place, or the run of them joined.
+    const uint8_t* stream = plan.imageData.front().data;
+    size_t streamSize = plan.imageData.front().size;
+    std::unique_ptr<uint8_t[]> joined;
+    if (plan.imageData.size() > 1) {
+        streamSize = 0;
+        for (const PngPlan::Piece& piece : plan.imageData) streamSize += piece.size;
+        joined.reset(new uint8_t[streamSize]);
+        size_t at = 0;
+        for (const PngPlan::Piece& piece : plan.imageData) {
+            if (piece.size) std::memcpy(joined.get() + at, piece.data, piece.size);
+            at += piece.size;
+        }
+        stream = joined.get();
+    }
+    std::unique_ptr<uint8_t[]> rows(new uint8_t[total]);
+    if (!twplatform::InflateZlibExact(stream, streamSize, rows.get(), total)) return false;
+    joined.reset();
+
+    ColourTable table;
+    if (plan.colourType == 0 || plan.colourType == 3) BuildTable(plan, &table);
+    std::unique_ptr<uint8_t[]> zeros(new uint8_t[rowBytes]());
+    const uint8_t* prev = zeros.get();
+    auto* out = reinterpret_cast<uint8_t*>(pixels);
+    for (uint32_t y = 0; y < plan.height; ++y) {
+        uint8_t* line = rows.get() + size_t{y} * (rowBytes + 1);
+        uint8_t* row = line + 1;
+        if (!UnfilterRow(bpp, line[0], row, prev, rowBytes)) return false;
+        if (!EmitRow(plan, table, row, reinterpret_cast<uint32_t*>(out + size_t{y} * strideBytes)))
+            return false;
+        prev = row;
+    }
+    return true;
+}
+
+}  // namespace lodestar
