@@ -7,6 +7,10 @@
 
 #include "platform/inflate.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace lodestar {
 namespace {
 
@@ -82,12 +86,117 @@ bool Unfilter(uint8_t filter, uint8_t* row, const uint8_t* prev, size_t n) {
     }
 }
 
+#if defined(__SSE2__)
+// Four bytes a pixel (8-bit RGBA): the filters that depend on the pixel to the left keep it in a
+// register, one pixel a step, instead of a byte a step through memory.
+__m128i Load32(const uint8_t* p) {
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return _mm_cvtsi32_si128(v);
+}
+void Store32(uint8_t* p, __m128i v) {
+    const int32_t x = _mm_cvtsi128_si32(v);
+    std::memcpy(p, &x, 4);
+}
+
+bool UnfilterRgba(uint8_t filter, uint8_t* row, const uint8_t* prev, size_t n) {
+    const __m128i zero = _mm_setzero_si128();
+    switch (filter) {
+        case 1: {
+            __m128i a = zero;
+            for (size_t i = 0; i < n; i += 4) {
+                a = _mm_add_epi8(Load32(row + i), a);
+                Store32(row + i, a);
+            }
+            return true;
+        }
+        case 3: {
+            const __m128i one = _mm_set1_epi8(1);
+            __m128i a = zero;
+            for (size_t i = 0; i < n; i += 4) {
+                const __m128i b = Load32(prev + i);
+                // The rounded-up mean less the carry: (a + b) / 2 rounded down.
+                const __m128i mean =
+                    _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
+                a = _mm_add_epi8(Load32(row + i), mean);
+                Store32(row + i, a);
+            }
+            return true;
+        }
+        case 4: {
+            // In 16-bit lanes: pa = |b - c|, pb = |a - c|, pc = |a + b - 2c|; ties go to a, then b.
+            __m128i a = zero;
+            __m128i c = zero;
+            for (size_t i = 0; i < n; i += 4) {
+                const __m128i b = _mm_unpacklo_epi8(Load32(prev + i), zero);
+                const __m128i x = _mm_unpacklo_epi8(Load32(row + i), zero);
+                const __m128i sb = _mm_sub_epi16(b, c);
+                const __m128i sa = _mm_sub_epi16(a, c);
+                const __m128i sc = _mm_add_epi16(sa, sb);
+                const __m128i pa = _mm_max_epi16(sb, _mm_sub_epi16(zero, sb));
+                const __m128i pb = _mm_max_epi16(sa, _mm_sub_epi16(zero, sa));
+                const __m128i pc = _mm_max_epi16(sc, _mm_sub_epi16(zero, sc));
+                const __m128i useC = _mm_and_si128(_mm_cmplt_epi16(pc, pa), _mm_cmplt_epi16(pc, pb));
+                const __m128i useB =
+                    _mm_andnot_si128(useC, _mm_andnot_si128(_mm_cmplt_epi16(pc, pb),
+                                                            _mm_cmplt_epi16(pb, pa)));
+                __m128i nearest = _mm_andnot_si128(_mm_or_si128(useB, useC), a);
+                nearest = _mm_or_si128(nearest, _mm_and_si128(useB, b));
+                nearest = _mm_or_si128(nearest, _mm_and_si128(useC, c));
+                a = _mm_and_si128(_mm_add_epi16(x, nearest), _mm_set1_epi16(0xFF));
+                Store32(row + i, _mm_packus_epi16(a, zero));
+                c = b;
+            }
+            return true;
+        }
+        default: return Unfilter<4>(filter, row, prev, n);
+    }
+}
+#endif
+
 bool UnfilterRow(size_t bpp, uint8_t filter, uint8_t* row, const uint8_t* prev, size_t n) {
     switch (bpp) {
         case 1: return Unfilter<1>(filter, row, prev, n);
         case 2: return Unfilter<2>(filter, row, prev, n);
         case 3: return Unfilter<3>(filter, row, prev, n);
+#if defined(__SSE2__)
+        default: return UnfilterRgba(filter, row, prev, n);
+#else
         default: return Unfilter<4>(filter, row, prev, n);
+#endif
+    }
+}
+
+// One row of 8-bit RGBA as premultiplied ARGB words.
+void PremultiplyRgbaRow(const uint8_t* row, uint32_t* out, uint32_t width) {
+    uint32_t x = 0;
+#if defined(__SSE2__)
+    // Four pixels a step in 16-bit lanes, rounded as PremultiplyArgb: t = c * a, then
+    // (t + (t >> 8) + 0x80) >> 8; alpha itself is multiplied by 255, which that gives back.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(0x80);
+    const __m128i alphaLane = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    const __m128i full = _mm_set1_epi16(255);
+    auto premultiply = [&](__m128i px) {
+        __m128i alpha = _mm_shufflelo_epi16(px, _MM_SHUFFLE(3, 3, 3, 3));
+        alpha = _mm_shufflehi_epi16(alpha, _MM_SHUFFLE(3, 3, 3, 3));
+        alpha = _mm_or_si128(_mm_andnot_si128(alphaLane, alpha), _mm_and_si128(alphaLane, full));
+        __m128i t = _mm_mullo_epi16(px, alpha);
+        t = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
+        // R, G, B, A to the B, G, R, A byte order of an ARGB word.
+        t = _mm_shufflelo_epi16(t, _MM_SHUFFLE(3, 0, 1, 2));
+        return _mm_shufflehi_epi16(t, _MM_SHUFFLE(3, 0, 1, 2));
+    };
+    for (; x + 4 <= width; x += 4) {
+        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * x));
+        const __m128i lo = premultiply(_mm_unpacklo_epi8(px, zero));
+        const __m128i hi = premultiply(_mm_unpackhi_epi8(px, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; x < width; ++x) {
+        const uint8_t* p = row + 4 * size_t{x};
+        out[x] = PremultiplyArgb(p[0], p[1], p[2], p[3]);
     }
 }
 
@@ -124,10 +233,7 @@ void BuildTable(const PngPlan& plan, ColourTable* table) {
 bool EmitRow(const PngPlan& plan, const ColourTable& table, const uint8_t* row, uint32_t* out) {
     const uint32_t w = plan.width;
     switch (plan.colourType) {
-        case 6:
-            for (uint32_t x = 0; x < w; ++x, row += 4)
-                out[x] = PremultiplyArgb(row[0], row[1], row[2], row[3]);
-            return true;
+        case 6: PremultiplyRgbaRow(row, out, w); return true;
         case 4:
             for (uint32_t x = 0; x < w; ++x, row += 2)
                 out[x] = PremultiplyArgb(row[0], row[0], row[0], row[1]);

@@ -235,15 +235,6 @@ INSTANTIATE_TEST_SUITE_P(
         Reader({"palette4_interlaced", PNG_COLOR_TYPE_PALETTE, 4, kAll, true, true})),
     [](const auto& info) { return std::string(info.param.first.name); });
 
-TEST(PngDecode, PremultipliesAsQt) {
-    for (uint32_t a = 0; a < 256; ++a)
-        for (uint32_t c = 0; c < 256; ++c) {
-            const uint32_t other = 255 - c;
-            ASSERT_EQ(PremultiplyArgb(c, other, c / 2, a), qPremultiply(qRgba(c, other, c / 2, a)))
-                << c << " " << a;
-        }
-}
-
 // Qt's other formats (JPEG, GIF, also one that leaves a pixel undrawn) come out as the painter
 // copy made them.
 TEST(PngDecode, OtherFormatsMatchThePainterCopy) {
@@ -330,6 +321,33 @@ std::string Rows(uint8_t filter, size_t rows = 8) {
         for (int i = 0; i < 64; ++i) raw.push_back(static_cast<char>(i * 3 + y));
     }
     return raw;
+}
+
+TEST(PngDecode, PremultipliesAsQt) {
+    for (uint32_t a = 0; a < 256; ++a)
+        for (uint32_t c = 0; c < 256; ++c) {
+            const uint32_t other = 255 - c;
+            ASSERT_EQ(PremultiplyArgb(c, other, c / 2, a), qPremultiply(qRgba(c, other, c / 2, a)))
+                << c << " " << a;
+        }
+    // Every colour value under every alpha, through the decoder's row loop: a 255 x 256 RGBA
+    // PNG whose pixel (c, a) holds red c, green 255 - c, blue c / 2 and alpha a.
+    std::string raw;
+    for (uint32_t a = 0; a < 256; ++a) {
+        raw.push_back(0);
+        for (uint32_t c = 0; c < 255; ++c)
+            raw += {static_cast<char>(c), static_cast<char>(255 - c), static_cast<char>(c / 2),
+                    static_cast<char>(a)};
+    }
+    const std::string bytes = PngWithRows(raw, 255, 256);
+    ASSERT_TRUE(FastPathTakes(bytes));
+    const QImage image = Decode(bytes);
+    ASSERT_EQ(image.size(), QSize(255, 256));
+    for (int a = 0; a < 256; ++a)
+        for (int c = 0; c < 255; ++c)
+            ASSERT_EQ(reinterpret_cast<const uint32_t*>(image.constScanLine(a))[c],
+                      qPremultiply(qRgba(c, 255 - c, c / 2, a)))
+                << c << " " << a;
 }
 
 // Damaged files: the fast path either declines them or gives what Qt gives, and what Qt
