@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "platform/inflate.h"
 
@@ -59,6 +60,19 @@ uint8_t Paeth(uint8_t a, uint8_t b, uint8_t c) {
     return c;
 }
 
+// The row above added byte by byte; the rows never overlap, so sixteen bytes a step.
+void UnfilterUp(uint8_t* row, const uint8_t* prev, size_t n) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_add_epi8(x, b));
+    }
+#endif
+    for (; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
+}
+
 // Reverses one row's filter in place; prev is the row above, already reconstructed (zeros for
 // the first row).
 template <size_t Bpp>
@@ -68,9 +82,7 @@ bool Unfilter(uint8_t filter, uint8_t* row, const uint8_t* prev, size_t n) {
         case 1:
             for (size_t i = Bpp; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - Bpp]);
             return true;
-        case 2:
-            for (size_t i = 0; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
-            return true;
+        case 2: UnfilterUp(row, prev, n); return true;
         case 3:
             for (size_t i = 0; i < Bpp && i < n; ++i)
                 row[i] = static_cast<uint8_t>(row[i] + (prev[i] >> 1));
@@ -272,6 +284,24 @@ bool EmitRow(const PngPlan& plan, const ColourTable& table, const uint8_t* row, 
     }
 }
 
+// The inflated rows of one decode, or null when memory runs out. Each thread keeps its buffer up
+// to 4 MiB (a 1024 x 1024 RGBA picture), so that decoding a run of icons does not map and fault
+// in fresh pages for each one; a larger one lives in *own for this decode only.
+uint8_t* ScratchRows(size_t size, std::unique_ptr<uint8_t[]>* own) {
+    constexpr size_t kKeep = size_t{4} << 20;
+    if (size > kKeep) {
+        own->reset(new (std::nothrow) uint8_t[size]);
+        return own->get();
+    }
+    thread_local std::unique_ptr<uint8_t[]> kept;
+    thread_local size_t keptSize = 0;
+    if (size > keptSize) {
+        kept.reset(new (std::nothrow) uint8_t[size]);
+        keptSize = kept ? size : 0;
+    }
+    return kept.get();
+}
+
 }  // namespace
 
 bool PlanPngDecode(const uint8_t* bytes, size_t count, PngPlan* plan) {
@@ -369,7 +399,8 @@ bool DecodePlannedPng(const PngPlan& plan, uint32_t* pixels, size_t strideBytes)
     if (plan.imageData.size() > 1) {
         streamSize = 0;
         for (const PngPlan::Piece& piece : plan.imageData) streamSize += piece.size;
-        joined.reset(new uint8_t[streamSize]);
+        joined.reset(new (std::nothrow) uint8_t[streamSize]);
+        if (!joined) return false;
         size_t at = 0;
         for (const PngPlan::Piece& piece : plan.imageData) {
             if (piece.size) std::memcpy(joined.get() + at, piece.data, piece.size);
@@ -377,17 +408,20 @@ bool DecodePlannedPng(const PngPlan& plan, uint32_t* pixels, size_t strideBytes)
         }
         stream = joined.get();
     }
-    std::unique_ptr<uint8_t[]> rows(new uint8_t[total]);
-    if (!twplatform::InflateZlibExact(stream, streamSize, rows.get(), total)) return false;
+    std::unique_ptr<uint8_t[]> ownRows;
+    uint8_t* const rows = ScratchRows(total, &ownRows);
+    if (rows == nullptr || !twplatform::InflateZlibExact(stream, streamSize, rows, total))
+        return false;
     joined.reset();
 
     ColourTable table;
     if (plan.colourType == 0 || plan.colourType == 3) BuildTable(plan, &table);
-    std::unique_ptr<uint8_t[]> zeros(new uint8_t[rowBytes]());
+    std::unique_ptr<uint8_t[]> zeros(new (std::nothrow) uint8_t[rowBytes]());
+    if (!zeros) return false;
     const uint8_t* prev = zeros.get();
     auto* out = reinterpret_cast<uint8_t*>(pixels);
     for (uint32_t y = 0; y < plan.height; ++y) {
-        uint8_t* line = rows.get() + size_t{y} * (rowBytes + 1);
+        uint8_t* line = rows + size_t{y} * (rowBytes + 1);
         uint8_t* row = line + 1;
         if (!UnfilterRow(bpp, line[0], row, prev, rowBytes)) return false;
         if (!EmitRow(plan, table, row, reinterpret_cast<uint32_t*>(out + size_t{y} * strideBytes)))
