@@ -4,8 +4,10 @@
 #include <QByteArray>
 #include <QImageReader>
 #include <QPainter>
+#include <cstring>
 #include <map>
 
+#include "platform/jpeg_decode.h"
 #include "window/content/content.h"
 #include "window/content/png_decode.h"
 
@@ -37,13 +39,17 @@ bool IsPinnedSnapshot(const IconState& s) {
 
 namespace {
 
+// Larger pictures go to the reader, which refuses them as it always did.
+bool FitsAllocationLimit(uint32_t width, uint32_t height) {
+    return width > 0 && height > 0 && width <= INT32_MAX / 4 && height <= INT32_MAX &&
+           uint64_t{width} * height * 4 <= uint64_t{kImageAllocationLimitMb} * 1024 * 1024;
+}
+
 // The fast path for the plain PNGs the pack holds; null leaves the bytes to QImageReader.
 std::unique_ptr<QImage> DecodePlainPng(const char* bytes, size_t count) {
     PngPlan plan;
     if (!PlanPngDecode(reinterpret_cast<const uint8_t*>(bytes), count, &plan)) return nullptr;
-    // Larger pictures go to the reader, which refuses them as it always did.
-    const uint64_t need = uint64_t{plan.width} * plan.height * 4;
-    if (need > uint64_t{kImageAllocationLimitMb} * 1024 * 1024) return nullptr;
+    if (!FitsAllocationLimit(plan.width, plan.height)) return nullptr;
     auto image = std::make_unique<QImage>(static_cast<int>(plan.width),
                                           static_cast<int>(plan.height),
                                           QImage::Format_ARGB32_Premultiplied);
@@ -54,11 +60,30 @@ std::unique_ptr<QImage> DecodePlainPng(const char* bytes, size_t count) {
     return image;
 }
 
+// The fast path for plain colour JPEGs: libjpeg writes straight into the bitmap's rows, where
+// QImageReader would decode each row to RGB888 and widen it. Null leaves the bytes to the reader.
+std::unique_ptr<QImage> DecodePlainJpegImage(const char* bytes, size_t count) {
+    if (count < 3 || std::memcmp(bytes, "\xFF\xD8\xFF", 3) != 0) return nullptr;
+    std::unique_ptr<QImage> image;
+    const bool ok = twplatform::DecodePlainJpeg(
+        reinterpret_cast<const uint8_t*>(bytes), count,
+        [&](uint32_t width, uint32_t height, size_t* stride) -> uint8_t* {
+            if (!FitsAllocationLimit(width, height)) return nullptr;
+            image = std::make_unique<QImage>(static_cast<int>(width), static_cast<int>(height),
+                                             QImage::Format_ARGB32_Premultiplied);
+            if (image->isNull()) return nullptr;
+            *stride = static_cast<size_t>(image->bytesPerLine());
+            return image->bits();
+        });
+    return ok ? std::move(image) : nullptr;
+}
+
 }  // namespace
 
 std::unique_ptr<QImage> DecodeImageBytes(const char* bytes, size_t count) {
     if (bytes == nullptr || count == 0) return nullptr;
     if (auto image = DecodePlainPng(bytes, count)) return image;
+    if (auto image = DecodePlainJpegImage(bytes, count)) return image;
     // QByteArray::fromRawData does not copy: the bytes stay in the snapshot while we decode.
     QByteArray data = QByteArray::fromRawData(bytes, static_cast<qsizetype>(count));
     QBuffer buffer(&data);

@@ -1,6 +1,7 @@
-// The fast PNG path against Qt's own reader: PNGs written by libpng in every colour type, bit
-// depth, filter and tRNS form the fast path takes (and some it leaves to the reader), damaged
-// and truncated files, the size limit, and every picture of the built-in pack.
+// The fast PNG and JPEG paths against Qt's own reader: PNGs written by libpng in every colour
+// type, bit depth, filter and tRNS form the fast path takes (and some it leaves to the reader),
+// JPEGs written by Qt in the forms it writes, damaged and truncated files, the size limit, and
+// every picture of the built-in pack.
 #include "window/content/png_decode.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +11,13 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QPainter>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/jpeg_decode.h"
 #include "resources/builtin_content.h"
 #include "tests/support/offscreen_gui.h"
 #include "window/content/content.h"
@@ -237,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Qt's other formats (JPEG, GIF, also one that leaves a pixel undrawn) come out as the painter
 // copy made them.
-TEST(PngDecode, OtherFormatsMatchThePainterCopy) {
+TEST(ImageDecode, OtherFormatsMatchThePainterCopy) {
     QImage source(61, 33, QImage::Format_ARGB32);
     for (int y = 0; y < source.height(); ++y)
         for (int x = 0; x < source.width(); ++x)
@@ -415,7 +418,7 @@ TEST(PngDecode, DamagedFilesDecodeAsQtDoes) {
     }
 }
 
-TEST(PngDecode, AllocationLimit) {
+TEST(ImageDecode, AllocationLimit) {
     // 4096 x 4096 x 4 bytes is exactly the limit; one row more is over it.
     for (const uint32_t height : {4096u, 4097u}) {
         SCOPED_TRACE(height);
@@ -440,22 +443,124 @@ TEST(PngDecode, AllocationLimit) {
     EXPECT_TRUE(ReferenceDecode(bytes).isNull());
 }
 
-TEST(PngDecode, BuiltinPackDecodesAsQtDoes) {
+struct JpegSpec {
+    const char* name;
+    QImage::Format format;
+    int quality;
+    bool progressive;
+    bool exifRotated;  // an Exif block that says "rotate 90 degrees"
+    bool fast;
+};
+
+// The Exif APP1 segment of one orientation tag (6: rotate 90 degrees clockwise), little-endian.
+const std::string kExifRotate90(
+    "\xFF\xE1\x00\x22"
+    "Exif\0\0"
+    "II*\0\x08\0\0\0"
+    "\x01\0"
+    "\x12\x01\x03\0\x01\0\0\0\x06\0\0\0"
+    "\0\0\0\0",
+    36);
+
+std::string WriteJpeg(const JpegSpec& spec, int width = 45, int height = 29) {
+    QImage source(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            source.setPixel(x, y, qRgb((x * 13 + y * 3) % 256, (y * 17) % 256, (x * y) % 256));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(spec.quality);
+    writer.setProgressiveScanWrite(spec.progressive);
+    EXPECT_TRUE(writer.write(source.convertToFormat(spec.format))) << spec.name;
+    std::string out = bytes.toStdString();
+    if (spec.exifRotated) out.insert(2, kExifRotate90);  // right after the start of image
+    return out;
+}
+
+bool JpegFastPathDecodes(const std::string& bytes) {
+    std::vector<uint8_t> rows;
+    return twplatform::DecodePlainJpeg(
+        reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+        [&](uint32_t w, uint32_t h, size_t* stride) {
+            *stride = size_t{w} * 4;
+            rows.resize(*stride * h);
+            return rows.data();
+        });
+}
+
+TEST(JpegDecode, KindsDecodeAsQtDoes) {
+    const JpegSpec specs[] = {
+        {"baseline", QImage::Format_RGB32, 75, false, false, true},
+        {"quality 100", QImage::Format_RGB32, 100, false, false,
+         true},
+        {"quality 10", QImage::Format_RGB32, 10, false, false, true},
+        {"progressive", QImage::Format_RGB32, 80, true, false, true},
+        // Left to the reader: one component, and an Exif orientation.
+        {"grey", QImage::Format_Grayscale8, 75, false, false, false},
+        {"rotated", QImage::Format_RGB32, 75, false, true,
+         false},
+    };
+    for (const JpegSpec& spec : specs) {
+        SCOPED_TRACE(spec.name);
+        const std::string bytes = WriteJpeg(spec);
+        EXPECT_EQ(JpegFastPathDecodes(bytes), spec.fast);
+        const QImage want = ReferenceDecode(bytes);
+        ASSERT_FALSE(want.isNull());
+        EXPECT_TRUE(SamePixels(Decode(bytes), want));
+    }
+}
+
+// Cut or damaged JPEGs make libjpeg warn or fail: the fast path leaves them to Qt, which gives
+// what it always gave (for a cut file the rows it had, the rest grey).
+TEST(JpegDecode, DamagedFilesDecodeAsQtDoes) {
+    const std::string good = WriteJpeg(
+        {"good", QImage::Format_RGB32, 90, false, false, true}, 160,
+        96);
+    ASSERT_TRUE(JpegFastPathDecodes(good));
+    std::vector<std::pair<std::string, std::string>> cases;
+    for (size_t cut : {size_t{2}, size_t{100}, good.size() / 2, good.size() - 2})
+        cases.push_back({"cut at " + std::to_string(cut), good.substr(0, cut)});
+    std::string damaged = good;
+    for (size_t i = good.size() / 2; i < good.size() / 2 + 40; ++i) damaged[i] = '\xFF';
+    cases.push_back({"markers in the data", damaged});
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(JpegFastPathDecodes(bytes));
+        EXPECT_TRUE(SamePixels(Decode(bytes), ReferenceDecode(bytes)));
+    }
+    // A JPEG over the allocation limit is refused (its header claims 8192 x 8192).
+    std::string huge = good;
+    const size_t sof = huge.find("\xFF\xC0");
+    ASSERT_NE(sof, std::string::npos);
+    huge[sof + 5] = '\x20';
+    huge[sof + 6] = 0;
+    huge[sof + 7] = '\x20';
+    huge[sof + 8] = 0;
+    EXPECT_TRUE(Decode(huge).isNull());
+    EXPECT_TRUE(ReferenceDecode(huge).isNull());
+}
+
+TEST(ImageDecode, BuiltinPackDecodesAsQtDoes) {
     const std::string_view pack =
         twresources::BuiltinContentDocument(static_cast<int>(ContentDoc::IconPack));
     const IconIndexMap index = ReadIconPackIndex(pack);
     ASSERT_GT(index.size(), 100u);
     size_t fast = 0;
+    size_t fastJpeg = 0;
     for (const auto& [name, entry] : index) {
         std::string_view view;
         ASSERT_TRUE(IconEntryBytes(pack, entry, &view));
         const std::string bytes(view);
         fast += FastPathTakes(bytes);
+        fastJpeg += JpegFastPathDecodes(bytes);
         const QImage want = ReferenceDecode(bytes);
         ASSERT_FALSE(want.isNull()) << name;
         EXPECT_TRUE(SamePixels(Decode(bytes), want)) << name;
     }
-    EXPECT_GT(fast, 150u);  // every PNG of the pack takes the fast path
+    EXPECT_GT(fast, 150u);  // every PNG and JPEG of the pack takes its fast path
+    EXPECT_GT(fastJpeg, 10u);
 }
 
 }  // namespace
