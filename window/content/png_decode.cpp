@@ -1,6 +1,7 @@
 #include "window/content/png_decode.h"
 
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <smmintrin.h>
 #endif
 
 namespace lodestar {
@@ -111,7 +113,44 @@ void Store32(uint8_t* p, __m128i v) {
     std::memcpy(p, &x, 4);
 }
 
+std::atomic<bool>& Sse41Allowed() {
+    static std::atomic<bool> allowed{true};
+    return allowed;
+}
+bool UseSse41() {
+    static const bool supported = __builtin_cpu_supports("sse4.1");
+    return supported && Sse41Allowed().load(std::memory_order_relaxed);
+}
+
+// Paeth with SSSE3's abs and SSE4.1's blends: the chain from one pixel to the next is about a
+// third shorter than with SSE2's masks. a only enters through pb, pc and the last blend.
+__attribute__((target("sse4.1"))) void UnfilterPaethRgbaSse41(uint8_t* row, const uint8_t* prev,
+                                                              size_t n) {
+    const __m128i low = _mm_set1_epi16(0xFF);
+    __m128i a = _mm_setzero_si128();
+    __m128i c = _mm_setzero_si128();
+    for (size_t i = 0; i < n; i += 4) {
+        const __m128i b = _mm_cvtepu8_epi16(Load32(prev + i));
+        const __m128i x = _mm_cvtepu8_epi16(Load32(row + i));
+        const __m128i sb = _mm_sub_epi16(b, c);
+        const __m128i pa = _mm_abs_epi16(sb);
+        const __m128i sa = _mm_sub_epi16(a, c);
+        const __m128i pb = _mm_abs_epi16(sa);
+        const __m128i pc = _mm_abs_epi16(_mm_add_epi16(sa, sb));
+        // a unless pa > pb or pa > pc; then b unless pb > pc.
+        const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+        const __m128i bOrC = _mm_blendv_epi8(b, c, _mm_cmpgt_epi16(pb, pc));
+        a = _mm_and_si128(_mm_add_epi16(x, _mm_blendv_epi8(a, bOrC, notA)), low);
+        Store32(row + i, _mm_packus_epi16(a, a));
+        c = b;
+    }
+}
+
 bool UnfilterRgba(uint8_t filter, uint8_t* row, const uint8_t* prev, size_t n) {
+    if (filter == 4 && UseSse41()) {
+        UnfilterPaethRgbaSse41(row, prev, n);
+        return true;
+    }
     const __m128i zero = _mm_setzero_si128();
     switch (filter) {
         case 1: {
@@ -429,6 +468,14 @@ bool DecodePlannedPng(const PngPlan& plan, uint32_t* pixels, size_t strideBytes)
         prev = row;
     }
     return true;
+}
+
+void AllowPngSse41(bool allowed) {
+#if defined(__SSE2__)
+    Sse41Allowed().store(allowed, std::memory_order_relaxed);
+#else
+    (void)allowed;
+#endif
 }
 
 }  // namespace lodestar

@@ -41,6 +41,9 @@ bool PlanPngDecode(const uint8_t* bytes, size_t count, PngPlan* plan);
 // bytes. False when the image data is corrupt (the pixels are then partly written).
 bool DecodePlannedPng(const PngPlan& plan, uint32_t* pixels, size_t strideBytes);
 
+// For tests: false keeps the decoder to its SSE2 code where the processor has SSE4.1 as well.
+void AllowPngSse41(bool allowed);
+
 // The premultiplied form of one pixel of straight alpha, rounded as Qt rounds it.
 inline uint32_t PremultiplyArgb(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
     if (a == 255) return 0xFF000000u | (r << 16) | (g << 8) | b;

@@ -194,6 +194,10 @@ TEST_P(PngKinds, DecodeAsQtDoes) {
     const QImage want = ReferenceDecode(bytes);
     ASSERT_FALSE(want.isNull());
     EXPECT_TRUE(SamePixels(Decode(bytes), want));
+    // The same through the SSE2 code a processor without SSE4.1 runs.
+    AllowPngSse41(false);
+    EXPECT_TRUE(SamePixels(Decode(bytes), want));
+    AllowPngSse41(true);
 }
 
 constexpr int kAll = PNG_ALL_FILTERS;
