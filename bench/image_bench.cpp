@@ -20,8 +20,8 @@ namespace {
 
 // The pack's pictures of one kind, by their first bytes.
 std::vector<std::string_view> PackPictures(bool png) {
-    const std::string_view pack = twresources::BuiltinContentDocument(
-        static_cast<int>(lodestar::ContentDoc::IconPack));
+    const std::string_view pack =
+        twresources::BuiltinContentDocument(static_cast<int>(lodestar::ContentDoc::IconPack));
     std::vector<std::string_view> out;
     for (const auto& [name, entry] : lodestar::ReadIconPackIndex(pack)) {
         std::string_view bytes;
@@ -61,8 +61,8 @@ void Run(benchmark::State& state, bool png, bool reader) {
         }
     }
     state.counters["pictures"] = static_cast<double>(pictures.size());
-    state.counters["Mpx/s"] = benchmark::Counter(static_cast<double>(pixels) / 1e6,
-                                                 benchmark::Counter::kIsRate);
+    state.counters["Mpx/s"] =
+        benchmark::Counter(static_cast<double>(pixels) / 1e6, benchmark::Counter::kIsRate);
 }
 
 }  // namespace

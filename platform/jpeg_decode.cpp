@@ -1,10 +1,12 @@
 #include "platform/jpeg_decode.h"
 
 #include <csetjmp>
-#include <cstdio>  // jpeglib.h needs FILE
 #include <cstring>
 
+// clang-format off
+#include <cstdio>  // before jpeglib.h, which uses FILE
 #include <jpeglib.h>
+// clang-format on
 
 namespace twplatform {
 namespace {

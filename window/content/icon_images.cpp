@@ -50,9 +50,9 @@ std::unique_ptr<QImage> DecodePlainPng(const char* bytes, size_t count) {
     PngPlan plan;
     if (!PlanPngDecode(reinterpret_cast<const uint8_t*>(bytes), count, &plan)) return nullptr;
     if (!FitsAllocationLimit(plan.width, plan.height)) return nullptr;
-    auto image = std::make_unique<QImage>(static_cast<int>(plan.width),
-                                          static_cast<int>(plan.height),
-                                          QImage::Format_ARGB32_Premultiplied);
+    auto image =
+        std::make_unique<QImage>(static_cast<int>(plan.width), static_cast<int>(plan.height),
+                                 QImage::Format_ARGB32_Premultiplied);
     if (image->isNull()) return nullptr;
     if (!DecodePlannedPng(plan, reinterpret_cast<uint32_t*>(image->bits()),
                           static_cast<size_t>(image->bytesPerLine())))

@@ -31,12 +31,18 @@ bool IsLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z
 
 int Channels(uint8_t colourType) {
     switch (colourType) {
-        case 0: return 1;
-        case 2: return 3;
-        case 3: return 1;
-        case 4: return 2;
-        case 6: return 4;
-        default: return 0;
+        case 0:
+            return 1;
+        case 2:
+            return 3;
+        case 3:
+            return 1;
+        case 4:
+            return 2;
+        case 6:
+            return 4;
+        default:
+            return 0;
     }
 }
 
@@ -44,11 +50,14 @@ int Channels(uint8_t colourType) {
 bool IsTakenKind(uint8_t colourType, uint8_t depth) {
     switch (colourType) {
         case 0:
-        case 3: return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+        case 3:
+            return depth == 1 || depth == 2 || depth == 4 || depth == 8;
         case 2:
         case 4:
-        case 6: return depth == 8;
-        default: return false;
+        case 6:
+            return depth == 8;
+        default:
+            return false;
     }
 }
 
@@ -80,11 +89,14 @@ void UnfilterUp(uint8_t* row, const uint8_t* prev, size_t n) {
 template <size_t Bpp>
 bool Unfilter(uint8_t filter, uint8_t* row, const uint8_t* prev, size_t n) {
     switch (filter) {
-        case 0: return true;
+        case 0:
+            return true;
         case 1:
             for (size_t i = Bpp; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - Bpp]);
             return true;
-        case 2: UnfilterUp(row, prev, n); return true;
+        case 2:
+            UnfilterUp(row, prev, n);
+            return true;
         case 3:
             for (size_t i = 0; i < Bpp && i < n; ++i)
                 row[i] = static_cast<uint8_t>(row[i] + (prev[i] >> 1));
@@ -92,11 +104,13 @@ bool Unfilter(uint8_t filter, uint8_t* row, const uint8_t* prev, size_t n) {
                 row[i] = static_cast<uint8_t>(row[i] + ((row[i - Bpp] + prev[i]) >> 1));
             return true;
         case 4:
-            for (size_t i = 0; i < Bpp && i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
+            for (size_t i = 0; i < Bpp && i < n; ++i)
+                row[i] = static_cast<uint8_t>(row[i] + prev[i]);
             for (size_t i = Bpp; i < n; ++i)
                 row[i] = static_cast<uint8_t>(row[i] + Paeth(row[i - Bpp], prev[i], prev[i - Bpp]));
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -187,10 +201,10 @@ bool UnfilterRgba(uint8_t filter, uint8_t* row, const uint8_t* prev, size_t n) {
                 const __m128i pa = _mm_max_epi16(sb, _mm_sub_epi16(zero, sb));
                 const __m128i pb = _mm_max_epi16(sa, _mm_sub_epi16(zero, sa));
                 const __m128i pc = _mm_max_epi16(sc, _mm_sub_epi16(zero, sc));
-                const __m128i useC = _mm_and_si128(_mm_cmplt_epi16(pc, pa), _mm_cmplt_epi16(pc, pb));
-                const __m128i useB =
-                    _mm_andnot_si128(useC, _mm_andnot_si128(_mm_cmplt_epi16(pc, pb),
-                                                            _mm_cmplt_epi16(pb, pa)));
+                const __m128i useC =
+                    _mm_and_si128(_mm_cmplt_epi16(pc, pa), _mm_cmplt_epi16(pc, pb));
+                const __m128i useB = _mm_andnot_si128(
+                    useC, _mm_andnot_si128(_mm_cmplt_epi16(pc, pb), _mm_cmplt_epi16(pb, pa)));
                 __m128i nearest = _mm_andnot_si128(_mm_or_si128(useB, useC), a);
                 nearest = _mm_or_si128(nearest, _mm_and_si128(useB, b));
                 nearest = _mm_or_si128(nearest, _mm_and_si128(useC, c));
@@ -200,20 +214,26 @@ bool UnfilterRgba(uint8_t filter, uint8_t* row, const uint8_t* prev, size_t n) {
             }
             return true;
         }
-        default: return Unfilter<4>(filter, row, prev, n);
+        default:
+            return Unfilter<4>(filter, row, prev, n);
     }
 }
 #endif
 
 bool UnfilterRow(size_t bpp, uint8_t filter, uint8_t* row, const uint8_t* prev, size_t n) {
     switch (bpp) {
-        case 1: return Unfilter<1>(filter, row, prev, n);
-        case 2: return Unfilter<2>(filter, row, prev, n);
-        case 3: return Unfilter<3>(filter, row, prev, n);
+        case 1:
+            return Unfilter<1>(filter, row, prev, n);
+        case 2:
+            return Unfilter<2>(filter, row, prev, n);
+        case 3:
+            return Unfilter<3>(filter, row, prev, n);
 #if defined(__SSE2__)
-        default: return UnfilterRgba(filter, row, prev, n);
+        default:
+            return UnfilterRgba(filter, row, prev, n);
 #else
-        default: return Unfilter<4>(filter, row, prev, n);
+        default:
+            return Unfilter<4>(filter, row, prev, n);
 #endif
     }
 }
@@ -284,7 +304,9 @@ void BuildTable(const PngPlan& plan, ColourTable* table) {
 bool EmitRow(const PngPlan& plan, const ColourTable& table, const uint8_t* row, uint32_t* out) {
     const uint32_t w = plan.width;
     switch (plan.colourType) {
-        case 6: PremultiplyRgbaRow(row, out, w); return true;
+        case 6:
+            PremultiplyRgbaRow(row, out, w);
+            return true;
         case 4:
             for (uint32_t x = 0; x < w; ++x, row += 2)
                 out[x] = PremultiplyArgb(row[0], row[0], row[0], row[1]);
@@ -395,7 +417,8 @@ bool PlanPngDecode(const uint8_t* bytes, size_t count, PngPlan* plan) {
             const uint32_t maxLevel = (1u << plan->bitDepth) - 1;
             switch (plan->colourType) {
                 case 0:
-                    if (length != 2 || ((uint32_t{body[0]} << 8) | body[1]) > maxLevel) return false;
+                    if (length != 2 || ((uint32_t{body[0]} << 8) | body[1]) > maxLevel)
+                        return false;
                     break;
                 case 2:
                     if (length != 6 || body[0] != 0 || body[2] != 0 || body[4] != 0) return false;
@@ -404,7 +427,8 @@ bool PlanPngDecode(const uint8_t* bytes, size_t count, PngPlan* plan) {
                     if (plan->palette == nullptr || length == 0 || length > plan->paletteEntries)
                         return false;
                     break;
-                default: return false;  // the picture has alpha already
+                default:
+                    return false;  // the picture has alpha already
             }
             plan->transparency = body;
             plan->transparencySize = length;

@@ -2,8 +2,6 @@
 // type, bit depth, filter and tRNS form the fast path takes (and some it leaves to the reader),
 // JPEGs written by Qt in the forms it writes, damaged and truncated files, the size limit, and
 // every picture of the built-in pack.
-#include "window/content/png_decode.h"
-
 #include <gtest/gtest.h>
 #include <png.h>
 #include <zlib.h>
@@ -23,6 +21,7 @@
 #include "window/content/content.h"
 #include "window/content/icon_images.h"
 #include "window/content/icon_pack.h"
+#include "window/content/png_decode.h"
 
 namespace lodestar {
 namespace {
@@ -54,16 +53,14 @@ QImage ReferenceDecode(const std::string& bytes) {
     if (got.size() != want.size() || got.format() != want.format())
         return ::testing::AssertionFailure()
                << "got " << got.width() << "x" << got.height() << " format " << got.format()
-               << ", want " << want.width() << "x" << want.height() << " format "
-               << want.format();
+               << ", want " << want.width() << "x" << want.height() << " format " << want.format();
     for (int y = 0; y < want.height(); ++y) {
         const auto* g = reinterpret_cast<const uint32_t*>(got.constScanLine(y));
         const auto* w = reinterpret_cast<const uint32_t*>(want.constScanLine(y));
         for (int x = 0; x < want.width(); ++x)
             if (g[x] != w[x])
-                return ::testing::AssertionFailure()
-                       << "pixel " << x << "," << y << ": got " << std::hex << g[x] << ", want "
-                       << w[x];
+                return ::testing::AssertionFailure() << "pixel " << x << "," << y << ": got "
+                                                     << std::hex << g[x] << ", want " << w[x];
     }
     return ::testing::AssertionSuccess();
 }
@@ -155,10 +152,10 @@ std::string WritePng(const PngSpec& s) {
         }
     }
     png_write_info(png, info);
-    const int channels = s.colourType == PNG_COLOR_TYPE_RGBA        ? 4
-                         : s.colourType == PNG_COLOR_TYPE_RGB       ? 3
+    const int channels = s.colourType == PNG_COLOR_TYPE_RGBA         ? 4
+                         : s.colourType == PNG_COLOR_TYPE_RGB        ? 3
                          : s.colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
-                                                                    : 1;
+                                                                     : 1;
     const size_t rowBytes = (static_cast<size_t>(s.width) * channels * s.depth + 7) / 8;
     std::vector<std::vector<png_byte>> rows(s.height, std::vector<png_byte>(rowBytes, 0));
     std::vector<png_bytep> pointers;
@@ -295,7 +292,8 @@ std::string Chunk(const char* type, const std::string& body) {
 size_t FindChunk(const std::string& png, const char* type) {
     size_t pos = 8;
     while (pos + 12 <= png.size()) {
-        const uint32_t n = (uint32_t(uint8_t(png[pos])) << 24) | (uint32_t(uint8_t(png[pos + 1])) << 16) |
+        const uint32_t n = (uint32_t(uint8_t(png[pos])) << 24) |
+                           (uint32_t(uint8_t(png[pos + 1])) << 16) |
                            (uint32_t(uint8_t(png[pos + 2])) << 8) | uint8_t(png[pos + 3]);
         if (png.compare(pos + 4, 4, type) == 0) return pos;
         pos += 12 + n;
@@ -314,8 +312,8 @@ std::string PngWithRows(const std::string& raw, uint32_t width = 16, uint32_t he
     ihdr[9] = static_cast<char>(colourType);
     uLongf size = compressBound(raw.size());
     std::string z(size, '\0');
-    compress2(reinterpret_cast<Bytef*>(z.data()), &size,
-              reinterpret_cast<const Bytef*>(raw.data()), raw.size(), 1);
+    compress2(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+              raw.size(), 1);
     z.resize(size);
     return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", ihdr) + Chunk("IDAT", z) +
            Chunk("IEND", "");
@@ -369,8 +367,8 @@ TEST(PngDecode, DamagedFilesDecodeAsQtDoes) {
     struct Case {
         std::string name;
         std::string bytes;
-        bool fast;   // the fast path decodes it
-        bool null;   // Qt's reader gives nothing either
+        bool fast;  // the fast path decodes it
+        bool null;  // Qt's reader gives nothing either
     };
     std::vector<Case> cases;
     for (size_t cut : {size_t{7}, size_t{20}, idat + 10, idat + 40, (idat + iend) / 2, iend})
@@ -485,26 +483,23 @@ std::string WriteJpeg(const JpegSpec& spec, int width = 45, int height = 29) {
 
 bool JpegFastPathDecodes(const std::string& bytes) {
     std::vector<uint8_t> rows;
-    return twplatform::DecodePlainJpeg(
-        reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-        [&](uint32_t w, uint32_t h, size_t* stride) {
-            *stride = size_t{w} * 4;
-            rows.resize(*stride * h);
-            return rows.data();
-        });
+    return twplatform::DecodePlainJpeg(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                       [&](uint32_t w, uint32_t h, size_t* stride) {
+                                           *stride = size_t{w} * 4;
+                                           rows.resize(*stride * h);
+                                           return rows.data();
+                                       });
 }
 
 TEST(JpegDecode, KindsDecodeAsQtDoes) {
     const JpegSpec specs[] = {
         {"baseline", QImage::Format_RGB32, 75, false, false, true},
-        {"quality 100", QImage::Format_RGB32, 100, false, false,
-         true},
+        {"quality 100", QImage::Format_RGB32, 100, false, false, true},
         {"quality 10", QImage::Format_RGB32, 10, false, false, true},
         {"progressive", QImage::Format_RGB32, 80, true, false, true},
         // Left to the reader: one component, and an Exif orientation.
         {"grey", QImage::Format_Grayscale8, 75, false, false, false},
-        {"rotated", QImage::Format_RGB32, 75, false, true,
-         false},
+        {"rotated", QImage::Format_RGB32, 75, false, true, false},
     };
     for (const JpegSpec& spec : specs) {
         SCOPED_TRACE(spec.name);
@@ -519,9 +514,8 @@ TEST(JpegDecode, KindsDecodeAsQtDoes) {
 // Cut or damaged JPEGs make libjpeg warn or fail: the fast path leaves them to Qt, which gives
 // what it always gave (for a cut file the rows it had, the rest grey).
 TEST(JpegDecode, DamagedFilesDecodeAsQtDoes) {
-    const std::string good = WriteJpeg(
-        {"good", QImage::Format_RGB32, 90, false, false, true}, 160,
-        96);
+    const std::string good =
+        WriteJpeg({"good", QImage::Format_RGB32, 90, false, false, true}, 160, 96);
     ASSERT_TRUE(JpegFastPathDecodes(good));
     std::vector<std::pair<std::string, std::string>> cases;
     for (size_t cut : {size_t{2}, size_t{100}, good.size() / 2, good.size() - 2})
