@@ -471,6 +471,10 @@ bool DecodePlannedPng(const PngPlan& plan, uint32_t* pixels, size_t strideBytes)
         }
         stream = joined.get();
     }
+    // zlib refuses a back-reference beyond the window its header names, libdeflate does not
+    // look: below 32 KB, take the stream only when the window holds all of the rows anyway.
+    const uint32_t windowBits = (stream[0] >> 4) + 8;
+    if (streamSize < 2 || (windowBits < 15 && total > (size_t{1} << windowBits))) return false;
     std::unique_ptr<uint8_t[]> ownRows;
     uint8_t* const rows = ScratchRows(total, &ownRows);
     if (rows == nullptr || !twplatform::InflateZlibExact(stream, streamSize, rows, total))

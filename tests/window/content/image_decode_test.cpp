@@ -393,6 +393,25 @@ TEST(PngDecode, DamagedFilesDecodeAsQtDoes) {
         b[17] ^= 0x01;  // the IHDR width, CRC unmended
         cases.push_back({"ihdr crc", b, false, true});
     }
+    {
+        // The zlib header names a 256-byte window, smaller than the rows, whose second half
+        // repeats the first 260 bytes back: left to Qt, where zlib decides what such a
+        // reference gives.
+        std::string raw;
+        uint32_t seed = 7;
+        for (int i = 0; i < 4 * 65; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            raw.push_back(i % 65 == 0 ? '\0' : static_cast<char>(seed >> 24));
+        }
+        raw += raw;
+        std::string b = PngWithRows(raw);
+        const size_t at = FindChunk(b, "IDAT");
+        const uint32_t n = (uint32_t(uint8_t(b[at + 2])) << 8) | uint8_t(b[at + 3]);
+        b[at + 8] = 0x08;  // CMF: deflate, window 2^(0 + 8)
+        b[at + 9] = 0x1D;  // FLG: (0x08 << 8 | 0x1D) is a multiple of 31
+        PutBe32(b, at + 8 + n, Crc(b, at + 4, 4 + n));
+        cases.push_back({"small window", b, false, false});
+    }
     cases.push_back({"filter 5", PngWithRows(Rows(5)), false, true});
     cases.push_back({"short stream", PngWithRows(Rows(1, 7)), false, true});
     cases.push_back({"long stream", PngWithRows(Rows(1, 9)), false, false});
