@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "window/painting_host.h"
+#include "window/toolkit/fonts.h"
 #include "window/toolkit/paint_thread.h"
 #include "window/toolkit/text.h"
 
@@ -15,8 +16,11 @@ namespace {
 
 using namespace lodestar;
 
-// Runs draw on the paint thread into a cleared 1280 x 820 picture at the scale of the argument.
-void Paint(benchmark::State& state, const std::function<void(QPainter&)>& draw) {
+// Runs draw on the paint thread into a cleared 1280 x 820 picture at the scale of the argument;
+// with freshFace the display face is loaded anew before each paint (outside the timing), so the
+// paint reads and prepares every glyph it draws.
+void Paint(benchmark::State& state, const std::function<void(QPainter&)>& draw,
+           bool freshFace = false) {
     const int scale = int(state.range(0));
     QImage image(1280 * scale, 820 * scale, QImage::Format_ARGB32_Premultiplied);
     image.fill(0xFF203040);
@@ -29,7 +33,14 @@ void Paint(benchmark::State& state, const std::function<void(QPainter&)>& draw) 
         });
     };
     once();  // the face and the paint thread are ready
-    for (auto _ : state) once();
+    for (auto _ : state) {
+        if (freshFace) {
+            state.PauseTiming();
+            LoadDisplayFontFromResources();
+            state.ResumeTiming();
+        }
+        once();
+    }
 }
 
 // A page title: one wrapped headline at 40.
@@ -38,6 +49,17 @@ void BM_LetteringHeadlineLarge(benchmark::State& state) {
         DrawHeadline(g, QStringLiteral("Tamblewick Lodestar Zenith membership"), 40, 40, 60, 700,
                      true);
     });
+}
+
+// The page title again, first drawn with a face just loaded.
+void BM_LetteringHeadlineLargeFirstUse(benchmark::State& state) {
+    Paint(
+        state,
+        [](QPainter& g) {
+            DrawHeadline(g, QStringLiteral("Tamblewick Lodestar Zenith membership"), 40, 40, 60,
+                         700, true);
+        },
+        true);
 }
 
 // Section headlines at 18.
@@ -81,6 +103,11 @@ void BM_LetteringMeasure(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LetteringHeadlineLarge)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LetteringHeadlineLargeFirstUse)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_LetteringHeadlineSmall)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LetteringGoldAndStamped)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LetteringFitAndPlace)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
