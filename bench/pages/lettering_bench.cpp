@@ -93,10 +93,10 @@ void BM_LetteringFitAndPlace(benchmark::State& state) {
 void BM_LetteringMeasure(benchmark::State& state) {
     Paint(state, [](QPainter& g) {
         float width = 0;
-        benchmark::DoNotOptimize(FitDisplayFontSize(g, QStringLiteral("Claim your rewards"), 40,
-                                                    200));
-        benchmark::DoNotOptimize(DrawHeadline(g, QStringLiteral("Zones in the pass"), 22, 0, 0,
-                                              310, false, &width));
+        benchmark::DoNotOptimize(
+            FitDisplayFontSize(g, QStringLiteral("Claim your rewards"), 40, 200));
+        benchmark::DoNotOptimize(
+            DrawHeadline(g, QStringLiteral("Zones in the pass"), 22, 0, 0, 310, false, &width));
         benchmark::DoNotOptimize(
             DrawDisplayText(g, QStringLiteral("Battle pass"), 30, 0, 0, false, false, 0, 0));
     });

@@ -250,7 +250,7 @@ QRectF DisplayFace::GlyphBounds(quint32 glyph, float em) const {
 }
 
 QPainterPath DisplayFace::GlyphWithStroke(quint32 glyph, float em, float width,
-                                             float deviceScale) const {
+                                          float deviceScale) const {
     const StrokeKey key{glyph, em, width, deviceScale};
     {
         std::lock_guard lock(caches_->mutex);
@@ -276,15 +276,6 @@ QPainterPath DisplayFace::GlyphWithStroke(quint32 glyph, float em, float width,
     std::lock_guard lock(caches_->mutex);
     if (caches_->strokes.size() >= kMaxStrokes) caches_->strokes.clear();
     return caches_->strokes.emplace(key, std::move(grown)).first->second;
-}
-
-void DisplayFace::AddText(QPainterPath& path, QStringView text, float em, QPointF origin) const {
-    std::vector<DisplayGlyph> glyphs;
-    LayOut(text, em, origin, glyphs);
-    for (const DisplayGlyph& g : glyphs) {
-        const QPainterPath glyph = GlyphPath(g.glyph, em, g.origin);
-        if (!glyph.isEmpty()) path.addPath(glyph);
-    }
 }
 
 const DisplayFace* DisplayFamily() { return Display().face.get(); }

@@ -15,7 +15,8 @@
 //   GetFont, ArialBlackFont, ...       cached fonts (never freed before ReleaseUiCaches)
 //   FontEmSize, FontRequestedFamily    what a cached font was asked for
 //   MapFontFamily                      design family name -> built-in face
-//   DisplayFace, DisplayFamily         the display face and its text outlines
+//   DisplayGlyph, DisplayFace          the display face: glyphs, outlines, grown outlines
+//   DisplayFamily                      the display face in use
 //   LoadDisplayFont...                 loading the display face (content load, first paint)
 #pragma once
 
@@ -102,8 +103,6 @@ class DisplayFace {
     float LineSpacing(float em) const;
     // The advance width of a text at an em size (kerned).
     float Advance(QStringView text, float em) const;
-    // Adds the outlines of text with its baseline starting at origin.
-    void AddText(QPainterPath& path, QStringView text, float em, QPointF origin) const;
     // Appends the glyphs of text with its baseline starting at origin; returns the advance.
     float LayOut(QStringView text, float em, QPointF origin, std::vector<DisplayGlyph>& out) const;
     // The glyph's outline at em with its origin at (x, y).

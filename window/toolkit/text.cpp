@@ -294,9 +294,10 @@ std::vector<QPainterPath> GlyphOutlines(const DisplayInk& ink, QPointF offset = 
 float DeviceScale(const QPainter& p) {
     const QTransform t = p.deviceTransform();
     if (t.type() <= QTransform::TxTranslate) return 1;
-    if (t.type() == QTransform::TxScale) return float(std::max(std::abs(t.m11()), std::abs(t.m22())));
-    return float(std::sqrt(std::max(t.m11() * t.m11() + t.m21() * t.m21(),
-                                    t.m12() * t.m12() + t.m22() * t.m22())));
+    if (t.type() == QTransform::TxScale)
+        return float(std::max(std::abs(t.m11()), std::abs(t.m22())));
+    return float(std::sqrt(
+        std::max(t.m11() * t.m11() + t.m21() * t.m21(), t.m12() * t.m12() + t.m22() * t.m22())));
 }
 
 // The ink's glyphs with their strokes by a round-join pen of width, at their places. Where a
@@ -319,8 +320,8 @@ void FillEach(QPainter& p, const std::vector<QPainterPath>& pieces, const QBrush
 }
 
 // Fills the union of the pieces once, as one path would be filled, so a translucent brush does
-// not darken where pieces overlap. The raster engine's cost per scanline grows with the square of
-// the edges crossing it, so a long text is filled in columns of whole device pixels, each column
+// not darken where pieces overlap. The raster engine's fill slows down far faster than the edges
+// on a scanline grow, so a long text is filled in columns of whole device pixels, each column
 // clipped to itself and holding only the pieces that reach into it.
 void FillUnion(QPainter& p, const std::vector<QPainterPath>& pieces, const QBrush& brush,
                float em) {
@@ -415,9 +416,9 @@ QRectF DrawDisplayText(QPainter& p, const QString& text, float emSize, float x, 
                       emSize);
             FillEach(p, GlyphOutlines(ink), QBrush(ToQColor(Palette.Umber)));
         } else {
-            DrawOutlinedInk(p, ink, 0x38FFD54A, Palette.Umber,
-                            FaceGradient(bounds, {{0, 0xFFFFFAD6}, {0.5f, 0xFFFFDC6E},
-                                                  {1, 0xFFE8A024}}));
+            DrawOutlinedInk(
+                p, ink, 0x38FFD54A, Palette.Umber,
+                FaceGradient(bounds, {{0, 0xFFFFFAD6}, {0.5f, 0xFFFFDC6E}, {1, 0xFFE8A024}}));
         }
         RecordDisplay(stamped ? QStringLiteral("Stamped") : QStringLiteral("Gold"), up, bounds,
                       stamped ? Palette.Umber : 0xFFFFDC6E, emSize);

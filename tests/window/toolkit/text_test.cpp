@@ -264,20 +264,21 @@ void DrawReferenceLettering(QPainter& p, const QString& text, float em, QPointF 
                             bool headline) {
     using namespace lodestar;
     const QString up = UpperCaseUnits(text);
-    const QPainterPath path = headline
-        ? DisplayTextPath(up, em, QRectF(at.x(), at.y(), width, 2000), AlignNear, AlignNear, true)
-        : DisplayTextPath(up, em, QRectF(at, QSizeF()), AlignNear, AlignNear, false);
+    const QPainterPath path =
+        headline ? DisplayTextPath(up, em, QRectF(at.x(), at.y(), width, 2000), AlignNear,
+                                   AlignNear, true)
+                 : DisplayTextPath(up, em, QRectF(at, QSizeF()), AlignNear, AlignNear, false);
     const QRectF b = path.boundingRect();
     const QRectF g(b.x(), b.y() - 1, b.width() + 1, b.height() + 2);
     p.save();
     p.strokePath(path, MakeRoundJoinPen(headline ? 0x383DE9FF : 0x38FFD54A, 0.42f * em));
-    p.strokePath(path,
-                 MakeRoundJoinPen(headline ? Palette.Navy : Palette.Umber, std::max(0.17f * em, 2.5f)));
+    p.strokePath(path, MakeRoundJoinPen(headline ? Palette.Navy : Palette.Umber,
+                                        std::max(0.17f * em, 2.5f)));
     p.fillPath(path, headline ? LinearGradientBrush(g, GradientDirection::TopToBottom,
                                                     {{0, 0xFFFFFFFF}, {1, 0xFF98E2FF}})
-                              : LinearGradientBrush(g, GradientDirection::TopToBottom,
-                                                    {{0, 0xFFFFFAD6}, {0.5f, 0xFFFFDC6E},
-                                                     {1, 0xFFE8A024}}));
+                              : LinearGradientBrush(
+                                    g, GradientDirection::TopToBottom,
+                                    {{0, 0xFFFFFAD6}, {0.5f, 0xFFFFDC6E}, {1, 0xFFE8A024}}));
     p.restore();
 }
 
@@ -287,8 +288,9 @@ int DifferingPixels(const QImage& a, const QImage& b, int threshold) {
     for (int y = 0; y < a.height(); ++y) {
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                    std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            const int d =
+                std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
             if (d > threshold) ++n;
         }
     }
@@ -326,16 +328,17 @@ TEST(DisplayText, LetteringLooksLikeTheStrokedOutline) {
             lodestar::DrawHeadline(drawn.painter, c.text, c.em, float(c.at.x()), float(c.at.y()),
                                    c.width, true);
         } else {
-            lodestar::DrawDisplayText(drawn.painter, c.text, c.em, float(c.at.x()),
-                                      float(c.at.y()), false, true, 0, lodestar::AlignNear);
+            lodestar::DrawDisplayText(drawn.painter, c.text, c.em, float(c.at.x()), float(c.at.y()),
+                                      false, true, 0, lodestar::AlignNear);
         }
         DrawReferenceLettering(reference.painter, c.text, c.em, c.at, c.width, c.headline);
         drawn.Pixel(0, 0);
         reference.Pixel(0, 0);
-        const QRectF ink = lodestar::DisplayTextPath(
-            lodestar::UpperCaseUnits(c.text), c.em,
-            QRectF(c.at.x(), c.at.y(), c.width, c.width > 0 ? 2000 : 0), lodestar::AlignNear,
-            lodestar::AlignNear, c.width > 0).boundingRect();
+        const QRectF ink =
+            lodestar::DisplayTextPath(lodestar::UpperCaseUnits(c.text), c.em,
+                                      QRectF(c.at.x(), c.at.y(), c.width, c.width > 0 ? 2000 : 0),
+                                      lodestar::AlignNear, lodestar::AlignNear, c.width > 0)
+                .boundingRect();
         const double area = ink.width() * ink.height() * c.scale * c.scale;
         ASSERT_GT(area, 100) << c.text;
         // Only edge pixels may differ a little (curves flattened apart); a missing or doubled
@@ -352,11 +355,12 @@ TEST(DisplayText, MeasuredBoundsAreThoseOfTheOutline) {
     Canvas c(10, 10);
     for (const float em : {11.0f, 19.0f, 28.5f, 40.0f}) {
         const QString up = lodestar::UpperCaseUnits("Lifetime $6.99 Zenith");
-        const QRectF path = lodestar::DisplayTextPath(up, em, QRectF(3, 4, 0, 0),
-                                                      lodestar::AlignNear, lodestar::AlignNear,
-                                                      false).boundingRect();
-        const QRectF measured = lodestar::DrawDisplayText(c.painter, "Lifetime $6.99 Zenith", em,
-                                                          3, 4, false, false, 0, 0);
+        const QRectF path =
+            lodestar::DisplayTextPath(up, em, QRectF(3, 4, 0, 0), lodestar::AlignNear,
+                                      lodestar::AlignNear, false)
+                .boundingRect();
+        const QRectF measured = lodestar::DrawDisplayText(c.painter, "Lifetime $6.99 Zenith", em, 3,
+                                                          4, false, false, 0, 0);
         EXPECT_NEAR(measured.left(), path.left(), 1e-3) << em;
         EXPECT_NEAR(measured.top(), path.top(), 1e-3) << em;
         EXPECT_NEAR(measured.right(), path.right(), 1e-3) << em;
