@@ -212,6 +212,8 @@ const DisplayFace::Glyph& DisplayFace::GlyphOf(quint32 glyph) const {
     if (it == caches_->glyphs.end()) {
         Glyph g;
         g.path = raw_.pathForGlyph(glyph);
+        // Contours of a glyph may overlap (faces made from variable ones): they add up.
+        g.path.setFillRule(Qt::WindingFill);
         if (!g.path.isEmpty()) g.bounds = g.path.boundingRect();
         it = caches_->glyphs.emplace(glyph, std::move(g)).first;
     }
