@@ -79,7 +79,9 @@ void Render(QPainter& g, PageLayer& layer, const std::string& key, float height,
     layer.scaleX = t.m11();
     layer.scaleY = t.m22();
     layer.height = height;
-    layer.top = std::max(std::floor(band.top - margin), 0.0f);
+    // The band's own top (not rounded), so that the picture lands on the pixels a direct paint
+    // at this scroll would use.
+    layer.top = std::max(band.top - margin, 0.0f);
     layer.bottom = std::max(std::min(band.bottom + margin, height), layer.top + 1);
     const QRectF span(0, layer.top, 1280, layer.bottom - layer.top);
     const QSize size = DeviceSizeOf(g, span);
