@@ -79,9 +79,11 @@ void Render(QPainter& g, PageLayer& layer, const std::string& key, float height,
     layer.scaleX = t.m11();
     layer.scaleY = t.m22();
     layer.height = height;
-    // The band's own top (not rounded), so that the picture lands on the pixels a direct paint
-    // at this scroll would use.
-    layer.top = std::max(band.top - margin, 0.0f);
+    // The top goes on a device pixel row at the band's scroll, so that the picture lands on the
+    // very pixels a direct paint would use, whatever the scale and scroll.
+    const double dy = t.dy() + double(VisiblePageBand.top - band.top) * t.m22();
+    const double row = std::floor(double(std::max(band.top - margin, 0.0f)) * t.m22() + dy + 1e-6);
+    layer.top = float((row - dy) / t.m22());
     layer.bottom = std::max(std::min(band.bottom + margin, height), layer.top + 1);
     const QRectF span(0, layer.top, 1280, layer.bottom - layer.top);
     const QSize size = DeviceSizeOf(g, span);
