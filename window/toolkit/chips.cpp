@@ -83,13 +83,14 @@ RewardChipLayout LayOutRewardChip(const QString& name, std::int64_t count,
         count >= 2 ? QStringLiteral(" \u00D7") + QString::number(qlonglong(count)) : QString();
     l.hasIcon = HookIconBitmap(iconRef) != nullptr;
     l.nameWidth = MeasureTextWidth(name, *TrebuchetFont(12.5f, true));
-    l.width = l.nameWidth + (l.hasIcon ? 20 : 0) + 18 +
-              (l.countText.isEmpty() ? 0 : MeasureTextWidth(l.countText, *TrebuchetFont(11, false)));
+    l.width =
+        l.nameWidth + (l.hasIcon ? 20 : 0) + 18 +
+        (l.countText.isEmpty() ? 0 : MeasureTextWidth(l.countText, *TrebuchetFont(11, false)));
     return l;
 }
 
-void PaintRewardChip(QPainter& p, float x, float y, const QString& name,
-                     const std::string& iconRef, const RewardChipLayout& l) {
+void PaintRewardChip(QPainter& p, float x, float y, const QString& name, const std::string& iconRef,
+                     const RewardChipLayout& l) {
     const QRectF r(x, y, l.width, 24);
     FillRoundRectBordered(p, r, 12, 0xD8041E3C, 0x663DE9FF, 1);
     float tx = x + 9;

@@ -71,8 +71,8 @@ void DrawPathHalo(QPainter& p, const QPainterPath& path, Argb color,
 
     // The shape's device box with the halo's reach; only the part near what the painter can
     // show matters (farther pixels of the shape are no nearer to any shown pixel).
-    QRect box = t.mapRect(path.boundingRect()).toAlignedRect().adjusted(-margin, -margin, margin,
-                                                                         margin);
+    QRect box =
+        t.mapRect(path.boundingRect()).toAlignedRect().adjusted(-margin, -margin, margin, margin);
     QRect limit(QPoint(0, 0), QSize(p.device()->width(), p.device()->height()));
     if (p.hasClipping()) limit &= t.mapRect(p.clipBoundingRect()).toAlignedRect();
     box &= limit.adjusted(-margin, -margin, margin, margin);
@@ -106,8 +106,8 @@ void DrawPathHalo(QPainter& p, const QPainterPath& path, Argb color,
             any = any || touched;
         }
         if (any) {
-            DistanceLine(in.data(), h, out.data(), nearestRow.data() + std::size_t(x) * std::size_t(h),
-                         v.data(), z.data());
+            DistanceLine(in.data(), h, out.data(),
+                         nearestRow.data() + std::size_t(x) * std::size_t(h), v.data(), z.data());
         } else {
             std::fill(out.begin(), out.begin() + h, kFar);
         }

@@ -28,8 +28,7 @@ struct LayerCase {
 
 void PrintTo(const LayerCase& c, std::ostream* os) { *os << c.name; }
 
-class PageLayerTest : public twtest::PageTest,
-                      public ::testing::WithParamInterface<LayerCase> {};
+class PageLayerTest : public twtest::PageTest, public ::testing::WithParamInterface<LayerCase> {};
 
 int LargestDifference(const QImage& a, const QImage& b) {
     int largest = 0;

@@ -31,8 +31,9 @@ Difference Compare(const QImage& a, const QImage& b) {
     for (int y = 0; y < a.height(); ++y) {
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            const int m = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                    std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            const int m =
+                std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
             d.largest = std::max(d.largest, m);
             sum += m;
         }
@@ -72,9 +73,8 @@ void Strokes(QPainter& p, const QPainterPath& path, Argb color) {
 
 TEST_P(PathHaloLooksLikeTheStrokes, WithinAFewLevels) {
     const Label& l = GetParam();
-    const QImage stroked = Paint(l, [&](QPainter& p, const QPainterPath& path) {
-        Strokes(p, path, l.color);
-    });
+    const QImage stroked =
+        Paint(l, [&](QPainter& p, const QPainterPath& path) { Strokes(p, path, l.color); });
     const QImage halo = Paint(l, [&](QPainter& p, const QPainterPath& path) {
         DrawPathHalo(p, path, l.color, {16.0f, 9.0f, 4.0f});
     });
