@@ -42,14 +42,14 @@ void DrawImagePartCached(QPainter& p, const std::string& key, const QImage* imag
     if (!IsRecording() && QRectF(part) == src && image->rect().contains(part) &&
         DeviceSizeOf(p, rect) == part.size()) {
         // The cached copy would hold the same pixels: draw the part where it lies in the image.
-        const QImage view(image->constScanLine(part.y()) + std::size_t(part.x()) * 4,
-                          part.width(), part.height(), image->bytesPerLine(), image->format());
+        const QImage view(image->constScanLine(part.y()) + std::size_t(part.x()) * 4, part.width(),
+                          part.height(), image->bytesPerLine(), image->format());
         DrawImagePixelAlignedAlpha(p, &view, rect.topLeft(), alpha);
         return;
     }
-    const QImage* cached = GetCachedRender(p, key, rect, [image, src](QPainter& g, const QRectF& r) {
-        DrawImagePart(g, image, r, src);
-    });
+    const QImage* cached = GetCachedRender(
+        p, key, rect,
+        [image, src](QPainter& g, const QRectF& r) { DrawImagePart(g, image, r, src); });
     DrawImagePixelAlignedAlpha(p, cached, rect.topLeft(), alpha);
 }
 

@@ -298,7 +298,9 @@ void DrawPlayNowButton(QPainter& g, const QRectF& R, float hover, bool pressed) 
                      });
     DrawImagePartCached(g, "playnow", GetIconBitmap("site_playnow"), R);
     // The hover art is looked for (and decoded) only once the pointer is on the button.
-    if (hover > 0.003f) DrawImagePartCached(g, "playnow-on", GetHomeArt("playnow_on"), R, {}, hover);
+    if (hover > 0.003f) {
+        DrawImagePartCached(g, "playnow-on", GetHomeArt("playnow_on"), R, {}, hover);
+    }
     if (pressed) FillRoundRect(g, inner, float(inner.height() / 2), 0x28000000);
 }
 

@@ -114,8 +114,8 @@ bool DrawIconCachedPart(QPainter& p, const std::string& iconRef, const QRectF& r
         if (part != rect) {
             // Only the part is rendered, with the whole picture placed as over rect.
             const QPointF offset = rect.topLeft() - part.topLeft();
-            key += "|part " + std::to_string(offset.x()) + " " + std::to_string(offset.y()) +
-                   " " + std::to_string(rect.width()) + " " + std::to_string(rect.height());
+            key += "|part " + std::to_string(offset.x()) + " " + std::to_string(offset.y()) + " " +
+                   std::to_string(rect.width()) + " " + std::to_string(rect.height());
         }
         // Placed in device pixels as the whole render would be, so the part's pixels are its.
         const QTransform t = p.worldTransform();

@@ -314,7 +314,7 @@ TEST(HomeDrawing, ImagePartsAtTheirOwnSizeMatchTheirCachedRender) {
         std::size_t renders;  // render cache entries the draw leaves
     } const cases[] = {
         {QRectF(10, 12, 30, 20), QRectF(0, 20, 30, 20), 1, 1, 0},  // a sprite's lower half
-        {QRectF(10, 12.4, 60, 40), QRectF(), 1, 0.5f, 0},           // the whole, faded
+        {QRectF(10, 12.4, 60, 40), QRectF(), 1, 0.5f, 0},          // the whole, faded
         {QRectF(10, 12, 30, 20), QRectF(0, 20, 30, 20), 2, 1, 1},  // scaled for the device
         {QRectF(10, 12, 45, 30), QRectF(0, 0, 30, 20), 1, 1, 1},
         {QRectF(10, 12, 30, 20), QRectF(0.5, 20, 30, 20), 1, 1, 1},  // between pixels
@@ -333,10 +333,9 @@ TEST(HomeDrawing, ImagePartsAtTheirOwnSizeMatchTheirCachedRender) {
             QPainter r(&reference);
             r.scale(c.scale, c.scale);
             const QRectF src = c.src.isEmpty() ? QRectF(sprite.rect()) : c.src;
-            const QImage* render =
-                lodestar::GetCachedRender(r, "reference", c.rect, [&](QPainter& p, const QRectF& at) {
-                    p.drawImage(at, sprite, src);
-                });
+            const QImage* render = lodestar::GetCachedRender(
+                r, "reference", c.rect,
+                [&](QPainter& p, const QRectF& at) { p.drawImage(at, sprite, src); });
             lodestar::DrawImagePixelAlignedAlpha(r, render, c.rect.topLeft(), c.alpha);
         }
         EXPECT_EQ(drawn, reference) << c.rect.width() << " scale " << c.scale;

@@ -85,8 +85,10 @@ TEST(Glow, LooksLikeFourStrokedOutlines) {
         QRectF rect;
         float radius, spread;
         double scale;
-    } const cases[] = {{QRectF(20, 20, 60, 30), 14, 12, 1},   {QRectF(20.4, 19.7, 50, 24), 12, 8, 1},
-                       {QRectF(30, 30, 40, 40), 0, 10, 1},    {QRectF(20, 20, 60, 30), 14, 12, 2},
+    } const cases[] = {{QRectF(20, 20, 60, 30), 14, 12, 1},
+                       {QRectF(20.4, 19.7, 50, 24), 12, 8, 1},
+                       {QRectF(30, 30, 40, 40), 0, 10, 1},
+                       {QRectF(20, 20, 60, 30), 14, 12, 2},
                        {QRectF(25, 25, 12, 12), 6, 6, 1.5}};
     for (const Case& c : cases) {
         Canvas filled(240, 240, c.scale), stroked(240, 240, c.scale);

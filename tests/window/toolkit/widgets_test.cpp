@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "tests/window/toolkit/gui_environment.h"
-#include "window/toolkit/shapes.h"
 #include "window/toolkit/buttons.h"
 #include "window/toolkit/chips.h"
 #include "window/toolkit/fonts.h"
 #include "window/toolkit/paint_recorder.h"
 #include "window/toolkit/panels.h"
+#include "window/toolkit/shapes.h"
 #include "window/toolkit/text.h"
 #include "window/toolkit/toolkit_hooks.h"
 
@@ -272,7 +272,7 @@ TEST_F(WidgetsTest, IconPartsAndIconsAtTheirOwnSizeMatchTheWholeRender) {
     } const cases[] = {
         {QRectF(10, 12, 40, 30), QRectF(0, 0, 200, 200), 1, 0},  // own size: no copy
         {QRectF(10, 12.4, 40, 30), QRectF(0, 0, 200, 200), 1, 0},
-        {QRectF(10, 12, 40, 30), QRectF(0, 0, 200, 200), 2, 1},  // scaled
+        {QRectF(10, 12, 40, 30), QRectF(0, 0, 200, 200), 2, 1},   // scaled
         {QRectF(0, 30, 128, 88.6), QRectF(0, 0, 128, 82), 1, 1},  // runs past the bottom
         {QRectF(0, 30, 128, 88.6), QRectF(0, 0, 128, 82), 2, 1},
         {QRectF(-20, 30, 128, 88.6), QRectF(0, 40, 100, 30), 1.5, 1},
