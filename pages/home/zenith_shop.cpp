@@ -61,6 +61,8 @@ std::string CardKey(const char* kind, const Json& item, std::size_t index) {
 
 // Room around the panel for its glow.
 constexpr float kChromeMargin = 16;
+// Room around an open card for its glow.
+constexpr float kCardMargin = 14;
 
 // The section's panel (plain blue while closed), its title and its line: the title and line
 // only when they meet tile (page units).
@@ -127,7 +129,10 @@ void DrawShopItemCard(QPainter& g, const Json& item, const QRectF& rect) {
     const float y = float(rect.y());
     const float w = float(rect.width());
     const float h = float(rect.height());
-    DrawGlow(g, rect, 10, 0x72FFD65C, 10);
+    // Every open card has the same glow: stroked once, then copied into each card's render.
+    DrawCachedGlow(
+        g, "shop-card-glow", rect,
+        [](QPainter& c, const QRectF& r) { DrawGlow(c, r, 10, 0x72FFD65C, 10); }, kCardMargin);
     FillRoundRectBordered(g, rect, 10, 0xF409244E, 0xD8FFD65C, 1.5f);
     DrawKindTag(g, x + 10, y + 8, Text(item, "kindName"));
     DrawItemPicture(g, item, QRectF(x + 10, y + 34, w - 20, h - 158), 8);
@@ -210,7 +215,7 @@ float PaintZenithShopSection(QPainter& g, float top, bool draw) {
                     c.translate(r.x() - card.x(), r.y() - card.y());
                     DrawShopItemCard(c, item, card);
                 },
-                14);
+                kCardMargin);
         } else {
             const std::string key = CardKey("grey-card|", item, i) + "|" + ContentCacheKey();
             const QImage* tile = GetCachedRender(
