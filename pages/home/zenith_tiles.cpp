@@ -18,6 +18,9 @@ bool TileMeets(const QRectF& tile, const QRectF& element, float spread) {
 void DrawSectionTiles(QPainter& g, const std::string& key, const QRectF& panel, float margin,
                       const std::vector<float>& cuts,
                       const std::function<void(QPainter& c, const QRectF& tile)>& painter) {
+    // A panel off screen is left out whole, its glow too.
+    const PageBand band = VisiblePageBand;
+    if (!(panel.bottom() > band.top && panel.top() < band.bottom)) return;
     const QRectF grown = GrowRect(panel, margin);
     const double height = grown.height();
     // Tile edges in whole units below the grown top.
@@ -39,7 +42,6 @@ void DrawSectionTiles(QPainter& g, const std::string& key, const QRectF& panel, 
         tiles.push_back(edges[i]);
     }
 
-    const PageBand band = VisiblePageBand;
     const std::string prefix = key + "|" + ContentCacheKey() + "|" +
                                std::to_string(long(std::trunc(panel.width()))) + "x" +
                                std::to_string(long(std::trunc(panel.height()))) + "|";
@@ -55,11 +57,11 @@ void DrawSectionTiles(QPainter& g, const std::string& key, const QRectF& panel, 
         if (rows < 1) continue;
         const QRectF tile(grown.x(), grown.y() + row / sy, grown.width(), rows / sy);
         if (!(tile.bottom() > band.top && tile.top() < band.bottom)) continue;
-        const QImage* image = GetCachedRender(
-            g, prefix + std::to_string(long(tiles[i])), tile, [&](QPainter& c, const QRectF&) {
-                c.translate(-tile.x(), -tile.y());
-                painter(c, tile);
-            });
+        const QImage* image = GetCachedRender(g, prefix + std::to_string(long(tiles[i])), tile,
+                                              [&](QPainter& c, const QRectF&) {
+                                                  c.translate(-tile.x(), -tile.y());
+                                                  painter(c, tile);
+                                              });
         DrawImagePixelAligned(g, image, QPointF(tile.x(), (firstRow + row - t.dy()) / sy));
     }
 }

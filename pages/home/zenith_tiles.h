@@ -24,10 +24,10 @@ bool TileMeets(const QRectF& tile, const QRectF& element, float spread);
 
 // The panel with margin room for its glow, cut at the panel's top and bottom, at the page rows of
 // cuts (ascending; best in the gaps between the panel's rows, so that no row is split) and
-// wherever a piece would be taller than kSectionTileHeight. Each tile meeting VisiblePageBand is
-// drawn from the render cache (key, the content key, the panel's size and the tile's place); on a
-// miss painter draws the panel in page coordinates and receives the tile's page rectangle, so that
-// it may leave out what does not meet it.
+// wherever a piece would be taller than kSectionTileHeight. While the panel meets
+// VisiblePageBand, each tile meeting it is drawn from the render cache (key, the content key, the
+// panel's size and the tile's place); on a miss painter draws the panel in page coordinates and
+// receives the tile's page rectangle, so that it may leave out what does not meet it.
 void DrawSectionTiles(QPainter& g, const std::string& key, const QRectF& panel, float margin,
                       const std::vector<float>& cuts,
                       const std::function<void(QPainter& c, const QRectF& tile)>& painter);

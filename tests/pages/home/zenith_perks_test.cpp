@@ -175,7 +175,8 @@ TEST_F(ZenithPerks, SectionPanelsDrawOnlyTheirTilesOnScreen) {
                                    std::stod(key.substr(key.find('x', size) + 1)));
             }
             std::sort(tiles.begin(), tiles.end());
-            EXPECT_EQ(!tiles.empty(), panel.top < band.bottom && panel.bottom > band.top)
+            // A panel whose glow alone would show is left out.
+            EXPECT_EQ(!tiles.empty(), panel.top + 16 < band.bottom && panel.bottom - 16 > band.top)
                 << panel.prefix;
             if (tiles.empty()) continue;
             // Together they cover the panel's part on screen, without gap or overlap, each
