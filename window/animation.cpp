@@ -15,6 +15,7 @@
 #include "window/page_state.h"
 #include "window/painting_host.h"
 #include "window/toolkit/easing.h"
+#include "window/toolkit/paint_thread.h"
 
 namespace lodestar {
 
@@ -253,10 +254,12 @@ void AnimateFrame() {
         if (logical.width() <= 0) return;
         const QRect d = ToDevice(logical, s, frame.width(), frame.height());
         if (d.isEmpty()) return;
-        QPainter g(&frame.image);
-        g.setClipRect(d);
-        g.setWorldTransform(QTransform::fromScale(s, s));
-        PaintAnimatedRegion(g, logical);
+        RunOnPaintThread([&] {
+            QPainter g(&frame.image);
+            g.setClipRect(d);
+            g.setWorldTransform(QTransform::fromScale(s, s));
+            PaintAnimatedRegion(g, logical);
+        });
         presented.push_back(d);
     };
     const ZenithAnimationRectTable& z = ZenithAnimationRects();
@@ -270,18 +273,20 @@ void AnimateFrame() {
 
     std::vector<QRectF> dirty;
     win.animating = TickAnimations(dirty, active);
-    for (const QRectF& r : dirty) {
-        const QRect d = ToDevice(r, s, frame.width(), frame.height());
-        if (d.isEmpty()) continue;
-        QPainter g(&frame.image);
-        g.setCompositionMode(QPainter::CompositionMode_Source);
-        g.drawImage(d, stat.image, d);
-        g.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        g.setClipRect(d);
-        g.setWorldTransform(QTransform::fromScale(s, s));
-        DrawAnimatedLayer(g, QRectF(d.x() / s, d.y() / s, d.width() / s, d.height() / s));
-        presented.push_back(d);
-    }
+    RunOnPaintThread([&] {
+        for (const QRectF& r : dirty) {
+            const QRect d = ToDevice(r, s, frame.width(), frame.height());
+            if (d.isEmpty()) continue;
+            QPainter g(&frame.image);
+            g.setCompositionMode(QPainter::CompositionMode_Source);
+            g.drawImage(d, stat.image, d);
+            g.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            g.setClipRect(d);
+            g.setWorldTransform(QTransform::fromScale(s, s));
+            DrawAnimatedLayer(g, QRectF(d.x() / s, d.y() / s, d.width() / s, d.height() / s));
+            presented.push_back(d);
+        }
+    });
     if (!presented.empty() || CrossFadeRunning) {
         if (CrossFadeRunning) {
             CrossFadeBlit(window);

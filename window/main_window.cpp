@@ -37,6 +37,7 @@
 #include "window/page_state.h"
 #include "window/toolkit/fonts.h"
 #include "window/toolkit/icon_drawing.h"
+#include "window/toolkit/paint_thread.h"
 #include "window/toolkit/program_resources.h"
 #include "window/web_host.h"
 #include "window/window_pages.h"
@@ -334,11 +335,15 @@ void LauncherWindow::MaybeIdlePrepaint() {
     WindowState& w = Win();
     if (!FrameSurface().HasBitmap() || w.idlePrepaintDone) return;
     if (TickCount() - w.lastInputTick <= 400 || !g_sawBlock) return;
-    QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
-    QPainter g(&pixel);
-    const float s = UiScale();
-    g.setWorldTransform(QTransform::fromScale(s, s));
-    if (!PrewarmPages(g)) w.idlePrepaintDone = true;
+    bool more = false;
+    RunOnPaintThread([&more] {
+        QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+        QPainter g(&pixel);
+        const float s = UiScale();
+        g.setWorldTransform(QTransform::fromScale(s, s));
+        more = PrewarmPages(g);
+    });
+    if (!more) w.idlePrepaintDone = true;
 }
 
 // --- services of the window ---------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "window/main_window.h"
 #include "window/page_frame.h"
 #include "window/page_state.h"
+#include "window/toolkit/paint_thread.h"
 
 namespace lodestar {
 
@@ -171,27 +172,28 @@ void PaintWindow(PresentTarget* target, const QSize& client, std::optional<QRect
     if (r.isEmpty()) return;
 
     const float s = UiScale();
-    {
-        QPainter g(frame);
-        if (clip) g.setClipRect(r);
-        // Every paint starts from a clean picture: a page that leaves pixels untouched (a
-        // missing background image) must not show what the previous page left there.
-        g.fillRect(r, Qt::black);
-        g.setWorldTransform(QTransform::fromScale(s, s));
-        const bool again = PaintPageSettled(g, view);
-        if (again && clip) InvalidateWindow();
-    }
-    {
-        QPainter sp(stat);
-        sp.setCompositionMode(QPainter::CompositionMode_Source);
-        sp.drawImage(r, *frame, r);
-    }
-    {
+    bool again = false;
+    RunOnPaintThread([&] {
+        {
+            QPainter g(frame);
+            if (clip) g.setClipRect(r);
+            // Every paint starts from a clean picture: a page that leaves pixels untouched (a
+            // missing background image) must not show what the previous page left there.
+            g.fillRect(r, Qt::black);
+            g.setWorldTransform(QTransform::fromScale(s, s));
+            again = PaintPageSettled(g, view);
+        }
+        {
+            QPainter sp(stat);
+            sp.setCompositionMode(QPainter::CompositionMode_Source);
+            sp.drawImage(r, *frame, r);
+        }
         QPainter g(frame);
         g.setClipRect(r);
         g.setWorldTransform(QTransform::fromScale(s, s));
         DrawAnimatedLayer(g, QRectF(r.x() / s, r.y() / s, r.width() / s, r.height() / s));
-    }
+    });
+    if (again && clip) InvalidateWindow();
     Win().lastPaintedProgress = twlauncher::App().progress;
 
     if (target) {
@@ -216,9 +218,11 @@ void CrossFadeBlit(PresentTarget* target) {
         if (alpha != 0) {
             // The previous picture accumulates the blend: after each step it holds
             // old x (1 - eased) + new x eased, whatever the timer's step length.
-            QPainter p(&g_previous.image);
-            p.setOpacity(alpha / 255.0);
-            p.drawImage(0, 0, g_frame.image);
+            RunOnPaintThread([alpha] {
+                QPainter p(&g_previous.image);
+                p.setOpacity(alpha / 255.0);
+                p.drawImage(0, 0, g_frame.image);
+            });
         }
         if (target) target->Present(g_previous.image, whole);
         return;

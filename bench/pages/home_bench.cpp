@@ -11,6 +11,7 @@
 #include "window/animation.h"
 #include "window/page_frame.h"
 #include "window/painting_host.h"
+#include "window/toolkit/paint_thread.h"
 
 namespace {
 
@@ -55,10 +56,13 @@ void PaintWithHoverLayer(benchmark::State& state, void (*setUp)(), bool cold) {
     auto paint = [&] {
         lodestar::SetCurrentPageRaw(lodestar::PageId::Home);
         setUp();
-        QPainter g(&image);
-        lodestar::SetQualityModes(g);
-        lodestar::PaintPageSettled(g, lodestar::BuildViewState());
-        lodestar::DrawAnimatedLayer(g, QRectF(0, 0, 1280, 820));
+        const lodestar::LauncherViewState view = lodestar::BuildViewState();
+        lodestar::RunOnPaintThread([&] {
+            QPainter g(&image);
+            lodestar::SetQualityModes(g);
+            lodestar::PaintPageSettled(g, view);
+            lodestar::DrawAnimatedLayer(g, QRectF(0, 0, 1280, 820));
+        });
     };
     paint();
     for (auto _ : state) {
@@ -72,12 +76,12 @@ void PaintWithHoverLayer(benchmark::State& state, void (*setUp)(), bool cold) {
 }
 
 BENCHMARK_CAPTURE(PaintWithHoverLayer, home / idle + hover / scale : 1 / cold, SetUpIdle, true)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(PaintWithHoverLayer, home / idle + hover / scale : 1 / warm, SetUpIdle, false)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(PaintWithHoverLayer, home / busy + hover / scale : 1 / cold, SetUpBusy, true)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(PaintWithHoverLayer, home / busy + hover / scale : 1 / warm, SetUpBusy, false)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

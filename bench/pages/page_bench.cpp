@@ -1,5 +1,6 @@
 // page_bench: one full paint of each page, offscreen, at 1280 x 820 and scales 1 and 2, cold
-// and warm. Goals: warm under 4 ms, cold under 16 ms at scale 1 (a 60 Hz frame).
+// and warm. Goals: warm under 4 ms, cold under 16 ms at scale 1 (a 60 Hz frame). Every paint runs
+// on the paint thread, as in the window, so the figures are wall-clock times.
 #include "bench/pages/page_bench.h"
 
 #include <benchmark/benchmark.h>
@@ -21,6 +22,7 @@
 #include "window/toolkit/fonts.h"
 #include "window/toolkit/home_art.h"
 #include "window/toolkit/icon_drawing.h"
+#include "window/toolkit/paint_thread.h"
 #include "window/toolkit/render_cache.h"
 #include "window/window_pages.h"
 
@@ -43,10 +45,14 @@ void PaintOnce(const Case& c, int scale) {
     if (image.size() != size) image = QImage(size, QImage::Format_ARGB32_Premultiplied);
     lodestar::SetCurrentPageRaw(c.page);
     if (c.setUp) c.setUp();
-    QPainter g(&image);
-    lodestar::SetQualityModes(g);
-    g.scale(scale, scale);
-    lodestar::PaintPageSettled(g, lodestar::BuildViewState());
+    const lodestar::LauncherViewState view = lodestar::BuildViewState();
+    // Drawn where the window draws: on the paint thread.
+    lodestar::RunOnPaintThread([&] {
+        QPainter g(&image);
+        lodestar::SetQualityModes(g);
+        g.scale(scale, scale);
+        lodestar::PaintPageSettled(g, view);
+    });
 }
 
 void RunCase(benchmark::State& state, const Case& c, int scale, bool cold) {
@@ -99,7 +105,7 @@ int main(int argc, char** argv) {
                     c.name + "/scale:" + std::to_string(scale) + (cold ? "/cold" : "/warm");
                 benchmark::RegisterBenchmark(name.c_str(), [&c, scale, cold](benchmark::State& s) {
                     twbench::RunCase(s, c, scale, cold);
-                })->Unit(benchmark::kMillisecond);
+                })->Unit(benchmark::kMillisecond)->UseRealTime();
             }
         }
     }

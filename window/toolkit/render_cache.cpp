@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "window/toolkit/fonts.h"
+#include "window/toolkit/paint_thread.h"
 #include "window/toolkit/shapes.h"
 #include "window/toolkit/toolkit_hooks.h"
 
@@ -157,6 +158,7 @@ void RegisterUiCacheRelease(UiCacheStage stage, std::function<void()> release) {
 }
 
 void ReleaseUiCaches() {
+    StopPaintThread();  // nothing draws with what is freed below
     auto& s = State();
     auto runStage = [&](UiCacheStage stage) {
         auto [first, last] = s.releases.equal_range(int(stage));
