@@ -25,6 +25,11 @@ constexpr std::size_t kBlock = 1048576;
 // Files of more blocks than this are worth a reading thread when the caller asks for one.
 constexpr std::uint64_t kOverlapMinimum = 4 * kBlock;
 constexpr std::size_t kOverlapBlocks = 4;
+// A hashing pool's reading threads use smaller blocks: with eight files in flight the larger
+// ones would add tens of MiB to the process, and taking memory and giving it back at exit
+// costs more than the extra hand-overs of the smaller blocks (one file at a time hashes
+// fastest with the larger ones).
+constexpr std::size_t kPoolOverlapBlock = 262144;
 
 // The hashes of the last few large files hashed, by the file's version. A run reads some files
 // more than once (the launcher's own file is hashed by the update's launcher test and by each
@@ -97,10 +102,11 @@ bool HashBlocks(const twplatform::FileHandle& file, const std::filesystem::path&
 // still read in order and to its end; only one file is hashed at a time.
 class OverlappedHash {
   public:
-    OverlappedHash(const twplatform::FileHandle& file, const std::filesystem::path& path)
-        : file_(file), path_(path) {
+    OverlappedHash(const twplatform::FileHandle& file, const std::filesystem::path& path,
+                   std::size_t block)
+        : file_(file), path_(path), block_(block) {
         for (auto& block : blocks_)
-            block.data = std::make_unique_for_overwrite<unsigned char[]>(kBlock);
+            block.data = std::make_unique_for_overwrite<unsigned char[]>(block_);
     }
 
     ~OverlappedHash() {
@@ -157,7 +163,7 @@ class OverlappedHash {
                 if (stop_) return;
             }
             Block& block = blocks_[n % kOverlapBlocks];
-            block.size = twplatform::ReadSome(file_, block.data.get(), kBlock, err, path_);
+            block.size = twplatform::ReadSome(file_, block.data.get(), block_, err, path_);
             const bool last = !block.size || *block.size == 0;
             {
                 std::lock_guard<std::mutex> guard(lock_);
@@ -170,6 +176,7 @@ class OverlappedHash {
 
     const twplatform::FileHandle& file_;
     const std::filesystem::path& path_;
+    const std::size_t block_;
     std::array<Block, kOverlapBlocks> blocks_;
     std::mutex lock_;
     std::condition_variable changed_;
@@ -188,14 +195,15 @@ std::string HashFile(const std::filesystem::path& path) {
 
 namespace {
 
-// The hash of a file opened for reading whose version was read by the open.
+// The hash of a file opened for reading whose version was read by the open; overlapBlock is
+// the reading thread's block size when overlapReads.
 // A file that is read only once per run (a pool's) neither looks for a remembered hash nor
 // takes the place of one.
 enum class Recall { Use, Skip };
 
 std::string HashOpenFile(const twplatform::FileHandle& file, const twplatform::FileVersion& version,
                          const std::filesystem::path& path, bool overlapReads,
-                         Recall recall = Recall::Use) {
+                         std::size_t overlapBlock, Recall recall = Recall::Use) {
     twplatform::Sha256 sha;
     switch (sha.status()) {
         case twplatform::Sha256::Status::Ok:
@@ -225,7 +233,7 @@ std::string HashOpenFile(const twplatform::FileHandle& file, const twplatform::F
     if (overlapReads && version.size >= kOverlapMinimum) {
         std::optional<OverlappedHash> overlapped;
         try {
-            overlapped.emplace(file, path);
+            overlapped.emplace(file, path, overlapBlock);
         } catch (const std::bad_alloc&) {
         }
         if (overlapped && overlapped->Start()) {
@@ -257,7 +265,7 @@ std::string HashTestedFile(const std::filesystem::path& path, bool overlapReads)
     twplatform::FileHandle file =
         twplatform::OpenFile(path, twplatform::OpenMode::Read, err, &version);
     if (!file.valid()) ThrowRuntimeError("Cannot read an installed file.");
-    return HashOpenFile(file, version, path, overlapReads);
+    return HashOpenFile(file, version, path, overlapReads, kBlock);
 }
 
 CheckedFile CheckListedFile(twplatform::ListedPathResolver& resolver, std::string_view listed,
@@ -292,7 +300,8 @@ CheckedFile CheckListedFile(twplatform::ListedPathResolver& resolver, std::strin
     checked.lastWrite = twplatform::LastWriteOf(version);
     if (version.size != expectedSize) return checked;
     checked.sizeMatches = true;
-    checked.sha256 = HashOpenFile(file, version, path, overlapReads, Recall::Skip);
+    checked.sha256 =
+        HashOpenFile(file, version, path, overlapReads, kPoolOverlapBlock, Recall::Skip);
     return checked;
 }
 
