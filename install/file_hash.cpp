@@ -25,11 +25,6 @@ constexpr std::size_t kBlock = 1048576;
 // Files of more blocks than this are worth a reading thread when the caller asks for one.
 constexpr std::uint64_t kOverlapMinimum = 4 * kBlock;
 constexpr std::size_t kOverlapBlocks = 4;
-// A hashing pool's reading threads use smaller blocks: with eight files in flight the larger
-// ones would add tens of MiB to the process, and taking memory and giving it back at exit
-// costs more than the extra hand-overs of the smaller blocks (one file at a time hashes
-// fastest with the larger ones).
-constexpr std::size_t kPoolOverlapBlock = 262144;
 
 // The hashes of the last few large files hashed, by the file's version. A run reads some files
 // more than once (the launcher's own file is hashed by the update's launcher test and by each
@@ -85,16 +80,22 @@ bool HashBuffered(const twplatform::FileHandle& file, const std::filesystem::pat
 // and a fresh 1 MiB buffer for each cost more than hashing it.
 constexpr std::size_t kSmallFile = 65536;
 
+// A hashing pool reads through smaller blocks: with every core of the pool copying out of the
+// page cache at once, a block that stays in the core's own cache for the hashing spares the
+// memory bus, and eight threads hold little memory (which costs time to take and again to
+// give back at exit).
+constexpr std::size_t kPoolBlock = 262144;
+
 bool HashBlocks(const twplatform::FileHandle& file, const std::filesystem::path& path,
-                twplatform::Sha256& sha, std::uint64_t expectedSize) {
+                twplatform::Sha256& sha, std::uint64_t expectedSize, std::size_t block = kBlock) {
     if (expectedSize < kSmallFile) {
         std::array<unsigned char, kSmallFile> buffer;  // written by each read before use
         return HashBuffered(file, path, sha, buffer.data(), buffer.size());
     }
     // Every byte of the buffer is written by a read before it is hashed, so it is not zeroed
     // first: clearing 1 MiB cost more than hashing a small file.
-    auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kBlock);
-    return HashBuffered(file, path, sha, buffer.get(), kBlock);
+    auto buffer = std::make_unique_for_overwrite<unsigned char[]>(block);
+    return HashBuffered(file, path, sha, buffer.get(), block);
 }
 
 // The same reads and digest steps, with the reads done by a second thread a few blocks ahead,
@@ -102,11 +103,10 @@ bool HashBlocks(const twplatform::FileHandle& file, const std::filesystem::path&
 // still read in order and to its end; only one file is hashed at a time.
 class OverlappedHash {
   public:
-    OverlappedHash(const twplatform::FileHandle& file, const std::filesystem::path& path,
-                   std::size_t block)
-        : file_(file), path_(path), block_(block) {
+    OverlappedHash(const twplatform::FileHandle& file, const std::filesystem::path& path)
+        : file_(file), path_(path) {
         for (auto& block : blocks_)
-            block.data = std::make_unique_for_overwrite<unsigned char[]>(block_);
+            block.data = std::make_unique_for_overwrite<unsigned char[]>(kBlock);
     }
 
     ~OverlappedHash() {
@@ -163,7 +163,7 @@ class OverlappedHash {
                 if (stop_) return;
             }
             Block& block = blocks_[n % kOverlapBlocks];
-            block.size = twplatform::ReadSome(file_, block.data.get(), block_, err, path_);
+            block.size = twplatform::ReadSome(file_, block.data.get(), kBlock, err, path_);
             const bool last = !block.size || *block.size == 0;
             {
                 std::lock_guard<std::mutex> guard(lock_);
@@ -176,7 +176,6 @@ class OverlappedHash {
 
     const twplatform::FileHandle& file_;
     const std::filesystem::path& path_;
-    const std::size_t block_;
     std::array<Block, kOverlapBlocks> blocks_;
     std::mutex lock_;
     std::condition_variable changed_;
@@ -195,15 +194,15 @@ std::string HashFile(const std::filesystem::path& path) {
 
 namespace {
 
-// The hash of a file opened for reading whose version was read by the open; overlapBlock is
-// the reading thread's block size when overlapReads.
+// The hash of a file opened for reading whose version was read by the open.
 // A file that is read only once per run (a pool's) neither looks for a remembered hash nor
-// takes the place of one.
+// takes the place of one, and is read in a pool's blocks when it is not read ahead.
 enum class Recall { Use, Skip };
 
 std::string HashOpenFile(const twplatform::FileHandle& file, const twplatform::FileVersion& version,
                          const std::filesystem::path& path, bool overlapReads,
-                         std::size_t overlapBlock, Recall recall = Recall::Use) {
+                         Recall recall = Recall::Use) {
+    const std::size_t block = recall == Recall::Skip ? kPoolBlock : kBlock;
     twplatform::Sha256 sha;
     switch (sha.status()) {
         case twplatform::Sha256::Status::Ok:
@@ -233,16 +232,16 @@ std::string HashOpenFile(const twplatform::FileHandle& file, const twplatform::F
     if (overlapReads && version.size >= kOverlapMinimum) {
         std::optional<OverlappedHash> overlapped;
         try {
-            overlapped.emplace(file, path, overlapBlock);
+            overlapped.emplace(file, path);
         } catch (const std::bad_alloc&) {
         }
         if (overlapped && overlapped->Start()) {
             read = overlapped->Run(sha);
         } else {
-            read = HashBlocks(file, path, sha, version.size);
+            read = HashBlocks(file, path, sha, version.size, block);
         }
     } else {
-        read = HashBlocks(file, path, sha, version.size);
+        read = HashBlocks(file, path, sha, version.size, block);
     }
     if (!read) FailHash();
     std::array<std::uint8_t, 32> digest{};
@@ -265,7 +264,7 @@ std::string HashTestedFile(const std::filesystem::path& path, bool overlapReads)
     twplatform::FileHandle file =
         twplatform::OpenFile(path, twplatform::OpenMode::Read, err, &version);
     if (!file.valid()) ThrowRuntimeError("Cannot read an installed file.");
-    return HashOpenFile(file, version, path, overlapReads, kBlock);
+    return HashOpenFile(file, version, path, overlapReads);
 }
 
 CheckedFile CheckListedFile(twplatform::ListedPathResolver& resolver, std::string_view listed,
@@ -300,8 +299,7 @@ CheckedFile CheckListedFile(twplatform::ListedPathResolver& resolver, std::strin
     checked.lastWrite = twplatform::LastWriteOf(version);
     if (version.size != expectedSize) return checked;
     checked.sizeMatches = true;
-    checked.sha256 =
-        HashOpenFile(file, version, path, overlapReads, kPoolOverlapBlock, Recall::Skip);
+    checked.sha256 = HashOpenFile(file, version, path, overlapReads, Recall::Skip);
     return checked;
 }
 

@@ -186,8 +186,7 @@ class CheckPool {
             const ManifestFile& file = *files_[row];
             // A file of another size is fetched unread; the size and last write seen when it
             // was opened are the ones its hash belongs to, so they make its stamp.
-            const CheckedFile checked =
-                CheckListedFile(resolver, file.path, file.size, links, true);
+            const CheckedFile checked = CheckListedFile(resolver, file.path, file.size, links);
             const bool keep = checked.sizeMatches && checked.sha256 == file.sha256;
             verdicts_[row] = keep ? kKeep : kFetch;
             if (keep) facts_[row] = KnownFileFacts{true, checked.size, checked.lastWrite};
