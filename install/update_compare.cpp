@@ -63,8 +63,8 @@ enum RowState : std::uint8_t { kUndecided = 0, kNotQueued = 1, kQueued = 2 };
 
 }  // namespace
 
-// The hash check pool. Its threads take the rows of its list in order, largest files first,
-// and hash each; every row's outcome goes to that row's own slots. A pool started by the
+// The hash check pool. Its threads take the rows of its list, largest files first, and hash
+// each; every row's outcome goes to that row's own slots. A pool started by the
 // comparison lists only queued rows. A pool started early lists every row that may be queued,
 // before the verdicts are known: until Decide, a finished or failed row is only noted (a
 // failure there may belong to a file that is fetched anyway), and rows found not to be
@@ -80,6 +80,7 @@ class CheckPool {
           decided_(decided) {
         files_.reserve(run.manifest.files.size());
         for (const auto& entry : run.manifest.files) files_.push_back(&entry.second);
+        LargestFirst();
         if (decided) {
             for (std::size_t row : list_) state_[row].store(kQueued, std::memory_order_relaxed);
             queued_ = list_.size();
@@ -144,6 +145,18 @@ class CheckPool {
     const KnownFileFacts& Facts(std::size_t row) const { return facts_[row]; }
 
   private:
+    // Largest files first: a large file taken last would leave one thread hashing it while the
+    // others have nothing left, and the small ones fill the gaps. Equal sizes keep row order.
+    void LargestFirst() {
+        std::vector<std::pair<std::uint64_t, std::size_t>> order;  // size, row
+        order.reserve(list_.size());
+        for (std::size_t row : list_) order.emplace_back(files_[row]->size, row);
+        std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first > b.first : a.second < b.second;
+        });
+        for (std::size_t k = 0; k < order.size(); ++k) list_[k] = order[k].second;
+    }
+
     void Stop() {
         stop_.store(true);
         for (std::thread& t : threads_) t.join();
@@ -224,7 +237,7 @@ class CheckPool {
 
     const UpdateRun& run_;
     std::vector<const ManifestFile*> files_;              // by row
-    const std::vector<std::size_t> list_;                 // rows in the order they are taken
+    std::vector<std::size_t> list_;                       // rows in the order they are taken
     std::unique_ptr<std::atomic<std::uint8_t>[]> state_;  // RowState by row
     std::vector<std::uint8_t> verdicts_;  // by row, written by the worker that took it
     std::vector<KnownFileFacts> facts_;   // likewise
@@ -242,16 +255,6 @@ class CheckPool {
 };
 
 namespace {
-
-// Largest files first: a large file taken last would leave one thread hashing it while the
-// others have nothing left, and the small ones fill the gaps. Equal sizes keep row order.
-void LargestFirst(const UpdateRun& run, std::vector<std::size_t>& list) {
-    std::vector<std::uint64_t> sizes;
-    sizes.reserve(run.manifest.files.size());
-    for (const auto& entry : run.manifest.files) sizes.push_back(entry.second.size);
-    std::stable_sort(list.begin(), list.end(),
-                     [&sizes](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
-}
 
 // While the workers hash, this thread would only wait: the marker a completed run writes
 // depends on the manifest alone, so it is composed now, and its parse is remembered for the
@@ -280,7 +283,6 @@ void EarlyCheckPool::Start(const UpdateRun& run) {
         ++row;
     }
     if (list.empty()) return;
-    LargestFirst(run, list);
     const std::size_t listed = list.size();
     auto pool = std::make_unique<CheckPool>(run, std::move(list), false);
     try {
@@ -463,7 +465,6 @@ std::vector<std::string> CompareInstalledFiles(UpdateRun& run) {
             if (verdicts[i] == kCheck) queue.push_back(i);
         }
         if (!queue.empty()) {
-            LargestFirst(run, queue);
             const std::size_t queued = queue.size();
             pool = &late.emplace(run, std::move(queue), true);
             pool->Start(queued);
