@@ -280,10 +280,12 @@ void RunUpdate(UpdateResult& result, const std::filesystem::path& installFolder,
     }
 
     // A full run hashes every present file, so the hashing starts now, beside the checks and
-    // the folder scan that still come before the comparison. Declared after the locks: every
-    // ending joins its threads before the locks go.
+    // the folder scan that still come before the comparison. Not without a marker: such a
+    // folder is mostly empty (a first install, or one cut short), and the comparison's own pool
+    // then hashes only the files it finds. Declared after the locks: every ending joins its
+    // threads before the locks go.
     EarlyCheckPool earlyChecks;
-    if (run.full) {
+    if (run.full && run.hasMarker) {
         earlyChecks.Start(run);
         run.earlyChecks = &earlyChecks;
     }
