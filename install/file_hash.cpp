@@ -80,16 +80,22 @@ bool HashBuffered(const twplatform::FileHandle& file, const std::filesystem::pat
 // and a fresh 1 MiB buffer for each cost more than hashing it.
 constexpr std::size_t kSmallFile = 65536;
 
+// A hashing pool reads through smaller blocks: with every core of the pool copying out of the
+// page cache at once, a block that stays in the core's own cache for the hashing spares the
+// memory bus, and eight threads hold little memory (which costs time to take and again to
+// give back at exit).
+constexpr std::size_t kPoolBlock = 262144;
+
 bool HashBlocks(const twplatform::FileHandle& file, const std::filesystem::path& path,
-                twplatform::Sha256& sha, std::uint64_t expectedSize) {
+                twplatform::Sha256& sha, std::uint64_t expectedSize, std::size_t block = kBlock) {
     if (expectedSize < kSmallFile) {
         std::array<unsigned char, kSmallFile> buffer;  // written by each read before use
         return HashBuffered(file, path, sha, buffer.data(), buffer.size());
     }
     // Every byte of the buffer is written by a read before it is hashed, so it is not zeroed
     // first: clearing 1 MiB cost more than hashing a small file.
-    auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kBlock);
-    return HashBuffered(file, path, sha, buffer.get(), kBlock);
+    auto buffer = std::make_unique_for_overwrite<unsigned char[]>(block);
+    return HashBuffered(file, path, sha, buffer.get(), block);
 }
 
 // The same reads and digest steps, with the reads done by a second thread a few blocks ahead,
@@ -190,12 +196,13 @@ namespace {
 
 // The hash of a file opened for reading whose version was read by the open.
 // A file that is read only once per run (a pool's) neither looks for a remembered hash nor
-// takes the place of one.
+// takes the place of one, and is read in a pool's blocks when it is not read ahead.
 enum class Recall { Use, Skip };
 
 std::string HashOpenFile(const twplatform::FileHandle& file, const twplatform::FileVersion& version,
                          const std::filesystem::path& path, bool overlapReads,
                          Recall recall = Recall::Use) {
+    const std::size_t block = recall == Recall::Skip ? kPoolBlock : kBlock;
     twplatform::Sha256 sha;
     switch (sha.status()) {
         case twplatform::Sha256::Status::Ok:
@@ -231,10 +238,10 @@ std::string HashOpenFile(const twplatform::FileHandle& file, const twplatform::F
         if (overlapped && overlapped->Start()) {
             read = overlapped->Run(sha);
         } else {
-            read = HashBlocks(file, path, sha, version.size);
+            read = HashBlocks(file, path, sha, version.size, block);
         }
     } else {
-        read = HashBlocks(file, path, sha, version.size);
+        read = HashBlocks(file, path, sha, version.size, block);
     }
     if (!read) FailHash();
     std::array<std::uint8_t, 32> digest{};

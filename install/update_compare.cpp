@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -56,55 +58,203 @@ struct Row {
     const ManifestFile* file;
 };
 
-struct CheckPool {
-    const UpdateRun* run = nullptr;
-    const std::vector<Row>* rows = nullptr;
-    std::vector<std::uint8_t>* verdicts = nullptr;
-    std::vector<KnownFileFacts>* facts = nullptr;
-    std::vector<std::size_t> queue;
-    std::atomic<std::size_t> next{0};
-    std::atomic<std::size_t> done{0};
-    std::atomic<bool> stop{false};
-    std::exception_ptr firstError;
-    std::mutex lock;
-    std::uint64_t lastTick = 0;
-};
+// What a check pool knows of a row it may hash.
+enum RowState : std::uint8_t { kUndecided = 0, kNotQueued = 1, kQueued = 2 };
 
-void RunCheckWorker(CheckPool& pool) {
-    try {
-        // Each worker takes files in queue order, mostly several of one folder in a row: the
-        // folder's lookup and the link tests above it are shared by them.
-        twplatform::ListedPathResolver resolver(pool.run->folder);
-        LinkTester links;
-        for (;;) {
-            if (pool.run->Cancelled() || pool.stop.load()) return;
-            const std::size_t k = pool.next.fetch_add(1);
-            if (k >= pool.queue.size()) return;
-            const std::size_t row = pool.queue[k];
-            const Row& r = (*pool.rows)[row];
-            // A file of another size is fetched unread; the size and last write seen when it
-            // was opened are the ones its hash belongs to, so they make its stamp.
-            const CheckedFile checked =
-                CheckListedFile(resolver, r.file->path, r.file->size, links);
-            const bool keep = checked.sizeMatches && checked.sha256 == r.file->sha256;
-            (*pool.verdicts)[row] = keep ? kKeep : kFetch;
-            if (keep) (*pool.facts)[row] = KnownFileFacts{true, checked.size, checked.lastWrite};
-            const std::size_t d = pool.done.fetch_add(1) + 1;
-            std::lock_guard<std::mutex> guard(pool.lock);
-            const std::uint64_t now = TickMs();
-            if (now - pool.lastTick >= 100 || d == pool.queue.size()) {
-                pool.lastTick = now;
-                pool.run->reporter->Report(static_cast<unsigned>(6 + (4 * d) / pool.queue.size()),
-                                           "Checking your game files: " + std::to_string(d) +
-                                               " of " + std::to_string(pool.queue.size()));
+}  // namespace
+
+// The hash check pool. Its threads take the rows of its list, largest files first, and hash
+// each; every row's outcome goes to that row's own slots. A pool started by the
+// comparison lists only queued rows. A pool started early lists every row that may be queued,
+// before the verdicts are known: until Decide, a finished or failed row is only noted (a
+// failure there may belong to a file that is fetched anyway), and rows found not to be
+// queued are skipped from then on.
+class CheckPool {
+  public:
+    CheckPool(const UpdateRun& run, std::vector<std::size_t> list, bool decided)
+        : run_(run),
+          list_(std::move(list)),
+          state_(std::make_unique<std::atomic<std::uint8_t>[]>(run.manifest.files.size())),
+          verdicts_(run.manifest.files.size(), kFetch),
+          facts_(run.manifest.files.size()),
+          decided_(decided) {
+        files_.reserve(run.manifest.files.size());
+        for (const auto& entry : run.manifest.files) files_.push_back(&entry.second);
+        LargestFirst();
+        if (decided) {
+            for (std::size_t row : list_) state_[row].store(kQueued, std::memory_order_relaxed);
+            queued_ = list_.size();
+        }
+    }
+
+    ~CheckPool() { Stop(); }
+
+    // Starts the threads; when one cannot start, stops and joins the others and throws.
+    void Start(std::size_t queued) {
+        const unsigned count = CheckPoolThreads(std::thread::hardware_concurrency(), queued);
+        threads_.reserve(count);
+        try {
+            for (unsigned i = 0; i < count; ++i)
+                threads_.emplace_back([this] { RunCheckWorker(); });
+        } catch (...) {
+            Stop();
+            throw;
+        }
+    }
+
+    // Early pools: the row's verdict is not Check, so the row is not hashed from now on.
+    void Skip(std::size_t row) { state_[row].store(kNotQueued, std::memory_order_relaxed); }
+
+    // Early pools: every verdict is known; queued says which rows the pool's outcomes count
+    // for. A queued row that already failed stops the pool with its error.
+    void Decide(const std::vector<std::uint8_t>& verdicts) {
+        std::lock_guard<std::mutex> guard(lock_);
+        std::size_t queued = 0;
+        for (std::size_t row = 0; row < verdicts.size(); ++row) {
+            const bool check = verdicts[row] == kCheck;
+            state_[row].store(check ? kQueued : kNotQueued, std::memory_order_relaxed);
+            queued += check ? 1 : 0;
+        }
+        queued_ = queued;
+        decided_ = true;
+        for (auto& [row, error] : earlyFailures_) {
+            if (state_[row].load(std::memory_order_relaxed) == kQueued) {
+                FailedLocked(error);
+                break;
             }
         }
-    } catch (...) {
-        std::lock_guard<std::mutex> guard(pool.lock);
-        if (!pool.firstError) pool.firstError = std::current_exception();
-        pool.stop.store(true);
+        earlyFailures_.clear();
+        for (std::size_t row : earlyDone_) {
+            if (state_[row].load(std::memory_order_relaxed) == kQueued) ++done_;
+        }
+        earlyDone_.clear();
+        if (done_ != 0) ReportLocked();
     }
-}
+
+    // Joins the threads (Decide called first, or the pool listed queued rows only), then
+    // rethrows the first error or throws "Update cancelled.". Every queued row then has its
+    // verdict, Keep or Fetch, and the facts a kept file was hashed with.
+    void Finish() {
+        for (std::thread& t : threads_) t.join();
+        threads_.clear();
+        if (firstError_) std::rethrow_exception(firstError_);
+        if (run_.Cancelled()) Fail("Update cancelled.");
+    }
+
+    std::uint8_t Verdict(std::size_t row) const { return verdicts_[row]; }
+    const KnownFileFacts& Facts(std::size_t row) const { return facts_[row]; }
+
+  private:
+    // Largest files first: a large file taken last would leave one thread hashing it while the
+    // others have nothing left, and the small ones fill the gaps. Equal sizes keep row order.
+    void LargestFirst() {
+        std::vector<std::pair<std::uint64_t, std::size_t>> order;  // size, row
+        order.reserve(list_.size());
+        for (std::size_t row : list_) order.emplace_back(files_[row]->size, row);
+        std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first > b.first : a.second < b.second;
+        });
+        for (std::size_t k = 0; k < order.size(); ++k) list_[k] = order[k].second;
+    }
+
+    void Stop() {
+        stop_.store(true);
+        for (std::thread& t : threads_) t.join();
+        threads_.clear();
+    }
+
+    // Under lock_.
+    void ReportLocked() {
+        const std::uint64_t now = TickMs();
+        if (now - lastTick_ >= 100 || done_ == queued_) {
+            lastTick_ = now;
+            run_.reporter->Report(static_cast<unsigned>(6 + (4 * done_) / queued_),
+                                  "Checking your game files: " + std::to_string(done_) + " of " +
+                                      std::to_string(queued_));
+        }
+    }
+
+    void RunCheckWorker() {
+        try {
+            // Rows of one size keep their order, so a worker mostly takes several of one folder
+            // in a row: the folder's lookup and the link tests above it are shared by them.
+            twplatform::ListedPathResolver resolver(run_.folder);
+            LinkTester links;
+            for (;;) {
+                if (run_.Cancelled() || stop_.load()) return;
+                const std::size_t k = next_.fetch_add(1);
+                if (k >= list_.size()) return;
+                const std::size_t row = list_[k];
+                if (state_[row].load(std::memory_order_relaxed) == kNotQueued) continue;
+                if (!CheckRow(row, resolver, links)) return;
+            }
+        } catch (...) {
+            Failed(std::current_exception());
+        }
+    }
+
+    // Hashes one row; false when the worker must end.
+    bool CheckRow(std::size_t row, twplatform::ListedPathResolver& resolver, LinkTester& links) {
+        try {
+            const ManifestFile& file = *files_[row];
+            // A file of another size is fetched unread; the size and last write seen when it
+            // was opened are the ones its hash belongs to, so they make its stamp.
+            const CheckedFile checked = CheckListedFile(resolver, file.path, file.size, links);
+            const bool keep = checked.sizeMatches && checked.sha256 == file.sha256;
+            verdicts_[row] = keep ? kKeep : kFetch;
+            if (keep) facts_[row] = KnownFileFacts{true, checked.size, checked.lastWrite};
+        } catch (...) {
+            std::lock_guard<std::mutex> guard(lock_);
+            if (!decided_) {
+                // Perhaps a file that is fetched anyway: judged once the verdicts are known.
+                earlyFailures_.emplace_back(row, std::current_exception());
+                return true;
+            }
+            if (state_[row].load(std::memory_order_relaxed) != kQueued) return true;
+            FailedLocked(std::current_exception());
+            return false;
+        }
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!decided_) {
+            earlyDone_.push_back(row);
+        } else if (state_[row].load(std::memory_order_relaxed) == kQueued) {
+            ++done_;
+            ReportLocked();
+        }
+        return true;
+    }
+
+    void Failed(std::exception_ptr error) {
+        std::lock_guard<std::mutex> guard(lock_);
+        FailedLocked(std::move(error));
+    }
+
+    // The first error wins; the other workers finish the file they hash and take no other.
+    void FailedLocked(std::exception_ptr error) {
+        if (!firstError_) firstError_ = std::move(error);
+        stop_.store(true);
+    }
+
+    const UpdateRun& run_;
+    std::vector<const ManifestFile*> files_;              // by row
+    std::vector<std::size_t> list_;                       // rows in the order they are taken
+    std::unique_ptr<std::atomic<std::uint8_t>[]> state_;  // RowState by row
+    std::vector<std::uint8_t> verdicts_;  // by row, written by the worker that took it
+    std::vector<KnownFileFacts> facts_;   // likewise
+    std::atomic<std::size_t> next_{0};
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+    std::mutex lock_;  // guards what follows, and the reporter
+    bool decided_;
+    std::size_t queued_ = 0;
+    std::size_t done_ = 0;
+    std::uint64_t lastTick_ = 0;
+    std::exception_ptr firstError_;
+    std::vector<std::pair<std::size_t, std::exception_ptr>> earlyFailures_;  // before Decide
+    std::vector<std::size_t> earlyDone_;                                     // likewise
+};
+
+namespace {
 
 // While the workers hash, this thread would only wait: the marker a completed run writes
 // depends on the manifest alone, so it is composed now, and its parse is remembered for the
@@ -119,24 +269,29 @@ void PrepareWhileHashing(UpdateRun& run) {
     }
 }
 
-void RunCheckPool(CheckPool& pool, UpdateRun& run) {
-    const unsigned count = CheckPoolThreads(std::thread::hardware_concurrency(), pool.queue.size());
-    std::vector<std::thread> threads;
-    threads.reserve(count);
-    try {
-        for (unsigned i = 0; i < count; ++i) threads.emplace_back(RunCheckWorker, std::ref(pool));
-    } catch (...) {
-        pool.stop.store(true);
-        for (std::thread& t : threads) t.join();
-        throw;
-    }
-    PrepareWhileHashing(run);
-    for (std::thread& t : threads) t.join();
-    if (pool.firstError) std::rethrow_exception(pool.firstError);
-    if (pool.run->Cancelled()) Fail("Update cancelled.");
-}
-
 }  // namespace
+
+EarlyCheckPool::EarlyCheckPool() = default;
+EarlyCheckPool::~EarlyCheckPool() = default;
+
+void EarlyCheckPool::Start(const UpdateRun& run) {
+    // A volatile file is never hashed; every other listed file may be.
+    std::vector<std::size_t> list;
+    std::size_t row = 0;
+    for (const auto& entry : run.manifest.files) {
+        if (!IsVolatilePath(entry.first)) list.push_back(row);
+        ++row;
+    }
+    if (list.empty()) return;
+    const std::size_t listed = list.size();
+    auto pool = std::make_unique<CheckPool>(run, std::move(list), false);
+    try {
+        pool->Start(listed);
+    } catch (...) {
+        return;  // the comparison starts a pool of its own and meets the failure there
+    }
+    pool_ = std::move(pool);
+}
 
 unsigned CheckPoolThreads(unsigned hardwareThreads, std::size_t queued) {
     const unsigned wanted = std::max(std::min(hardwareThreads, 8u), 2u);
@@ -212,13 +367,14 @@ std::vector<std::string> CompareInstalledFiles(UpdateRun& run) {
         listed.push_back(file.path);
     }
     const std::size_t n = rows.size();
+    CheckPool* early = run.earlyChecks != nullptr ? run.earlyChecks->get() : nullptr;
     std::vector<std::uint8_t> verdicts(n, kFetch);
     std::vector<KnownFileFacts> keptFacts(n);
 
     // A full run trusts neither stamps nor the marker, so it hashes every present file of the
     // listed size: the sizes are read when the files are opened for hashing, and the scan
     // needs only the kinds of the entries.
-    const InstalledFileScan scan = ScanInstalledFiles(run.folder, listed, !run.full);
+    InstalledFileScan scan = ScanInstalledFiles(run.folder, listed, !run.full);
     listed.clear();
     listed.shrink_to_fit();
 
@@ -270,6 +426,7 @@ std::vector<std::string> CompareInstalledFiles(UpdateRun& run) {
             if (verdict == kKeep && facts->factsKnown) {
                 keptFacts[i] = KnownFileFacts{true, facts->size, facts->lastWrite};
             }
+            if (early != nullptr && verdict != kCheck) early->Skip(i);
             continue;
         }
 
@@ -293,18 +450,36 @@ std::vector<std::string> CompareInstalledFiles(UpdateRun& run) {
         } else {
             verdict = kCheck;
         }
+        if (early != nullptr && verdict != kCheck) early->Skip(i);
     }
 
-    CheckPool pool;
-    pool.run = &run;
-    pool.rows = &rows;
-    pool.verdicts = &verdicts;
-    pool.facts = &keptFacts;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (verdicts[i] == kCheck) pool.queue.push_back(i);
+    // The scan is not needed any more: it is given back while the files are hashed.
+    InstalledFileScan spent = std::move(scan);
+    CheckPool* pool = early;
+    std::optional<CheckPool> late;
+    if (pool != nullptr) {
+        pool->Decide(verdicts);
+    } else {
+        std::vector<std::size_t> queue;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (verdicts[i] == kCheck) queue.push_back(i);
+        }
+        if (!queue.empty()) {
+            const std::size_t queued = queue.size();
+            pool = &late.emplace(run, std::move(queue), true);
+            pool->Start(queued);
+        }
     }
-    if (!pool.queue.empty()) RunCheckPool(pool, run);
-
+    if (pool != nullptr) {
+        PrepareWhileHashing(run);
+        spent = InstalledFileScan{};
+        pool->Finish();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (verdicts[i] != kCheck) continue;
+            verdicts[i] = pool->Verdict(i);
+            keptFacts[i] = pool->Facts(i);
+        }
+    }
     std::vector<std::string> fetch;
     for (std::size_t i = 0; i < n; ++i) {
         if (verdicts[i] == kFetch) fetch.push_back(*rows[i].key);

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -67,6 +68,29 @@ struct KnownFileFacts {
     std::uint64_t lastWrite = 0;
 };
 
+class CheckPool;
+struct UpdateRun;
+
+// A hash check pool started before the comparison, in a run that hashes every present file:
+// its threads hash the listed files, largest first, while the run's thread still checks the
+// installation and scans the folders; the comparison then says which of its hashes count.
+// Stops and joins its threads when destroyed, so it is declared after the run's locks.
+class EarlyCheckPool {
+  public:
+    EarlyCheckPool();
+    ~EarlyCheckPool();
+    EarlyCheckPool(const EarlyCheckPool&) = delete;
+    EarlyCheckPool& operator=(const EarlyCheckPool&) = delete;
+
+    // Starts hashing the rows of run.manifest, which must not change from now on. A pool
+    // whose threads cannot start is left to the comparison.
+    void Start(const UpdateRun& run);
+    CheckPool* get() const { return pool_.get(); }
+
+  private:
+    std::unique_ptr<CheckPool> pool_;
+};
+
 // The working values of one run.
 struct UpdateRun {
     std::filesystem::path folder;  // normalised install folder
@@ -91,6 +115,8 @@ struct UpdateRun {
     std::vector<KnownFileFacts> keptFacts;
     // The marker the run writes at its end, when it was composed while the hash check ran.
     std::string newMarkerText;
+    // The check pool started before the comparison, or null.
+    EarlyCheckPool* earlyChecks = nullptr;
 
     bool Cancelled() const { return cancel != nullptr && cancel->load(); }
 };

@@ -2,9 +2,9 @@
 #include <exception>
 #include <future>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 #include <thread>
-#include <string>
 
 #include "install/download_client.h"
 #include "install/file_hash.h"
@@ -277,6 +277,17 @@ void RunUpdate(UpdateResult& result, const std::filesystem::path& installFolder,
     if (run.hasMarker && run.launcherDiffers) {
         UpdateLauncherFirst(run, session);
         return;
+    }
+
+    // A full run hashes every present file, so the hashing starts now, beside the checks and
+    // the folder scan that still come before the comparison. Not without a marker: such a
+    // folder is mostly empty (a first install, or one cut short), and the comparison's own pool
+    // then hashes only the files it finds. Declared after the locks: every ending joins its
+    // threads before the locks go.
+    EarlyCheckPool earlyChecks;
+    if (run.full && run.hasMarker) {
+        earlyChecks.Start(run);
+        run.earlyChecks = &earlyChecks;
     }
 
     // From here on the old marker's paths are needed only for the files the new build drops;

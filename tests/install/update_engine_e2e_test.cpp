@@ -2,9 +2,9 @@
 // fetch only what changed, server faults, attacks, the launcher-first path and repair.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -356,6 +356,89 @@ TEST_F(UpdateEngineTest, FullCheckRepairsADamagedFileQuickModeCannotSee) {
               std::vector<std::string>{Sha(v1.at("TamblewickDemo/Data/items.dat"))});
     EXPECT_EQ(twtest::ReadFile(items), v1.at("TamblewickDemo/Data/items.dat"));
 }
+
+// A full run starts hashing before the comparison has judged the files. A failure on a file
+// that is fetched anyway (it is missing) does not count; one on a file the comparison queues
+// fails the run with its own text before anything is fetched; a volatile file is never read.
+struct FullCheckCase {
+    const char* name;
+    std::vector<std::string> removed;  // relative paths removed before the run
+    std::string unreadable;            // relative path whose reads fail, or ""
+    std::string error;
+    std::vector<std::string> fetched;  // relative paths whose contents are downloaded
+    std::string lastCheckReport;       // the last "Checking your game files" report of a run
+                                       // that succeeds
+};
+
+class FullCheckTest : public UpdateEngineTest,
+                      public ::testing::WithParamInterface<FullCheckCase> {};
+
+TEST_P(FullCheckTest, OnlyQueuedFilesCount) {
+    const FullCheckCase& c = GetParam();
+    GameFiles v1 = twtest::SampleGame("1");
+    v1["TamblewickDemo/AppSettings.ini"] = "[video]\nwidth=1280\n";
+    InstallFirst(v1);
+    for (const std::string& rel : c.removed) fs::remove_all(game_ / rel);
+
+    RunOutcome run;
+    {
+        const fs::path unreadable = c.unreadable.empty() ? fs::path() : game_ / c.unreadable;
+        twplatform::ScopedFsFaultHook hook([&](twplatform::FsOp op, const fs::path& path) {
+            return op == twplatform::FsOp::Read && !unreadable.empty() && path == unreadable ? EIO
+                                                                                             : 0;
+        });
+        run = Update(true);
+    }
+    EXPECT_EQ(run.error, c.error);
+    std::set<std::string> hashes;
+    for (const std::string& rel : c.fetched) hashes.insert(Sha(v1.at(rel)));
+    EXPECT_EQ(FileRequests(), std::vector<std::string>(hashes.begin(), hashes.end()));
+    if (!c.error.empty()) return;
+    std::string lastCheck;
+    for (const auto& [percent, text] : run.reports) {
+        if (text.rfind("Checking your game files: ", 0) == 0) lastCheck = text;
+    }
+    EXPECT_EQ(lastCheck, c.lastCheckReport);
+    EXPECT_EQ(VerifyInstallation(game_, true), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FullCheckTest,
+                         ::testing::Values(FullCheckCase{"MissingFileIsFetched",
+                                                         {"TamblewickDemo/Data/items.dat"},
+                                                         "",
+                                                         "",
+                                                         {"TamblewickDemo/Data/items.dat"},
+                                                         "Checking your game files: 9 of 9"},
+                                           FullCheckCase{"MissingFolderIsFetched",
+                                                         {"TamblewickDemo/Data"},
+                                                         "",
+                                                         "",
+                                                         {"TamblewickDemo/Data/world.dat",
+                                                          "TamblewickDemo/Data/items.dat",
+                                                          "TamblewickDemo/Data/same.dat"},
+                                                         "Checking your game files: 6 of 6"},
+                                           // The largest file is the first one hashed.
+                                           FullCheckCase{"UnreadableFileFailsTheRun",
+                                                         {},
+                                                         "TamblewickDemo/Data/world.dat",
+                                                         "Cannot hash an installed file.",
+                                                         {},
+                                                         ""},
+                                           FullCheckCase{"UnreadableFileBesideAMissingOne",
+                                                         {"TamblewickDemo/Data/items.dat"},
+                                                         "TamblewickDemo/Bin/x64/d3dx9_42.dll",
+                                                         "Cannot hash an installed file.",
+                                                         {},
+                                                         ""},
+                                           FullCheckCase{"VolatileFileIsNotRead",
+                                                         {},
+                                                         "TamblewickDemo/AppSettings.ini",
+                                                         "",
+                                                         {},
+                                                         "Checking your game files: 10 of 10"}),
+                         [](const ::testing::TestParamInfo<FullCheckCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST_F(UpdateEngineTest, LinkInTheGameFolderStopsTheRun) {
     InstallFirst(twtest::SampleGame("1"));
