@@ -279,7 +279,7 @@ void DrawCachedBlock(QPainter& g, const std::string& key, const QRectF& logicalR
                 p.translate(-rect.x(), -rect.y());
             } else {
                 MapLikeWhole(p, t, wholeRect, rect);
-                if (!getenv("TW_NOCLIP")) p.setClipRect(rect, Qt::IntersectClip);
+                p.setClipRect(rect, Qt::IntersectClip);
             }
             draw(p);
             // The regions of this render are kept, and taken back off the layers: the block

@@ -109,13 +109,15 @@ void DrawOwnershipBox(QPainter& g, const std::string& key, float top) {
                               QStringLiteral("player"), QStringLiteral("players")) +
                   QStringLiteral(" of ") + FormatThousands(owners.Get("players").AsInteger(0))
             : QStringLiteral("Nobody owns one yet");
-    DrawTextInRect(g, line, *TrebuchetFont(13.5f, true), QRectF(114, top + 186, 268, 18),
+    // The line and the note sit a little higher than the figure's own line would put them, so
+    // that a note of three lines keeps clear of the box's bottom edge.
+    DrawTextInRect(g, line, *TrebuchetFont(13.5f, true), QRectF(114, top + 174, 268, 18),
                    Palette.Text, AlignNear, AlignNear, false);
     DrawWrappedText(g,
                     QStringLiteral("Worn, carried, banked, in mail or in the Item Collection; "
                                    "staff left out. ") +
                         FormatUpdatedLine(owners.Get("generated").AsInteger(0)) + QLatin1Char('.'),
-                    *TrebuchetFont(11.5f, false), 114, top + 208, 268, Palette.TextMuted, 3);
+                    *TrebuchetFont(11.5f, false), 114, top + 196, 268, Palette.TextMuted, 3);
 }
 
 void DrawValueBox(QPainter& g, const Json& item, float top, float bottom) {
