@@ -3,6 +3,7 @@
 #include <QPainterPath>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <tuple>
 
 #include "window/content/content.h"
@@ -123,6 +124,12 @@ float DrawCachedHeadline(QPainter& g, const QString& text, float emSize, float x
 
 namespace {
 
+// The part of a block being rendered, if any (Shows tests against it).
+const QRectF*& ActivePart() {
+    static const QRectF* part = nullptr;
+    return part;
+}
+
 std::vector<QRectF>& Cover() {
     static std::vector<QRectF> cover;
     return cover;
@@ -168,7 +175,8 @@ std::vector<QRectF> UncoveredParts(const QRectF& rect) {
     return parts;
 }
 
-void MapLikeWhole(QPainter& p, const QTransform& t, const QRectF& whole, const QRectF& part) {
+PartRender::PartRender(QPainter& p, const QTransform& t, const QRectF& whole, const QRectF& part)
+    : part_(part), previous_(ActivePart()) {
     // The render cache's own mapping of whole (DeviceSizeOf, then the scale to it) and the
     // device pixel each picture is drawn at (DrawImagePixelAligned).
     const qreal sx = whole.width() > 0
@@ -183,7 +191,10 @@ void MapLikeWhole(QPainter& p, const QTransform& t, const QRectF& whole, const Q
     const qreal ky = qreal(std::lround(t.m22() * part.y() + t.dy()) -
                            std::lround(t.m22() * whole.y() + t.dy()));
     p.setWorldTransform(QTransform(sx, 0, 0, sy, -sx * whole.x() - kx, -sy * whole.y() - ky));
+    ActivePart() = &part_;
 }
+
+PartRender::~PartRender() { ActivePart() = previous_; }
 
 QRectF SnapToDevicePixels(const QPainter& g, const QRectF& r) {
     const QTransform& t = g.worldTransform();
@@ -193,8 +204,9 @@ QRectF SnapToDevicePixels(const QPainter& g, const QRectF& r) {
 }
 
 bool Shows(const QPainter& g, const QRectF& rect) {
-    if (IsRecording() || !g.hasClipping()) return true;
-    return g.clipBoundingRect().intersects(rect);
+    if (IsRecording()) return true;
+    if (ActivePart()) return ActivePart()->intersects(rect);
+    return !g.hasClipping() || g.clipBoundingRect().intersects(rect);
 }
 
 float DrawChipShown(QPainter& g, float x, float y, const QString& label, bool selected,
@@ -275,11 +287,11 @@ void DrawCachedBlock(QPainter& g, const std::string& key, const QRectF& logicalR
                        std::to_string(part.width()) + "x" + std::to_string(part.height());
         }
         DrawCachedRender(g, partKey, rect, [&](QPainter& p, const QRectF&) {
+            std::optional<PartRender> inPart;
             if (whole) {
                 p.translate(-rect.x(), -rect.y());
             } else {
-                MapLikeWhole(p, t, wholeRect, rect);
-                p.setClipRect(rect, Qt::IntersectClip);
+                inPart.emplace(p, t, wholeRect, rect);
             }
             draw(p);
             // The regions of this render are kept, and taken back off the layers: the block

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QRectF>
 #include <QString>
+#include <QTransform>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -34,9 +35,7 @@ float DrawCachedHeadline(QPainter& g, const QString& text, float emSize, float x
 // draws it directly.
 // Only what shows is rendered: a block taller than 512 units of which less than 60 % meets the
 // painter's clip in tiles of 256 units, of which those meeting the clip; nothing under the page
-// cover;
-// draw is called once per part rendered, with the painter clipped to it, and may skip what
-// misses the clip (Shows).
+// cover. draw is called once per part rendered and may skip what lies outside it (Shows).
 void DrawCachedBlock(QPainter& g, const std::string& key, const QRectF& rect,
                      const std::function<void(QPainter&)>& draw);
 
@@ -53,10 +52,21 @@ public:
 // The parts of rect that show: rect less the page cover (rect alone without one); empty when
 // everything is hidden.
 std::vector<QRectF> UncoveredParts(const QRectF& rect);
-// Inside the render of one part of a picture of whole (both drawn at their device positions
-// under the page transform t): maps the way the picture of whole does, moved by whole device
-// pixels, so that the part's pixels come out as they do in the whole picture.
-void MapLikeWhole(QPainter& p, const QTransform& t, const QRectF& whole, const QRectF& part);
+// For its lifetime, the render of one part of a picture of whole (both drawn at their device
+// positions under the page transform t): maps the way the picture of whole does, moved by whole
+// device pixels, so that the part's pixels come out as they do in the whole picture, and makes
+// Shows skip what lies outside the part. (No clip is set: a clip changes the edges of fills.)
+class PartRender {
+public:
+    PartRender(QPainter& p, const QTransform& t, const QRectF& whole, const QRectF& part);
+    ~PartRender();
+    PartRender(const PartRender&) = delete;
+    PartRender& operator=(const PartRender&) = delete;
+
+private:
+    QRectF part_;
+    const QRectF* previous_;
+};
 // rect with its edges moved to the nearest whole device pixels under the painter.
 QRectF SnapToDevicePixels(const QPainter& g, const QRectF& rect);
 // DrawChip where it shows (see Shows), its width either way.
@@ -65,8 +75,9 @@ float DrawChipShown(QPainter& g, float x, float y, const QString& label, bool se
 // DrawWrappedText where it shows (see Shows); the height it takes either way.
 float DrawWrappedTextShown(QPainter& g, const QString& text, const QFont& font, float x, float y,
                            float width, Argb color, int maxLines);
-// False when nothing of rect can show: outside the painter's clip (a render of one part of a
-// block, or the page's view). Always true while a paint is recorded, so records stay complete.
+// False when nothing of rect can show: outside the part being rendered (PartRender), else
+// outside the painter's clip (the page's view). Always true while a paint is recorded, so
+// records stay complete.
 // Only drawing may be skipped on it, never a region or a measure that places something else.
 bool Shows(const QPainter& g, const QRectF& rect);
 

@@ -481,8 +481,7 @@ float PaintEconomyPage(QPainter& g) {
                                   std::to_string(piece.height()),
                               piece, [&item, i, y, piece, rowRect, t = g.worldTransform()](
                                          QPainter& p) {
-                                  MapLikeWhole(p, t, rowRect, piece);
-                                  p.setClipRect(piece, Qt::IntersectClip);
+                                  const PartRender inPart(p, t, rowRect, piece);
                                   DrawEconomyItemRow(p, item, i, y);
                               });
             }

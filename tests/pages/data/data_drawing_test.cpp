@@ -85,6 +85,8 @@ TEST_F(DataDrawingTest, PartsOfABlockGiveThePixelsOfTheWholeBlock) {
         {1, 0, QRectF(82, 174, 400, 300)},
         {2, 0, QRectF(82, 174, 400, 300)},
         {1, 450, QRectF(60, 500, 700, 120)},
+        {0.9195f, 480, {}},
+        {0.9195f, 0, QRectF(82, 174, 400, 300)},
     };
     for (const auto& c : cases) {
         // The reference: the whole block, rendered in one piece (nothing scrolled out of view).
