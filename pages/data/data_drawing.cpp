@@ -259,7 +259,7 @@ void DrawCachedBlock(QPainter& g, const std::string& key, const QRectF& logicalR
                               std::min<qreal>(kBlockTile, logicalRect.bottom() - y));
             if (tile.intersects(view)) parts.push_back(tile);
         }
-    } else {
+    } else if (logicalRect.intersects(view)) {  // a block out of view is not rendered at all
         parts.push_back(logicalRect);
     }
     if (!Cover().empty()) {

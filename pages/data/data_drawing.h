@@ -33,9 +33,9 @@ float DrawCachedHeadline(QPainter& g, const QString& text, float emSize, float x
 // everything the block shows; the click regions it registered when drawn are registered again
 // on every hit. The block must have no other effect than drawing and regions. A recorded paint
 // draws it directly.
-// Only what shows is rendered: a block taller than 512 units of which less than 60 % meets the
-// painter's clip in tiles of 256 units, of which those meeting the clip; nothing under the page
-// cover. draw is called once per part rendered and may skip what lies outside it (Shows).
+// Only what shows is rendered: nothing of a block outside the painter's clip, a block taller
+// than 512 units of which less than 60 % meets the clip in tiles of 256 units, of which those
+// meeting the clip; nothing under the page cover. draw is called once per part rendered and may skip what lies outside it (Shows).
 void DrawCachedBlock(QPainter& g, const std::string& key, const QRectF& rect,
                      const std::function<void(QPainter&)>& draw);
 
