@@ -4,8 +4,11 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPathStroker>
 #include <cmath>
 #include <map>
+#include <mutex>
+#include <tuple>
 #include <unordered_map>
 
 #include "window/toolkit/program_resources.h"
@@ -151,7 +154,39 @@ QFont DeviceFont(const QPainter& p, const QFont& font) {
     return f;
 }
 
-DisplayFace::DisplayFace(QRawFont raw) : raw_(std::move(raw)), unitsPixelSize_(kRawPixelSize) {}
+// What the face keeps of a glyph: its outline and ink bounds at the raw pixel size.
+struct DisplayFace::Glyph {
+    QPainterPath path;
+    QRectF bounds;
+};
+
+struct DisplayFace::StrokeKey {
+    quint32 glyph;
+    float em;
+    float width;
+    float deviceScale;
+    bool operator<(const StrokeKey& o) const {
+        return std::tie(glyph, em, width, deviceScale) <
+               std::tie(o.glyph, o.em, o.width, o.deviceScale);
+    }
+};
+
+struct DisplayFace::Caches {
+    std::mutex mutex;
+    std::unordered_map<quint32, Glyph> glyphs;
+    std::map<StrokeKey, QPainterPath> strokes;
+};
+
+namespace {
+// Stroked glyphs kept at most (a few pages' lettering at two scales); the set starts again when
+// full.
+constexpr std::size_t kMaxStrokes = 4096;
+}  // namespace
+
+DisplayFace::DisplayFace(QRawFont raw)
+    : raw_(std::move(raw)), unitsPixelSize_(kRawPixelSize), caches_(std::make_unique<Caches>()) {}
+
+DisplayFace::~DisplayFace() = default;
 
 float DisplayFace::Ascent(float em) const { return float(raw_.ascent()) * em / unitsPixelSize_; }
 
@@ -171,23 +206,78 @@ float DisplayFace::Advance(QStringView text, float em) const {
     return float(total) * em / unitsPixelSize_;
 }
 
-void DisplayFace::AddText(QPainterPath& path, QStringView text, float em, QPointF origin) const {
-    if (text.isEmpty()) return;
+const DisplayFace::Glyph& DisplayFace::GlyphOf(quint32 glyph) const {
+    std::lock_guard lock(caches_->mutex);
+    auto it = caches_->glyphs.find(glyph);
+    if (it == caches_->glyphs.end()) {
+        Glyph g;
+        g.path = raw_.pathForGlyph(glyph);
+        // Contours of a glyph may overlap (faces made from variable ones): they add up.
+        g.path.setFillRule(Qt::WindingFill);
+        if (!g.path.isEmpty()) g.bounds = g.path.boundingRect();
+        it = caches_->glyphs.emplace(glyph, std::move(g)).first;
+    }
+    return it->second;  // nodes of the map stay put while others are added
+}
+
+float DisplayFace::LayOut(QStringView text, float em, QPointF origin,
+                          std::vector<DisplayGlyph>& out) const {
+    if (text.isEmpty()) return 0;
     const QString s = text.toString();
     const QList<quint32> glyphs = raw_.glyphIndexesForString(s);
     const QList<QPointF> advances = raw_.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
     const double scale = em / unitsPixelSize_;
     double pen = 0;
     for (qsizetype i = 0; i < glyphs.size(); ++i) {
-        QPainterPath glyph = raw_.pathForGlyph(glyphs[i]);
-        if (!glyph.isEmpty()) {
-            QTransform t;
-            t.translate(origin.x() + pen, origin.y());
-            t.scale(scale, scale);
-            path.addPath(t.map(glyph));
-        }
+        out.push_back({glyphs[i], QPointF(origin.x() + pen, origin.y())});
         if (i < advances.size()) pen += advances[i].x() * scale;
     }
+    return float(pen);
+}
+
+QPainterPath DisplayFace::GlyphPath(quint32 glyph, float em, QPointF origin) const {
+    const Glyph& g = GlyphOf(glyph);
+    if (g.path.isEmpty()) return {};
+    const double scale = em / unitsPixelSize_;
+    QTransform t;
+    t.translate(origin.x(), origin.y());
+    t.scale(scale, scale);
+    return t.map(g.path);
+}
+
+QRectF DisplayFace::GlyphBounds(quint32 glyph, float em) const {
+    const QRectF& r = GlyphOf(glyph).bounds;
+    const double scale = em / unitsPixelSize_;
+    return QRectF(r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale);
+}
+
+QPainterPath DisplayFace::GlyphWithStroke(quint32 glyph, float em, float width,
+                                          float deviceScale) const {
+    const StrokeKey key{glyph, em, width, deviceScale};
+    {
+        std::lock_guard lock(caches_->mutex);
+        auto it = caches_->strokes.find(key);
+        if (it != caches_->strokes.end()) return it->second;
+    }
+    // Stroked at the device's size, where the stroker's curve tolerance is a quarter pixel as
+    // in the raster engine's own strokes, then brought back to logical units. The union with the
+    // glyph has none of the stroke's overlapping loops, which make the raster engine's fill of a
+    // raw stroke several times slower.
+    const QPainterPath outline = GlyphPath(glyph, em * deviceScale, QPointF());
+    QPainterPath grown;
+    if (!outline.isEmpty()) {
+        QPainterPathStroker stroker;
+        stroker.setWidth(width * deviceScale);
+        stroker.setJoinStyle(Qt::RoundJoin);
+        stroker.setCapStyle(Qt::FlatCap);
+        stroker.setMiterLimit(10.0);
+        grown = QTransform::fromScale(1.0 / deviceScale, 1.0 / deviceScale)
+                    .map(stroker.createStroke(outline).united(outline));
+        grown.setFillRule(Qt::WindingFill);
+    }
+    std::lock_guard lock(caches_->mutex);
+    if (caches_->strokes.size() >= kMaxStrokes) caches_->strokes.clear();
+    return caches_->strokes.emplace(key, std::move(grown)).first->second;
 }
 
 const DisplayFace* DisplayFamily() { return Display().face.get(); }

@@ -15,7 +15,8 @@
 //   GetFont, ArialBlackFont, ...       cached fonts (never freed before ReleaseUiCaches)
 //   FontEmSize, FontRequestedFamily    what a cached font was asked for
 //   MapFontFamily                      design family name -> built-in face
-//   DisplayFace, DisplayFamily         the display face and its text outlines
+//   DisplayGlyph, DisplayFace          the display face: glyphs, outlines, grown outlines
+//   DisplayFamily                      the display face in use
 //   LoadDisplayFont...                 loading the display face (content load, first paint)
 #pragma once
 
@@ -26,6 +27,7 @@
 #include <QString>
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 class QPainter;
 class QPaintDevice;
@@ -77,10 +79,22 @@ QPaintDevice* TextReferenceDevice();
 // The font prepared for drawing on the painter's device (compensates a device that is not 72 dpi).
 QFont DeviceFont(const QPainter& p, const QFont& font);
 
+// One glyph of laid-out display text: the face's glyph and its baseline origin.
+struct DisplayGlyph {
+    quint32 glyph = 0;
+    QPointF origin;
+};
+
 // The display face: a private font read from bytes, never registered with the font database.
+//
+// Like Qt's own glyph cache, the face keeps what it reads of each glyph (its outline and ink
+// bounds) and the glyph grown by the lettering's pens at the sizes drawn, for as long as the
+// face lives; every picture is still drawn from them at each paint. Any thread may call it (the
+// caches are locked).
 class DisplayFace {
   public:
     explicit DisplayFace(QRawFont raw);
+    ~DisplayFace();
     bool IsValid() const { return raw_.isValid(); }
     QString FamilyName() const { return raw_.familyName(); }
     // Ascent, descent and line spacing at an em size.
@@ -89,12 +103,26 @@ class DisplayFace {
     float LineSpacing(float em) const;
     // The advance width of a text at an em size (kerned).
     float Advance(QStringView text, float em) const;
-    // Adds the outlines of text with its baseline starting at origin.
-    void AddText(QPainterPath& path, QStringView text, float em, QPointF origin) const;
+    // Appends the glyphs of text with its baseline starting at origin; returns the advance.
+    float LayOut(QStringView text, float em, QPointF origin, std::vector<DisplayGlyph>& out) const;
+    // The glyph's outline at em with its origin at (x, y).
+    QPainterPath GlyphPath(quint32 glyph, float em, QPointF origin) const;
+    // The ink bounds of the glyph at em about its origin (empty for a blank glyph).
+    QRectF GlyphBounds(quint32 glyph, float em) const;
+    // The glyph at em together with its stroke by a round-join pen of width (the glyph grown by
+    // half the width), about the glyph's origin, curves flattened as the raster engine flattens
+    // a stroke drawn at deviceScale. Made once per key.
+    QPainterPath GlyphWithStroke(quint32 glyph, float em, float width, float deviceScale) const;
 
   private:
+    struct Glyph;
+    struct StrokeKey;
+    struct Caches;
+    const Glyph& GlyphOf(quint32 glyph) const;
+
     QRawFont raw_;
     float unitsPixelSize_;
+    std::unique_ptr<Caches> caches_;
 };
 
 // The display face, or nullptr while none is loaded.

@@ -211,12 +211,23 @@ float DrawKickerSmall(QPainter& p, const QString& text, float x, float y, Argb c
     return DrawSpacedCaps(p, text, *TrebuchetFont(11.0f, true), x, y, color, 1.1f);
 }
 
-QPainterPath DisplayTextPath(const QString& text, float em, const QRectF& layout, int hAlign,
+namespace {
+
+// Display text laid out at one em size: its glyphs and the union of their ink bounds.
+struct DisplayInk {
+    const DisplayFace* face = nullptr;
+    float em = 0;
+    std::vector<DisplayGlyph> glyphs;
+    QRectF bounds;  // empty without ink
+};
+
+DisplayInk LayOutDisplayText(const QString& text, float em, const QRectF& layout, int hAlign,
                              int vAlign, bool wrap) {
-    QPainterPath path;
-    path.setFillRule(Qt::WindingFill);
-    const DisplayFace* face = DisplayFamily();
-    if (!face || text.isEmpty() || em <= 0) return path;
+    DisplayInk ink;
+    ink.face = DisplayFamily();
+    ink.em = em;
+    const DisplayFace* face = ink.face;
+    if (!face || text.isEmpty() || em <= 0) return ink;
     const float width = float(layout.width());
     std::vector<QString> lines;
     for (const QString& paragraph : text.split(u'\n')) {
@@ -250,15 +261,120 @@ QPainterPath DisplayTextPath(const QString& text, float em, const QRectF& layout
         float x = float(layout.left());
         if (hAlign == AlignCenter) x += (boxWidth - advance) / 2;
         if (hAlign == AlignFar) x += boxWidth - advance;
-        face->AddText(path, lines[i], em, QPointF(x, top + float(i) * lineSpacing + ascent));
+        face->LayOut(lines[i], em, QPointF(x, top + float(i) * lineSpacing + ascent), ink.glyphs);
     }
-    return path;
+    // The ink is the union of the glyphs' own bounds: no outline is built to measure.
+    double left = 0, right = 0, upper = 0, lower = 0;
+    bool any = false;
+    for (const DisplayGlyph& g : ink.glyphs) {
+        const QRectF r = face->GlyphBounds(g.glyph, em).translated(g.origin);
+        if (r.isNull()) continue;  // a blank glyph (a space)
+        left = any ? std::min(left, r.left()) : r.left();
+        right = any ? std::max(right, r.right()) : r.right();
+        upper = any ? std::min(upper, r.top()) : r.top();
+        lower = any ? std::max(lower, r.bottom()) : r.bottom();
+        any = true;
+    }
+    if (any) ink.bounds = QRectF(QPointF(left, upper), QPointF(right, lower));
+    return ink;
 }
 
-namespace {
+// The ink's glyph outlines at their places (empty glyphs left out).
+std::vector<QPainterPath> GlyphOutlines(const DisplayInk& ink, QPointF offset = {}) {
+    std::vector<QPainterPath> outlines;
+    outlines.reserve(ink.glyphs.size());
+    for (const DisplayGlyph& g : ink.glyphs) {
+        QPainterPath glyph = ink.face->GlyphPath(g.glyph, ink.em, g.origin + offset);
+        if (!glyph.isEmpty()) outlines.push_back(std::move(glyph));
+    }
+    return outlines;
+}
 
-QRectF PathBounds(const QPainterPath& path) {
-    return path.isEmpty() ? QRectF() : path.boundingRect();
+// The scale at which the painter's device draws, as the raster engine reckons it for strokes.
+float DeviceScale(const QPainter& p) {
+    const QTransform t = p.deviceTransform();
+    if (t.type() <= QTransform::TxTranslate) return 1;
+    if (t.type() == QTransform::TxScale)
+        return float(std::max(std::abs(t.m11()), std::abs(t.m22())));
+    return float(std::sqrt(
+        std::max(t.m11() * t.m11() + t.m21() * t.m21(), t.m12() * t.m12() + t.m22() * t.m22())));
+}
+
+// The ink's glyphs with their strokes by a round-join pen of width, at their places. Where a
+// stroke overlaps its own glyph it is hidden by the outline and face drawn over it, so the glyph
+// with its stroke draws as the stroke alone would.
+std::vector<QPainterPath> GlyphStrokes(const QPainter& p, const DisplayInk& ink, float width) {
+    const float scale = DeviceScale(p);
+    std::vector<QPainterPath> strokes;
+    strokes.reserve(ink.glyphs.size());
+    for (const DisplayGlyph& g : ink.glyphs) {
+        const QPainterPath stroke = ink.face->GlyphWithStroke(g.glyph, ink.em, width, scale);
+        if (!stroke.isEmpty()) strokes.push_back(stroke.translated(g.origin));
+    }
+    return strokes;
+}
+
+// Fills each piece on its own: for opaque brushes, where overlaps cannot show.
+void FillEach(QPainter& p, const std::vector<QPainterPath>& pieces, const QBrush& brush) {
+    for (const QPainterPath& piece : pieces) p.fillPath(piece, brush);
+}
+
+// Fills the union of the pieces once, as one path would be filled, so a translucent brush does
+// not darken where pieces overlap. The raster engine's fill slows down far faster than the edges
+// on a scanline grow, so a long text is filled in columns of whole device pixels, each column
+// clipped to itself and holding only the pieces that reach into it.
+void FillUnion(QPainter& p, const std::vector<QPainterPath>& pieces, const QBrush& brush,
+               float em) {
+    if (pieces.empty()) return;
+    const QTransform d = p.deviceTransform();
+    std::vector<QRectF> bounds;
+    bounds.reserve(pieces.size());
+    QRectF all;
+    for (const QPainterPath& piece : pieces) {
+        bounds.push_back(piece.boundingRect());
+        all = all.united(bounds.back());
+    }
+    const double sx = d.m11(), dx = d.dx();
+    const double columnWidth = std::max(16.0, std::round(1.5 * em * sx));
+    if (pieces.size() < 3 || d.type() > QTransform::TxScale || sx <= 0 ||
+        all.width() * sx <= columnWidth) {
+        QPainterPath whole;
+        whole.setFillRule(Qt::WindingFill);
+        for (const QPainterPath& piece : pieces) whole.addPath(piece);
+        p.fillPath(whole, brush);
+        return;
+    }
+    const double left = std::floor(sx * all.left() + dx) - 1;
+    const double right = std::ceil(sx * all.right() + dx) + 1;
+    for (double x0 = left; x0 < right; x0 += columnWidth) {
+        const double x1 = std::min(x0 + columnWidth, right);
+        QPainterPath column;
+        column.setFillRule(Qt::WindingFill);
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            const double a = sx * bounds[i].left() + dx, b = sx * bounds[i].right() + dx;
+            if (b + 1 > x0 && a - 1 < x1) column.addPath(pieces[i]);
+        }
+        if (column.isEmpty()) continue;
+        StateGuard guard(p);
+        // Whole device columns: neighbouring clips share their edges, so no pixel is filled twice.
+        p.setClipRect(QRectF((x0 - dx) / sx, all.top() - 2, (x1 - x0) / sx, all.height() + 4),
+                      Qt::IntersectClip);
+        p.fillPath(column, brush);
+    }
+}
+
+// The halo, the outline and the face of the gold and headline styles.
+void DrawOutlinedInk(QPainter& p, const DisplayInk& ink, Argb halo, Argb outline,
+                     const QBrush& face) {
+    StateGuard guard(p);
+    FillUnion(p, GlyphStrokes(p, ink, 0.42f * ink.em), QBrush(ToQColor(halo)), ink.em);
+    FillEach(p, GlyphStrokes(p, ink, std::max(0.17f * ink.em, 2.5f)), QBrush(ToQColor(outline)));
+    FillEach(p, GlyphOutlines(ink), face);
+}
+
+QBrush FaceGradient(const QRectF& bounds, const std::vector<ColorStop>& stops) {
+    const QRectF g(bounds.x(), bounds.y() - 1, bounds.width() + 1, bounds.height() + 2);
+    return LinearGradientBrush(g, GradientDirection::TopToBottom, stops);
 }
 
 void RecordDisplay(const QString& name, const QString& text, const QRectF& bounds, Argb color,
@@ -269,28 +385,40 @@ void RecordDisplay(const QString& name, const QString& text, const QRectF& bound
     }
 }
 
+DisplayInk GoldInk(const QString& up, float emSize, float x, float y, float layoutWidth,
+                   int alignment) {
+    const QRectF layout =
+        layoutWidth > 0 ? QRectF(x, y, layoutWidth, 2 * emSize) : QRectF(x, y, 0, 0);
+    return LayOutDisplayText(up, emSize, layout, alignment, AlignNear, false);
+}
+
 }  // namespace
+
+QPainterPath DisplayTextPath(const QString& text, float em, const QRectF& layout, int hAlign,
+                             int vAlign, bool wrap) {
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    const DisplayInk ink = LayOutDisplayText(text, em, layout, hAlign, vAlign, wrap);
+    for (const QPainterPath& glyph : GlyphOutlines(ink)) path.addPath(glyph);
+    return path;
+}
 
 QRectF DrawDisplayText(QPainter& p, const QString& text, float emSize, float x, float y,
                        bool stamped, bool draw, float layoutWidth, int alignment) {
     const QString up = UpperCaseUnits(text);
-    const QRectF layout =
-        layoutWidth > 0 ? QRectF(x, y, layoutWidth, 2 * emSize) : QRectF(x, y, 0, 0);
-    const QPainterPath path = DisplayTextPath(up, emSize, layout, alignment, AlignNear, false);
-    const QRectF bounds = PathBounds(path);
+    const DisplayInk ink = GoldInk(up, emSize, x, y, layoutWidth, alignment);
+    const QRectF bounds = ink.bounds;
     if (draw && bounds.width() > 0) {
-        StateGuard guard(p);
         if (stamped) {
+            StateGuard guard(p);
             const float drop = std::max(0.035f * emSize, 1.0f);
-            p.fillPath(path.translated(0, drop), QBrush(ToQColor(0xBFFFFADE)));
-            p.fillPath(path, QBrush(ToQColor(Palette.Umber)));
+            FillUnion(p, GlyphOutlines(ink, QPointF(0, drop)), QBrush(ToQColor(0xBFFFFADE)),
+                      emSize);
+            FillEach(p, GlyphOutlines(ink), QBrush(ToQColor(Palette.Umber)));
         } else {
-            p.strokePath(path, MakeRoundJoinPen(0x38FFD54A, 0.42f * emSize));
-            p.strokePath(path, MakeRoundJoinPen(Palette.Umber, std::max(0.17f * emSize, 2.5f)));
-            const QRectF g(bounds.x(), bounds.y() - 1, bounds.width() + 1, bounds.height() + 2);
-            p.fillPath(path,
-                       LinearGradientBrush(g, GradientDirection::TopToBottom,
-                                           {{0, 0xFFFFFAD6}, {0.5f, 0xFFFFDC6E}, {1, 0xFFE8A024}}));
+            DrawOutlinedInk(
+                p, ink, 0x38FFD54A, Palette.Umber,
+                FaceGradient(bounds, {{0, 0xFFFFFAD6}, {0.5f, 0xFFFFDC6E}, {1, 0xFFE8A024}}));
         }
         RecordDisplay(stamped ? QStringLiteral("Stamped") : QStringLiteral("Gold"), up, bounds,
                       stamped ? Palette.Umber : 0xFFFFDC6E, emSize);
@@ -301,7 +429,7 @@ QRectF DrawDisplayText(QPainter& p, const QString& text, float emSize, float x, 
 float FitDisplayFontSize(QPainter&, const QString& text, float emSize, float maxWidth) {
     const QString up = UpperCaseUnits(text);
     while (emSize > 11 &&
-           PathBounds(DisplayTextPath(up, emSize, QRectF(), AlignNear, AlignNear, false)).width() >
+           LayOutDisplayText(up, emSize, QRectF(), AlignNear, AlignNear, false).bounds.width() >
                maxWidth) {
         emSize -= 1;
     }
@@ -311,18 +439,14 @@ float FitDisplayFontSize(QPainter&, const QString& text, float emSize, float max
 float DrawHeadline(QPainter& p, const QString& text, float emSize, float x, float y, float width,
                    bool draw, float* outWidth) {
     const QString up = UpperCaseUnits(text);
-    const QPainterPath path =
-        DisplayTextPath(up, emSize, QRectF(x, y, width, 2000), AlignNear, AlignNear, true);
-    const QRectF bounds = PathBounds(path);
+    const DisplayInk ink =
+        LayOutDisplayText(up, emSize, QRectF(x, y, width, 2000), AlignNear, AlignNear, true);
+    const QRectF bounds = ink.bounds;
     if (outWidth) *outWidth = float(bounds.width());
     if (bounds.height() <= 0) return 0;
     if (draw) {
-        StateGuard guard(p);
-        p.strokePath(path, MakeRoundJoinPen(0x383DE9FF, 0.42f * emSize));
-        p.strokePath(path, MakeRoundJoinPen(Palette.Navy, std::max(0.17f * emSize, 2.5f)));
-        const QRectF g(bounds.x(), bounds.y() - 1, bounds.width() + 1, bounds.height() + 2);
-        p.fillPath(path, LinearGradientBrush(g, GradientDirection::TopToBottom,
-                                             {{0, 0xFFFFFFFF}, {1, 0xFF98E2FF}}));
+        DrawOutlinedInk(p, ink, 0x383DE9FF, Palette.Navy,
+                        FaceGradient(bounds, {{0, 0xFFFFFFFF}, {1, 0xFF98E2FF}}));
         RecordDisplay(QStringLiteral("Headline"), up, bounds, 0xFFFFFFFF, emSize);
     }
     return float(bounds.bottom()) - y + 0.18f * emSize;

@@ -256,3 +256,116 @@ TEST(Text, APointLayoutCentresOnThePoint) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lettering as one stroked and filled outline path: what the display styles must look like.
+void DrawReferenceLettering(QPainter& p, const QString& text, float em, QPointF at, float width,
+                            bool headline) {
+    using namespace lodestar;
+    const QString up = UpperCaseUnits(text);
+    const QPainterPath path =
+        headline ? DisplayTextPath(up, em, QRectF(at.x(), at.y(), width, 2000), AlignNear,
+                                   AlignNear, true)
+                 : DisplayTextPath(up, em, QRectF(at, QSizeF()), AlignNear, AlignNear, false);
+    const QRectF b = path.boundingRect();
+    const QRectF g(b.x(), b.y() - 1, b.width() + 1, b.height() + 2);
+    p.save();
+    p.strokePath(path, MakeRoundJoinPen(headline ? 0x383DE9FF : 0x38FFD54A, 0.42f * em));
+    p.strokePath(path, MakeRoundJoinPen(headline ? Palette.Navy : Palette.Umber,
+                                        std::max(0.17f * em, 2.5f)));
+    p.fillPath(path, headline ? LinearGradientBrush(g, GradientDirection::TopToBottom,
+                                                    {{0, 0xFFFFFFFF}, {1, 0xFF98E2FF}})
+                              : LinearGradientBrush(
+                                    g, GradientDirection::TopToBottom,
+                                    {{0, 0xFFFFFAD6}, {0.5f, 0xFFFFDC6E}, {1, 0xFFE8A024}}));
+    p.restore();
+}
+
+// Pixels whose largest channel differs by more than threshold.
+int DifferingPixels(const QImage& a, const QImage& b, int threshold) {
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            const int d =
+                std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            if (d > threshold) ++n;
+        }
+    }
+    return n;
+}
+
+// The lettering is drawn glyph by glyph with the halo in columns: it must look like the whole
+// outline stroked and filled, at both scales, wrapped over lines (halos of two lines meet), at
+// fractional places and on a painter that is already clipped.
+TEST(DisplayText, LetteringLooksLikeTheStrokedOutline) {
+    struct Case {
+        const char* text;
+        float em;
+        QPointF at;
+        float width;
+        bool headline;
+        double scale;
+        bool clipped;
+    } cases[] = {
+        {"Tamblewick Lodestar membership", 40, {10.3, 6.6}, 420, true, 1, false},
+        {"Tamblewick Lodestar membership", 40, {10.3, 6.6}, 420, true, 2, false},
+        {"Zones in the pass AVAWAY", 18, {12, 8}, 1200, true, 1, true},
+        {"$6.99 lifetime", 36, {8.5, 10.25}, 0, false, 1, false},
+        {"$6.99 lifetime", 36, {8.5, 10.25}, 0, false, 2, true},
+        {"Gold 11", 11, {5, 5}, 0, false, 1, false},
+    };
+    for (const Case& c : cases) {
+        const int w = int(460 * c.scale), h = int(130 * c.scale);
+        Canvas drawn(w, h, c.scale), reference(w, h, c.scale);
+        for (Canvas* canvas : {&drawn, &reference}) {
+            canvas->image.fill(0xFF2A1F3A);
+            if (c.clipped) canvas->painter.setClipRect(QRectF(0, 0, 300, 130));
+        }
+        if (c.headline) {
+            lodestar::DrawHeadline(drawn.painter, c.text, c.em, float(c.at.x()), float(c.at.y()),
+                                   c.width, true);
+        } else {
+            lodestar::DrawDisplayText(drawn.painter, c.text, c.em, float(c.at.x()), float(c.at.y()),
+                                      false, true, 0, lodestar::AlignNear);
+        }
+        DrawReferenceLettering(reference.painter, c.text, c.em, c.at, c.width, c.headline);
+        drawn.Pixel(0, 0);
+        reference.Pixel(0, 0);
+        const QRectF ink =
+            lodestar::DisplayTextPath(lodestar::UpperCaseUnits(c.text), c.em,
+                                      QRectF(c.at.x(), c.at.y(), c.width, c.width > 0 ? 2000 : 0),
+                                      lodestar::AlignNear, lodestar::AlignNear, c.width > 0)
+                .boundingRect();
+        const double area = ink.width() * ink.height() * c.scale * c.scale;
+        ASSERT_GT(area, 100) << c.text;
+        // Only edge pixels may differ a little (curves flattened apart); a missing or doubled
+        // halo or outline differs by 30 or more over whole areas.
+        EXPECT_LT(DifferingPixels(drawn.image, reference.image, 24), area * 0.004)
+            << c.text << " at scale " << c.scale;
+        EXPECT_EQ(DifferingPixels(drawn.image, reference.image, 72), 0)
+            << c.text << " at scale " << c.scale;
+    }
+}
+
+// Measuring and drawing use the ink of the glyphs: the bounds are those of the outline path.
+TEST(DisplayText, MeasuredBoundsAreThoseOfTheOutline) {
+    Canvas c(10, 10);
+    for (const float em : {11.0f, 19.0f, 28.5f, 40.0f}) {
+        const QString up = lodestar::UpperCaseUnits("Lifetime $6.99 Zenith");
+        const QRectF path =
+            lodestar::DisplayTextPath(up, em, QRectF(3, 4, 0, 0), lodestar::AlignNear,
+                                      lodestar::AlignNear, false)
+                .boundingRect();
+        const QRectF measured = lodestar::DrawDisplayText(c.painter, "Lifetime $6.99 Zenith", em, 3,
+                                                          4, false, false, 0, 0);
+        EXPECT_NEAR(measured.left(), path.left(), 1e-3) << em;
+        EXPECT_NEAR(measured.top(), path.top(), 1e-3) << em;
+        EXPECT_NEAR(measured.right(), path.right(), 1e-3) << em;
+        EXPECT_NEAR(measured.bottom(), path.bottom(), 1e-3) << em;
+    }
+}
+
+}  // namespace
