@@ -159,7 +159,7 @@ void DrawFilterBand(QPainter& g, float top, std::size_t shown, const Json& items
     float x = 104;
     for (std::int64_t r = 0; r <= 4; ++r) {
         const float w =
-            DrawChip(g, x, y, RarityName(r), v.rarities.count(r) > 0, kRarityChipColours[r], false);
+            DrawChipShown(g, x, y, RarityName(r), v.rarities.count(r) > 0, kRarityChipColours[r]);
         AddHitRegion(QRectF(x, y, w, 25), [r] { return ToggleRarityFilter(r); });
         x += w + 6;
     }
@@ -169,10 +169,10 @@ void DrawFilterBand(QPainter& g, float top, std::size_t shown, const Json& items
     x = 104;
     auto chip = [&](const std::string& name, const QString& label, std::uint64_t count,
                     Argb colour) {
-        const float w = DrawChip(
+        const float w = DrawChipShown(
             g, x, y,
             label + QStringLiteral(" (") + FormatThousands(std::int64_t(count)) + QLatin1Char(')'),
-            v.sourceKinds.count(name) > 0, colour, false);
+            v.sourceKinds.count(name) > 0, colour);
         AddHitRegion(QRectF(x, y, w, 25), [name] { return ToggleSourceKindFilter(name); });
         x += w + 6;
     };
