@@ -1,5 +1,5 @@
-// The DLC list and the Emberreach showcase (at the top and scrolled to its loot) with the
-// built-in documents.
+// The DLC list and the Emberreach showcase (at the top, scrolled to its loot, and scrolled down
+// by wheel notches) with the built-in documents.
 #include "bench/pages/page_bench.h"
 #include "window/page_frame.h"
 #include "window/page_state.h"
@@ -21,5 +21,13 @@ const twbench::PageBenchCase kShowcaseEnd{"dlc/showcase_end", PageId::Dlc, [] {
                                               lodestar::DlcShowcaseId = "emberreach";
                                               lodestar::PageScroll(PageId::Dlc) = 100000;
                                           }};
+
+// Wheel notches down the showcase and back to the top: the warm figure is a notch's average,
+// the paints inside the picture and the ones that render past it.
+const twbench::PageBenchCase kShowcaseScroll{"dlc/showcase_scroll", PageId::Dlc, [] {
+                                                 lodestar::DlcShowcaseId = "emberreach";
+                                                 float& scroll = lodestar::PageScroll(PageId::Dlc);
+                                                 scroll = scroll >= 1500 ? 0 : scroll + 90;
+                                             }};
 
 }  // namespace

@@ -32,6 +32,7 @@ namespace {
 
 // Every pack card takes the same pitch, whatever its text.
 constexpr float kPackPitch = 321.25f;
+constexpr float kTabsTop = 332;
 constexpr float kCardsTop = 384;
 constexpr float kPictureWidth = 500;
 constexpr float kPictureHeight = 281.25f;
@@ -87,9 +88,12 @@ void DrawPackShowcaseFlows(QPainter& g, const Json& showcase, float y) {
     DrawRewardChipFlow(g, kChipsX, y, kChipsWidth, chips, more, true);
 }
 
+// A picture of part of the page leaves out the costly drawing of a card it does not hold, but
+// still registers the card's buttons where they go.
 void DrawPackCard(QPainter& g, const Json& pack, float y) {
+    const bool draw = !OutsidePageLayer(QRectF(0, y, 1280, kPackPitch));
     DrawHRule(g, 14, y, 1252, Palette.Divider);
-    DrawPackPicture(g, QRectF(36, y + 20, kPictureWidth, kPictureHeight));
+    if (draw) DrawPackPicture(g, QRectF(36, y + 20, kPictureWidth, kPictureHeight));
 
     const float ky = y + 22;
     const std::string showcaseId = pack.Get("showcase").AsString();
@@ -105,9 +109,12 @@ void DrawPackCard(QPainter& g, const Json& pack, float y) {
     }
     DrawKicker(g, kicker, kColumnX, ky, Palette.Gold);
     const float h =
-        DrawHeadline(g, TextOf(pack.Get("title")), 22, kColumnX, ky + 20, kColumnWidth, true);
-    const float a = DrawWrappedText(g, TextOf(pack.Get("about")), *TrebuchetFont(14, false),
-                                    kColumnX, ky + 26 + h, kColumnWidth, 0xFFD6ECFA, 0);
+        DrawHeadline(g, TextOf(pack.Get("title")), 22, kColumnX, ky + 20, kColumnWidth, draw);
+    const QString about = TextOf(pack.Get("about"));
+    const QFont& aboutFont = *TrebuchetFont(14, false);
+    const float a = draw ? DrawWrappedText(g, about, aboutFont, kColumnX, ky + 26 + h, kColumnWidth,
+                                           0xFFD6ECFA, 0)
+                         : MeasureTextHeight(about, aboutFont, kColumnWidth);
 
     const float by = ky + 26 + h + a + 14;
     float bx = kColumnX;
@@ -125,7 +132,7 @@ void DrawPackCard(QPainter& g, const Json& pack, float y) {
         // Registered whatever the store holds: the overlay tells the player what it finds.
         AddHitRegion(QRectF(bx, by, w, 30), OpenItemOverlay(pack.Get("id").AsString()));
     }
-    if (showcase) DrawPackShowcaseFlows(g, *showcase, by + 46);
+    if (showcase && draw) DrawPackShowcaseFlows(g, *showcase, by + 46);
 }
 
 float PackPanelHeight(std::uint64_t packCount) { return 312 + kPackPitch * float(packCount); }
@@ -135,7 +142,8 @@ void DrawPackList(QPainter& g) {
     const std::uint64_t n = packs.Size();
     const QRectF panel(12, 72, 1256, PackPanelHeight(n));
     DrawPagePanel(g, panel, 14, true);
-    DrawHeroBanner(g, panel, 260, nullptr, 0);
+    const bool header = !OutsidePageLayer(QRectF(0, 72, 1280, kTabsTop - 72));
+    if (header) DrawHeroBanner(g, panel, 260, nullptr, 0);
 
     // A showcase named by several packs counts once for each of them.
     std::int64_t places = 0;
@@ -158,7 +166,7 @@ void DrawPackList(QPainter& g) {
         g,
         QStringLiteral("DLC · ") + FormatCount(n, QStringLiteral("pack"), QStringLiteral("packs")),
         38, 104, Palette.Gold);
-    const float h = DrawHeadline(g, QStringLiteral("Lodestar DLC"), 27, 38, 124, 1200, true);
+    const float h = DrawHeadline(g, QStringLiteral("Lodestar DLC"), 27, 38, 124, 1200, header);
     DrawTextInRect(g,
                    QStringLiteral("Expansions for Lodestar: new places, characters and stories."),
                    *TrebuchetFont(15, false), QRectF(38, 130 + h, 700, 22),
@@ -171,7 +179,7 @@ void DrawPackList(QPainter& g) {
                   100000);
 
     // The list's tabs only name the packs; they take no clicks.
-    DrawTabStrip(g, 14, 332, 1252, tabs, {});
+    DrawTabStrip(g, 14, kTabsTop, 1252, tabs, {});
     for (std::uint64_t i = 0; i < n; ++i) {
         DrawPackCard(g, packs.At(i), kCardsTop + kPackPitch * float(i));
     }

@@ -26,6 +26,7 @@ namespace lodestar {
 namespace {
 
 constexpr float kPanelTop = 106;
+constexpr float kTabsTop = 406;
 constexpr float kNamePlateHeight = 264.375f;
 constexpr float kCardX = 530;
 constexpr float kCardWidth = 714;
@@ -86,12 +87,13 @@ ShowcaseLayout MeasureShowcase(PlaceCardContext& context, const Json& doc) {
 
 // Level range, title, tagline, tiles and the "Get it" button; the store item, when there is
 // one, names and prices the expansion.
-void DrawShowcaseHeader(QPainter& g, const Json& doc, const Json* item) {
+// With draw false the title is only measured (the button's region still goes where it is drawn).
+void DrawShowcaseHeader(QPainter& g, const Json& doc, const Json* item, bool draw) {
     const Json& totals = doc.Get("totals");
     DrawKicker(g, QStringLiteral("DLC · ") + FormatLevelRange(totals.Get("levels")), 38, 134,
                Palette.Gold);
     const float h =
-        DrawHeadline(g, TextOf((item ? *item : doc).Get("title")), 27, 38, 154, 760, true);
+        DrawHeadline(g, TextOf((item ? *item : doc).Get("title")), 27, 38, 154, 760, draw);
     const float t = DrawWrappedText(g, TextOf(doc.Get("tagline")), *TrebuchetFont(15, false), 38,
                                     160 + h, 480, 0xFFE2F4FF, 3);
     const float sy = 160 + h + t + 12;
@@ -191,7 +193,8 @@ PlaceCardContext MakePlaceCardContext(QPainter& g, const Json& doc) {
     return context;
 }
 
-// The draw pass, with the heights and offsets of the measure pass.
+// The draw pass, with the heights and offsets of the measure pass. A picture of part of the page
+// leaves out the costly drawing of the blocks it does not hold, never a click region.
 void DrawShowcase(QPainter& g, const Json& doc, const ShowcaseLayout& layout) {
     const float back =
         DrawPillButton(g, 12, 72, QStringLiteral("‹ All DLC"), PillBlue, PillSmall, true, 0);
@@ -201,8 +204,9 @@ void DrawShowcase(QPainter& g, const Json& doc, const ShowcaseLayout& layout) {
     PlaceCardContext context = MakePlaceCardContext(g, doc);
     const QRectF panel(12, kPanelTop, 1256, layout.panelHeight);
     DrawPagePanel(g, panel, 14, true);
-    DrawHeroBanner(g, panel, 300, ArtworkImage(), 0.78f);
-    DrawShowcaseHeader(g, doc, item);
+    const bool header = !OutsidePageLayer(QRectF(0, kPanelTop, 1280, kTabsTop - kPanelTop));
+    if (header) DrawHeroBanner(g, panel, 300, ArtworkImage(), 0.78f);
+    DrawShowcaseHeader(g, doc, item, header);
 
     const Json& places = doc.Get("places");
     std::vector<TabStripItem> tabs;
@@ -210,21 +214,27 @@ void DrawShowcase(QPainter& g, const Json& doc, const ShowcaseLayout& layout) {
         const Json& place = places.At(i);
         tabs.push_back({TextOf(place.Get("name")), FormatLevelRange(place.Get("levels"))});
     }
-    DrawTabStrip(g, 14, 406, 1252, tabs, ShowcaseTabHandler(layout.sectionTops));
-    DrawAboutAndTravel(g, doc, layout.travelHeight);
+    DrawTabStrip(g, 14, kTabsTop, 1252, tabs, ShowcaseTabHandler(layout.sectionTops));
+    if (!OutsidePageLayer(QRectF(0, kTabsTop + 52, 1280, layout.topHeight))) {
+        DrawAboutAndTravel(g, doc, layout.travelHeight);
+    }
 
     float y = layout.topHeight + 458;
     for (std::uint64_t i = 0; i < layout.placeHeights.size(); ++i) {
         const Json& place = places.At(i);
-        DrawHRule(g, 14, y, 1252, Palette.Divider);
-        const QRectF plate(36, y + 20, 470, kNamePlateHeight);
-        DrawBannerButton(g, plate, 12, TextOf(place.Get("name")), 30);
-        StrokeRoundedRect(g, plate, 12, 0x7F3DE9FF, 1.5f);
-        DrawPlaceCard(context, place, kCardX, y + 20, kCardWidth, true);
+        if (!OutsidePageLayer(QRectF(0, y, 1280, layout.placeHeights[i]))) {
+            DrawHRule(g, 14, y, 1252, Palette.Divider);
+            const QRectF plate(36, y + 20, 470, kNamePlateHeight);
+            DrawBannerButton(g, plate, 12, TextOf(place.Get("name")), 30);
+            StrokeRoundedRect(g, plate, 12, 0x7F3DE9FF, 1.5f);
+            DrawPlaceCard(context, place, kCardX, y + 20, kCardWidth, true);
+        }
         y += layout.placeHeights[i];
     }
     const Json& loot = doc.Get("loot");
-    if (loot.Size() > 0) DrawLoot(g, loot, y);
+    if (loot.Size() > 0 && !OutsidePageLayer(QRectF(0, y, 1280, layout.lootHeight))) {
+        DrawLoot(g, loot, y);
+    }
 }
 
 }  // namespace

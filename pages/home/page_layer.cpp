@@ -36,20 +36,41 @@ std::array<PageLayer, 3>& Layers() {
     return layers;
 }
 
-// The picture holds the visible part of the page and this much above and below it, so that
-// scrolling a little uses it as it is.
-constexpr float kMargin = 400;
+// A picture rendered after a scroll holds this much above and below the part on screen, so
+// that scrolling on a little uses it as it is. A new picture holds only what shows.
+constexpr float kScrollMargin = 400;
 
-bool Matches(const PageLayer& layer, const QPainter& g, const std::string& key) {
+// The part of the page a layer being rendered holds; empty (bottom <= top) at other times.
+PageBand g_rendering{0, 0};
+
+// Whether the layer was drawn for this content, key and scale, and is still alive.
+bool SameView(const PageLayer& layer, const QPainter& g, const std::string& key) {
     const QTransform t = g.worldTransform();
     return !layer.image.isNull() && layer.content == PinnedContent() && layer.key == key &&
-           layer.scaleX == t.m11() && layer.scaleY == t.m22() && RenderCacheHas(layer.marker) &&
-           (layer.top <= VisiblePageBand.top || layer.top == 0) &&
-           (layer.bottom >= VisiblePageBand.bottom || layer.bottom == layer.height);
+           layer.scaleX == t.m11() && layer.scaleY == t.m22() && RenderCacheHas(layer.marker);
+}
+
+bool Covers(const PageLayer& layer, const PageBand& band) {
+    return (layer.top <= band.top || layer.top == 0) &&
+           (layer.bottom >= band.bottom || layer.bottom == layer.height);
+}
+
+// The band on screen once the frame has settled the scroll: a scroll past the page's end is
+// lowered to the end and painted again, so the picture is made for the end right away.
+PageBand SettledBand(float height) {
+    PageBand band = VisiblePageBand;
+    const float span = band.bottom - band.top;
+    // The band starts below the top bar, 60 units under the scroll offset.
+    const float end = std::max(height, span + 60);
+    if (band.bottom > end) {
+        band.bottom = end;
+        band.top = end - span;
+    }
+    return band;
 }
 
 void Render(QPainter& g, PageLayer& layer, const std::string& key, float height,
-            const std::function<void(QPainter&)>& paint) {
+            const PageBand& band, float margin, const std::function<void(QPainter&)>& paint) {
     const QTransform t = g.worldTransform();
     // Only the page on screen keeps a picture.
     ClearPageLayers();
@@ -58,8 +79,12 @@ void Render(QPainter& g, PageLayer& layer, const std::string& key, float height,
     layer.scaleX = t.m11();
     layer.scaleY = t.m22();
     layer.height = height;
-    layer.top = std::max(std::floor(VisiblePageBand.top - kMargin), 0.0f);
-    layer.bottom = std::max(std::min(VisiblePageBand.bottom + kMargin, height), layer.top + 1);
+    // The top goes on a device pixel row at the band's scroll, so that the picture lands on the
+    // very pixels a direct paint would use, whatever the scale and scroll.
+    const double dy = t.dy() + double(VisiblePageBand.top - band.top) * t.m22();
+    const double row = std::floor(double(std::max(band.top - margin, 0.0f)) * t.m22() + dy + 1e-6);
+    layer.top = float((row - dy) / t.m22());
+    layer.bottom = std::max(std::min(band.bottom + margin, height), layer.top + 1);
     const QRectF span(0, layer.top, 1280, layer.bottom - layer.top);
     const QSize size = DeviceSizeOf(g, span);
     layer.image = NewBackBuffer(size.width(), size.height());
@@ -71,9 +96,11 @@ void Render(QPainter& g, PageLayer& layer, const std::string& key, float height,
         lp.setWorldTransform(QTransform::fromTranslate(0, -layer.top) *
                              QTransform::fromScale(t.m11(), t.m22()));
         // The whole page is painted, so every region is registered; the clip keeps the
-        // drawing to the part the picture holds.
+        // drawing to the part the picture holds, and the page leaves out what lies beyond it.
         lp.setClipRect(span);
+        g_rendering = PageBand{layer.top, layer.bottom};
         paint(lp);
+        g_rendering = PageBand{0, 0};
     }
     layer.regions.assign(page.begin() + std::ptrdiff_t(before), page.end());
     // A one-pixel entry whose absence tells that the render cache was emptied since; there is
@@ -102,12 +129,14 @@ float DrawPageLayer(QPainter& g, PageLayerSlot slot, const std::string& key,
     }();
     (void)released;
     PageLayer& layer = Layers()[std::size_t(slot)];
-    if (Matches(layer, g, key)) {
+    const bool sameView = SameView(layer, g, key);
+    if (sameView && Covers(layer, VisiblePageBand)) {
         for (const HitRegion& r : layer.regions) {
             AddLayerRegion(Layer::Page, r.rect, r.onClick, r.clickable);
         }
     } else {
-        Render(g, layer, key, height(), paint);
+        const float h = height();
+        Render(g, layer, key, h, SettledBand(h), sameView ? kScrollMargin : 0, paint);
     }
     DrawImagePixelAligned(g, &layer.image, QPointF(0, layer.top));
     return layer.height;
@@ -115,6 +144,11 @@ float DrawPageLayer(QPainter& g, PageLayerSlot slot, const std::string& key,
 
 void ClearPageLayers() {
     for (PageLayer& layer : Layers()) layer = PageLayer{};
+}
+
+bool OutsidePageLayer(const QRectF& rect) {
+    return g_rendering.bottom > g_rendering.top &&
+           (rect.bottom() <= g_rendering.top || rect.top() >= g_rendering.bottom);
 }
 
 }  // namespace lodestar

@@ -1,8 +1,8 @@
 // A page kept as a picture: pages that show nothing that moves (the battle pass, the DLC list
 // and showcase) are rendered once per content snapshot, key, device size and scroll span and
-// then blitted, with the click regions of that render registered again on every paint. The
-// picture holds the visible part of the page with a margin above and below; scrolling past it
-// renders it anew.
+// then blitted, with the click regions of that render registered again on every paint. A new
+// picture holds the part of the page on screen; one rendered because the page scrolled past
+// its picture holds a margin above and below too, so the next small scrolls reuse it.
 //
 // The picture lives exactly as long as the window's render cache: emptying that cache (a new
 // icon pack, the release at exit) drops it too. While a paint recording runs the page is drawn
@@ -28,5 +28,10 @@ float DrawPageLayer(QPainter& g, PageLayerSlot slot, const std::string& key,
 
 // Drops every layer (at exit, with the other caches).
 void ClearPageLayers();
+
+// True while a layer renders and rect (page units) lies wholly outside the part of the page its
+// picture holds: the page may leave that drawing out, but still registers its click regions.
+// False at any other time, so a recording or a direct paint draws everything.
+bool OutsidePageLayer(const QRectF& rect);
 
 }  // namespace lodestar

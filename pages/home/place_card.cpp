@@ -77,8 +77,10 @@ float DrawPlaceCard(PlaceCardContext& context, const Json& place, float x, float
 
     const QString about = WidenUtf8(place.Get("about").AsString());
     const QFont& aboutFont = *TrebuchetFont(13.5f, false);
-    const float aboutHeight = MeasureTextHeight(about, aboutFont, width);
-    if (draw) DrawWrappedText(g, about, aboutFont, x, cy, width, MakeArgb(214, 236, 250, 1), 0);
+    // Without a line limit the drawn height is the measured one.
+    const float aboutHeight =
+        draw ? DrawWrappedText(g, about, aboutFont, x, cy, width, MakeArgb(214, 236, 250, 1), 0)
+             : MeasureTextHeight(about, aboutFont, width);
     cy += aboutHeight + 10;
 
     PlaceSectionCursor cursor{draw, g, x, cy, width};

@@ -6,6 +6,7 @@
 #include "window/toolkit/fonts.h"
 #include "window/toolkit/paint_recorder.h"
 #include "window/toolkit/painter.h"
+#include "window/toolkit/path_halo.h"
 #include "window/toolkit/shapes.h"
 #include "window/toolkit/text.h"
 #include "window/toolkit/toolkit_hooks.h"
@@ -110,9 +111,8 @@ void DrawBannerButton(QPainter& p, const QRectF& rect, float radius, const QStri
         const QString up = UpperCaseUnits(label);
         const QPainterPath path = DisplayTextPath(up, labelEmSize, QRectF(x + 8, y, w - 16, h),
                                                   AlignCenter, AlignCenter, true);
-        StateGuard guard(p);
-        for (float penWidth : {16.0f, 9.0f, 4.0f})
-            p.strokePath(path, MakeRoundJoinPen(0x213DE9FF, penWidth));
+        // Three faint round-join bands (16, 9 and 4 wide) under the opaque face.
+        DrawPathHalo(p, path, 0x213DE9FF, {16.0f, 9.0f, 4.0f});
         p.fillPath(path, QBrush(ToQColor(0xFFBEF4FF)));
         if (IsRecording()) {
             RecordPaint({PaintOp::DisplayText, QStringLiteral("Banner"), up, path.boundingRect(),

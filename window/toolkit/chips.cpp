@@ -70,33 +70,54 @@ float DrawStatTiles(QPainter& p, float x, float y, const std::vector<StatTile>& 
     return cy - y + 56;
 }
 
+namespace {
+
+// What a reward chip's width comes from, measured once for both the flow's wrap and the paint.
+struct RewardChipLayout {
+    QString countText;
+    float nameWidth = 0;
+    float width = 0;
+    bool hasIcon = false;
+};
+
+RewardChipLayout LayOutRewardChip(const QString& name, std::int64_t count,
+                                  const std::string& iconRef) {
+    RewardChipLayout l;
+    l.countText =
+        count >= 2 ? QStringLiteral(" \u00D7") + QString::number(qlonglong(count)) : QString();
+    l.hasIcon = HookIconBitmap(iconRef) != nullptr;
+    l.nameWidth = MeasureTextWidth(name, *TrebuchetFont(12.5f, true));
+    l.width =
+        l.nameWidth + (l.hasIcon ? 20 : 0) + 18 +
+        (l.countText.isEmpty() ? 0 : MeasureTextWidth(l.countText, *TrebuchetFont(11, false)));
+    return l;
+}
+
+void PaintRewardChip(QPainter& p, float x, float y, const QString& name, const std::string& iconRef,
+                     const RewardChipLayout& l) {
+    const QRectF r(x, y, l.width, 24);
+    FillRoundRectBordered(p, r, 12, 0xD8041E3C, 0x663DE9FF, 1);
+    float tx = x + 9;
+    if (l.hasIcon) {
+        DrawIconCached(p, iconRef, QRectF(tx - 3, y + 2, 20, 20));
+        tx += 20;
+    }
+    DrawStringInRect(p, name, *TrebuchetFont(12.5f, true), QRectF(tx, y + 3.5, 400, 18),
+                     Palette.Text, kNearLine);
+    if (!l.countText.isEmpty()) {
+        DrawStringInRect(p, l.countText, *TrebuchetFont(11, false),
+                         QRectF(tx + l.nameWidth, y + 5, 100, 16), Palette.TextMuted, kNearLine);
+    }
+    RecordWidget("RewardChip", r, name);
+}
+
+}  // namespace
+
 float DrawRewardChip(QPainter& p, float x, float y, const QString& name, std::int64_t count,
                      const std::string& iconRef, bool draw) {
-    const QFont& nameFont = *TrebuchetFont(12.5f, true);
-    const QFont& countFont = *TrebuchetFont(11, false);
-    const QString countText =
-        count >= 2 ? QStringLiteral(" \u00D7") + QString::number(qlonglong(count)) : QString();
-    const bool hasIcon = HookIconBitmap(iconRef) != nullptr;
-    const float iconW = hasIcon ? 20 : 0;
-    const float nameW = MeasureTextWidth(name, nameFont);
-    const float width =
-        nameW + iconW + 18 + (countText.isEmpty() ? 0 : MeasureTextWidth(countText, countFont));
-    if (draw) {
-        const QRectF r(x, y, width, 24);
-        FillRoundRectBordered(p, r, 12, 0xD8041E3C, 0x663DE9FF, 1);
-        float tx = x + 9;
-        if (hasIcon) {
-            DrawIconCached(p, iconRef, QRectF(tx - 3, y + 2, 20, 20));
-            tx += 20;
-        }
-        DrawStringInRect(p, name, nameFont, QRectF(tx, y + 3.5, 400, 18), Palette.Text, kNearLine);
-        if (!countText.isEmpty()) {
-            DrawStringInRect(p, countText, countFont, QRectF(tx + nameW, y + 5, 100, 16),
-                             Palette.TextMuted, kNearLine);
-        }
-        RecordWidget("RewardChip", r, name);
-    }
-    return width;
+    const RewardChipLayout l = LayOutRewardChip(name, count, iconRef);
+    if (draw) PaintRewardChip(p, x, y, name, iconRef, l);
+    return l.width;
 }
 
 float DrawRewardChipFlow(QPainter& p, float x, float y, float width,
@@ -104,13 +125,13 @@ float DrawRewardChipFlow(QPainter& p, float x, float y, float width,
                          bool draw) {
     float cx = x, cy = y;
     for (const auto& reward : rewards) {
-        const float w = DrawRewardChip(p, cx, cy, reward.name, reward.count, reward.icon, false);
-        if (cx > x && cx + w > x + width) {
+        const RewardChipLayout l = LayOutRewardChip(reward.name, reward.count, reward.icon);
+        if (cx > x && cx + l.width > x + width) {
             cx = x;
             cy += 29;
         }
-        if (draw) DrawRewardChip(p, cx, cy, reward.name, reward.count, reward.icon, true);
-        cx += w + 5;
+        if (draw) PaintRewardChip(p, cx, cy, reward.name, reward.icon, l);
+        cx += l.width + 5;
     }
     if (moreCount != 0) {
         const QFont& font = *TrebuchetFont(12, false);
