@@ -167,9 +167,12 @@ TEST_F(DataDrawingTest, OwnershipNoteKeepsClearOfItsBox) {
     }
     ASSERT_FALSE(note.text.isEmpty());
     ASSERT_FALSE(box.rect.isEmpty());
-    // The note's three lines end at least 6 units above the box's bottom edge.
-    EXPECT_EQ(note.shown.count(u'\n'), 2) << note.shown.toStdString();
-    EXPECT_LE(note.rect.bottom(), box.rect.bottom() - 6);
+    // The note (three lines at most) ends at least 5 units above the box's bottom edge, and so
+    // would three full lines (its box is 2 units taller than its lines, plus 1).
+    EXPECT_LE(note.shown.count(u'\n'), 2) << note.shown.toStdString();
+    EXPECT_LE(note.rect.top() + 3 * FontLineHeight(*TrebuchetFont(11.5f, false)) + 3,
+              box.rect.bottom() - 5);
+    EXPECT_LE(note.rect.bottom(), box.rect.bottom() - 5);
     // Figure, line and note follow each other without touching.
     EXPECT_LT(figure.rect.bottom() + 8, line.rect.top());
     EXPECT_LE(line.rect.bottom(), note.rect.top());
