@@ -18,7 +18,8 @@ void PinContentForPaint() { PinLatestContent(); }
 void EnsureDisplayFamilyForPaint() { EnsureDisplayFamily(); }
 
 void DrawHomeBackground(QPainter& g, const QRectF& rect) {
-    DrawIconCached(g, "site_bg_homepage", rect);
+    // The picture runs on below the window's bottom edge; that part is never rendered.
+    DrawIconCachedPart(g, "site_bg_homepage", rect, QRectF(0, 0, 1280, 820));
 }
 
 void DrawScrollThumb(QPainter& g, const QRectF& thumb) { FillRoundRect(g, thumb, 3, 0x8C3DE9FF); }

@@ -34,6 +34,25 @@ CachePainter DrawIconPart(std::string iconName, QRectF src) {
     };
 }
 
+void DrawImagePartCached(QPainter& p, const std::string& key, const QImage* image,
+                         const QRectF& rect, QRectF src, float alpha) {
+    if (!image || image->isNull()) return;
+    if (src.isEmpty()) src = QRectF(image->rect());
+    const QRect part = src.toAlignedRect();
+    if (!IsRecording() && QRectF(part) == src && image->rect().contains(part) &&
+        DeviceSizeOf(p, rect) == part.size()) {
+        // The cached copy would hold the same pixels: draw the part where it lies in the image.
+        const QImage view(image->constScanLine(part.y()) + std::size_t(part.x()) * 4, part.width(),
+                          part.height(), image->bytesPerLine(), image->format());
+        DrawImagePixelAlignedAlpha(p, &view, rect.topLeft(), alpha);
+        return;
+    }
+    const QImage* cached = GetCachedRender(
+        p, key, rect,
+        [image, src](QPainter& g, const QRectF& r) { DrawImagePart(g, image, r, src); });
+    DrawImagePixelAlignedAlpha(p, cached, rect.topLeft(), alpha);
+}
+
 void DrawPagePanelCached(QPainter& p, const QRectF& rect) {
     if (IsRecording()) {
         DrawPagePanel(p, rect, 14, true);

@@ -24,6 +24,12 @@ CachePainter DrawIconPart(std::string iconName, QRectF src = {});
 // The Home page's cached pictures: each is painted once and blitted afterwards; while a paint
 // is recorded they draw directly, so that the record shows every part.
 
+// The src part of the image (the whole image for an empty src) stretched over rect, through
+// the render cache under key, at alpha; a part that already has rect's device size is drawn as
+// it is, without a copy.
+void DrawImagePartCached(QPainter& p, const std::string& key, const QImage* image,
+                         const QRectF& rect, QRectF src = {}, float alpha = 1);
+
 // DrawPagePanel (radius 14, glow) through the render cache, one picture per size.
 void DrawPagePanelCached(QPainter& p, const QRectF& rect);
 

@@ -60,9 +60,9 @@ void DrawPlus(QPainter& g, const QRectF& R, Argb color) {
 }
 
 void DrawSidebar(QPainter& g) {
-    if (!GetIconBitmap("site_bg_nav_nonmember")) return;
-    DrawCachedRender(g, "sidebar-top", QRectF(12, 74, 313, 104),
-                     DrawIconPart("site_bg_nav_nonmember", QRectF(0, 0, 313, 104)));
+    const QImage* nav = GetIconBitmap("site_bg_nav_nonmember");
+    if (!nav) return;
+    DrawImagePartCached(g, "sidebar-top", nav, QRectF(12, 74, 313, 104), QRectF(0, 0, 313, 104));
     // The strip behind the links, stretched from four rows and rounded at the bottom.
     DrawCachedInPlace(g, "sidebar-links", QRectF(12, 164, 313, 252), [](QPainter& p) {
         StateGuard guard(p);
@@ -75,10 +75,10 @@ void DrawSidebar(QPainter& g) {
 }
 
 void DrawSidePlay(QPainter& g) {
-    if (!GetIconBitmap("site_btn_home_playnow_sprite")) return;
+    const QImage* sprite = GetIconBitmap("site_btn_home_playnow_sprite");
+    if (!sprite) return;
     const QRectF R(90, 94, 228, 46);
-    DrawCachedRender(g, "side-play", R,
-                     DrawIconPart("site_btn_home_playnow_sprite", QRectF(0, 0, 307, 62)));
+    DrawImagePartCached(g, "side-play", sprite, R, QRectF(0, 0, 307, 62));
     AddHitRegion(R, [] { return Action::Play; });
     HotWidget w;
     w.key = "side-play";
@@ -116,11 +116,8 @@ void DrawGuideBox(QPainter& g) {
     for (int j = 0; j < 3; ++j) {
         const SiteLink& button = kGuideButtons[j];
         const QRectF R(28, 504 + 52 * j, 200, 42.5);
-        if (GetIconBitmap(button.name)) {
-            const QImage* rest = GetCachedRender(g, std::string(button.name) + "|rest", R,
-                                                 DrawIconPart(button.name, QRectF(0, 34, 160, 34)));
-            DrawImagePixelAligned(g, rest, R.topLeft());
-        }
+        DrawImagePartCached(g, std::string(button.name) + "|rest", GetIconBitmap(button.name), R,
+                            QRectF(0, 34, 160, 34));
         AddHitRegion(R, OpenSitePath(button.path));
         HotWidget w;
         w.key = button.name;

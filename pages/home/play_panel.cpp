@@ -296,12 +296,10 @@ void DrawPlayNowButton(QPainter& g, const QRectF& R, float hover, bool pressed) 
                          DrawGlow(p, i, float(i.height() / 2),
                                   MakeArgb(0x7E, 0xE0, 0x00, 0.28f + 0.42f * f), 8 + 8 * f);
                      });
-    if (const QImage* face = GetIconBitmap("site_playnow")) {
-        DrawCachedRender(g, "playnow", R, DrawImageIntoRect(face));
-    }
-    if (const QImage* art = GetHomeArt("playnow_on"); art && hover > 0.003f) {
-        const QImage* on = GetCachedRender(g, "playnow-on", R, DrawImageIntoRect(art));
-        DrawImagePixelAlignedAlpha(g, on, R.topLeft(), hover);
+    DrawImagePartCached(g, "playnow", GetIconBitmap("site_playnow"), R);
+    // The hover art is looked for (and decoded) only once the pointer is on the button.
+    if (hover > 0.003f) {
+        DrawImagePartCached(g, "playnow-on", GetHomeArt("playnow_on"), R, {}, hover);
     }
     if (pressed) FillRoundRect(g, inner, float(inner.height() / 2), 0x28000000);
 }

@@ -196,15 +196,13 @@ void DrawPlanCard(QPainter& g, const QRectF& rect, const Json& plan, bool lifeti
 
     const QString badge = JsonTextOr(plan.Get("badge"), QString());
     if (!badge.isEmpty()) {
-        const float textWidth =
-            float(DrawDisplayText(g, badge, badgeEm, 0, 0, true, false, 0, 0).width());
-        const float pillWidth = textWidth + 22;
+        const QRectF ink = DrawDisplayText(g, badge, badgeEm, 0, 0, true, false, 0, 0);
+        const float pillWidth = float(ink.width()) + 22;
         const QRectF pill(x + float(rect.width()) - pillWidth - 12, y - badgeHeight / 2 - 1,
                           pillWidth, badgeHeight);
         FillRoundRectGradient(g, pill, badgeHeight / 2,
                               {{0, 0xFFFFF0A0}, {0.55f, 0xFFF6C33A}, {1, 0xFFB0740E}}, 1);
         StrokeRoundedRect(g, pill, badgeHeight / 2, 0xFF7A4C06, 1);
-        const QRectF ink = DrawDisplayText(g, badge, badgeEm, 0, 0, true, false, 0, 0);
         DrawDisplayText(g, badge, badgeEm, float(pill.x()),
                         float(pill.y() + (pill.height() - ink.height()) / 2 - ink.y()), true, true,
                         float(pill.width()), AlignCenter);

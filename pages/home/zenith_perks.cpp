@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pages/home/zenith_modal.h"
+#include "pages/home/zenith_tiles.h"
 #include "window/content/content.h"
 #include "window/content/icon_images.h"
 #include "window/content/json_text.h"
@@ -46,18 +47,24 @@ std::string PerkCacheKey(const Json& perk, std::size_t group, std::size_t index)
 // Room around the panel for its glow.
 constexpr float kChromeMargin = 16;
 
-// The section panel with its gold bar and title, the group boxes and the extras line.
+// The section panel with its gold bar and title, the group boxes and the extras line: of them,
+// only what meets tile (page units) is drawn.
 void DrawPerksChrome(QPainter& g, const QRectF& panel, const std::vector<GroupBox>& boxes,
-                     const QString& extras) {
+                     const QString& extras, const QRectF& tile) {
     const float top = float(panel.y());
     DrawCardPanel(g, panel, 14);
-    DrawGoldBar(g, QRectF(26, top + 14, 1228, 42), 6, 7, (top + 14) * 0.01f);
-    DrawDisplayText(g, JsonTextOr(Zenith().Get("perksTitle"), QStringLiteral("What you get")), 21,
-                    44, top + 24.5f, true, true, 0, AlignNear);
+    if (TileMeets(tile, QRectF(26, top + 14, 1228, 42), 12)) {
+        DrawGoldBar(g, QRectF(26, top + 14, 1228, 42), 6, 7, (top + 14) * 0.01f);
+        DrawDisplayText(g, JsonTextOr(Zenith().Get("perksTitle"), QStringLiteral("What you get")),
+                        21, 44, top + 24.5f, true, true, 0, AlignNear);
+    }
     for (const GroupBox& box : boxes) {
         const QRectF card(box.x, box.y, box.width, box.height);
+        if (!TileMeets(tile, card, 2)) continue;
         FillRoundRectBordered(g, card, 10, 0x9903142C,
                               box.group->Get("keep").Truthy() ? 0x72FFD54A : 0x4C3DE9FF, 1.2f);
+        // The box's head (star, title, summary) lies in its top 58 units.
+        if (!TileMeets(tile, QRectF(box.x, box.y, box.width, 58), 0)) continue;
         DrawStar(g, box.x + 22, box.y + 21, 9, GoldDeep);
         const QString title = Text(*box.group, "title");
         DrawDisplayText(g, title, FitDisplayFontSize(g, title, 19, box.width - 54), box.x + 36,
@@ -68,6 +75,7 @@ void DrawPerksChrome(QPainter& g, const QRectF& panel, const std::vector<GroupBo
     }
     if (!extras.isEmpty()) {
         const float y = float(panel.bottom()) - 48;
+        if (!TileMeets(tile, QRectF(34, y + 16, 1212, 20), 4)) return;
         DrawStar(g, 42, y + 26, 7, GoldDeep);
         DrawTextInRect(g, extras, *TrebuchetFont(14, false), QRectF(58, y + 16, 1188, 20),
                        0xFFD6ECFA, AlignNear, AlignNear, false);
@@ -185,18 +193,18 @@ float PaintZenithPerks(QPainter& g, float top, bool draw) {
     const float height = y - top + (extras.isEmpty() ? 18 : 48);
     if (!draw) return height;
 
-    // The panel, its title and the group boxes come from one cached render; only the perk
-    // cards on screen are drawn over it.
+    // The panel, its title and the group boxes come from cached tiles cut between the rows of
+    // boxes; only the tiles and the perk cards on screen are drawn.
     const QRectF panel(12, top, 1256, height);
     const PageBand band = VisiblePageBand;
-    if (panel.bottom() > band.top && panel.top() < band.bottom)
-        DrawCachedGlow(
-            g, "perks-chrome|" + std::to_string(long(top)), panel,
-            [&](QPainter& c, const QRectF& inner) {
-                c.translate(inner.x() - panel.x(), inner.y() - panel.y());
-                DrawPerksChrome(c, panel, boxes, extras);
-            },
-            kChromeMargin);
+    std::vector<float> cuts{top + 69};
+    for (const GroupBox& box : boxes) {
+        if (box.y - 7 > cuts.back()) cuts.push_back(box.y - 7);
+    }
+    cuts.push_back(y + 4);
+    DrawSectionTiles(
+        g, "perks-chrome|" + std::to_string(long(top)), panel, kChromeMargin, cuts,
+        [&](QPainter& c, const QRectF& tile) { DrawPerksChrome(c, panel, boxes, extras, tile); });
 
     for (const GroupBox& box : boxes) {
         const auto& perks = box.group->Get("perks").items;

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "pages/home/zenith_tiles.h"
 #include "window/action_dispatcher.h"
 #include "window/content/content.h"
 #include "window/content/content_accessors.h"
@@ -60,9 +61,12 @@ std::string CardKey(const char* kind, const Json& item, std::size_t index) {
 
 // Room around the panel for its glow.
 constexpr float kChromeMargin = 16;
+// Room around an open card for its glow.
+constexpr float kCardMargin = 14;
 
-// The section's panel (plain blue while closed), its title and its line.
-void DrawShopChrome(QPainter& g, const QRectF& panel, bool open) {
+// The section's panel (plain blue while closed), its title and its line: the title and line
+// only when they meet tile (page units).
+void DrawShopChrome(QPainter& g, const QRectF& panel, bool open, const QRectF& tile) {
     const float top = float(panel.y());
     if (open) {
         DrawCardPanel(g, panel, 14);
@@ -71,6 +75,7 @@ void DrawShopChrome(QPainter& g, const QRectF& panel, bool open) {
         FillRoundRectGradient(g, panel, 14, {{0, 0xF20D3460}, {1, 0xF4061B36}}, 1);
         StrokeRoundedRect(g, panel, 14, Palette.Accent, 2);
     }
+    if (!TileMeets(tile, QRectF(34, top + 12, 1212, 70), 4)) return;
     const Json& shop = GetContentDoc(ContentDoc::Zenith).Get("shop");
     const QString banner =
         JsonTextOr(shop.Get("banner"), open ? QStringLiteral("Zenith Shop")
@@ -124,7 +129,10 @@ void DrawShopItemCard(QPainter& g, const Json& item, const QRectF& rect) {
     const float y = float(rect.y());
     const float w = float(rect.width());
     const float h = float(rect.height());
-    DrawGlow(g, rect, 10, 0x72FFD65C, 10);
+    // Every open card has the same glow: stroked once, then copied into each card's render.
+    DrawCachedGlow(
+        g, "shop-card-glow", rect,
+        [](QPainter& c, const QRectF& r) { DrawGlow(c, r, 10, 0x72FFD65C, 10); }, kCardMargin);
     FillRoundRectBordered(g, rect, 10, 0xF409244E, 0xD8FFD65C, 1.5f);
     DrawKindTag(g, x + 10, y + 8, Text(item, "kindName"));
     DrawItemPicture(g, item, QRectF(x + 10, y + 34, w - 20, h - 158), 8);
@@ -178,20 +186,15 @@ float PaintZenithShopSection(QPainter& g, float top, bool draw) {
     const float height = n == 0 ? 120 : 98 + float(rows) * (s.cardHeight + s.gap) - s.gap + 22;
     if (!draw) return height;
 
-    // The panel with its title and line is one cached render; the cards are drawn over it.
+    // The panel with its title and line comes from cached tiles, the head cut from the grid;
+    // only the tiles and the cards on screen are drawn.
     const QRectF panel(12, top, 1256, height);
     const PageBand band = VisiblePageBand;
-    if (panel.bottom() > band.top && panel.top() < band.bottom)
-        DrawCachedGlow(
-            g,
-            std::string(open ? "shop-chrome|open|" : "shop-chrome|closed|") +
-                std::to_string(long(top)),
-            panel,
-            [&](QPainter& c, const QRectF& inner) {
-                c.translate(inner.x() - panel.x(), inner.y() - panel.y());
-                DrawShopChrome(c, panel, open);
-            },
-            kChromeMargin);
+    DrawSectionTiles(
+        g,
+        std::string(open ? "shop-chrome|open|" : "shop-chrome|closed|") + std::to_string(long(top)),
+        panel, kChromeMargin, {top + 90},
+        [&](QPainter& c, const QRectF& tile) { DrawShopChrome(c, panel, open, tile); });
 
     const float gridTop = top + 98;
     for (std::size_t i = 0; i < n; ++i) {
@@ -212,7 +215,7 @@ float PaintZenithShopSection(QPainter& g, float top, bool draw) {
                     c.translate(r.x() - card.x(), r.y() - card.y());
                     DrawShopItemCard(c, item, card);
                 },
-                14);
+                kCardMargin);
         } else {
             const std::string key = CardKey("grey-card|", item, i) + "|" + ContentCacheKey();
             const QImage* tile = GetCachedRender(

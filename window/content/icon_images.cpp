@@ -4,9 +4,12 @@
 #include <QByteArray>
 #include <QImageReader>
 #include <QPainter>
+#include <cstring>
 #include <map>
 
+#include "platform/jpeg_decode.h"
 #include "window/content/content.h"
+#include "window/content/png_decode.h"
 
 namespace lodestar {
 namespace {
@@ -34,8 +37,53 @@ bool IsPinnedSnapshot(const IconState& s) {
 
 }  // namespace
 
+namespace {
+
+// Larger pictures go to the reader, which refuses them as it always did.
+bool FitsAllocationLimit(uint32_t width, uint32_t height) {
+    return width > 0 && height > 0 && width <= INT32_MAX / 4 && height <= INT32_MAX &&
+           uint64_t{width} * height * 4 <= uint64_t{kImageAllocationLimitMb} * 1024 * 1024;
+}
+
+// The fast path for the plain PNGs the pack holds; null leaves the bytes to QImageReader.
+std::unique_ptr<QImage> DecodePlainPng(const char* bytes, size_t count) {
+    PngPlan plan;
+    if (!PlanPngDecode(reinterpret_cast<const uint8_t*>(bytes), count, &plan)) return nullptr;
+    if (!FitsAllocationLimit(plan.width, plan.height)) return nullptr;
+    auto image =
+        std::make_unique<QImage>(static_cast<int>(plan.width), static_cast<int>(plan.height),
+                                 QImage::Format_ARGB32_Premultiplied);
+    if (image->isNull()) return nullptr;
+    if (!DecodePlannedPng(plan, reinterpret_cast<uint32_t*>(image->bits()),
+                          static_cast<size_t>(image->bytesPerLine())))
+        return nullptr;
+    return image;
+}
+
+// The fast path for plain colour JPEGs: libjpeg writes straight into the bitmap's rows, where
+// QImageReader would decode each row to RGB888 and widen it. Null leaves the bytes to the reader.
+std::unique_ptr<QImage> DecodePlainJpegImage(const char* bytes, size_t count) {
+    if (count < 3 || std::memcmp(bytes, "\xFF\xD8\xFF", 3) != 0) return nullptr;
+    std::unique_ptr<QImage> image;
+    const bool ok = twplatform::DecodePlainJpeg(
+        reinterpret_cast<const uint8_t*>(bytes), count,
+        [&](uint32_t width, uint32_t height, size_t* stride) -> uint8_t* {
+            if (!FitsAllocationLimit(width, height)) return nullptr;
+            image = std::make_unique<QImage>(static_cast<int>(width), static_cast<int>(height),
+                                             QImage::Format_ARGB32_Premultiplied);
+            if (image->isNull()) return nullptr;
+            *stride = static_cast<size_t>(image->bytesPerLine());
+            return image->bits();
+        });
+    return ok ? std::move(image) : nullptr;
+}
+
+}  // namespace
+
 std::unique_ptr<QImage> DecodeImageBytes(const char* bytes, size_t count) {
     if (bytes == nullptr || count == 0) return nullptr;
+    if (auto image = DecodePlainPng(bytes, count)) return image;
+    if (auto image = DecodePlainJpegImage(bytes, count)) return image;
     // QByteArray::fromRawData does not copy: the bytes stay in the snapshot while we decode.
     QByteArray data = QByteArray::fromRawData(bytes, static_cast<qsizetype>(count));
     QBuffer buffer(&data);
@@ -44,15 +92,27 @@ std::unique_ptr<QImage> DecodeImageBytes(const char* bytes, size_t count) {
     reader.setAllocationLimit(kImageAllocationLimitMb);
     const QByteArray format = reader.format();
     if (format != "png" && format != "jpeg" && format != "gif") return nullptr;
-    QImage decoded;
-    if (!reader.read(&decoded) || decoded.isNull()) return nullptr;
-    auto image = std::make_unique<QImage>(decoded.width(), decoded.height(),
+    auto decoded = std::make_unique<QImage>();
+    if (!reader.read(decoded.get()) || decoded->isNull()) return nullptr;
+    // JPEG and GIF come as RGB32, whose words a painter copy would take over as they are (even
+    // where a GIF left a pixel undrawn, at zero): take them over in place. ARGB32 premultiplies
+    // in place, rounded as the painter rounds it.
+    if (decoded->format() == QImage::Format_RGB32 &&
+        decoded->reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied))
+        return decoded;
+    if (decoded->format() == QImage::Format_ARGB32) {
+        decoded->convertTo(QImage::Format_ARGB32_Premultiplied);
+        if (decoded->format() == QImage::Format_ARGB32_Premultiplied) return decoded;
+        return nullptr;
+    }
+    // The rare rest (16-bit, grey, indexed): a painter copy onto transparent.
+    auto image = std::make_unique<QImage>(decoded->width(), decoded->height(),
                                           QImage::Format_ARGB32_Premultiplied);
     if (image->isNull()) return nullptr;
     image->fill(Qt::transparent);
     {
         QPainter painter(image.get());
-        painter.drawImage(0, 0, decoded);
+        painter.drawImage(0, 0, *decoded);
     }
     return image;
 }

@@ -80,8 +80,15 @@ void DrawImageScaledCached(QPainter& p, const QImage* bitmap, const QRectF& dest
     const QRect source(static_cast<int>(sx), static_cast<int>(sy), static_cast<int>(sw),
                        static_cast<int>(sh));
     // Scaling the cut-out with smooth (area-averaging) filtering gives a clean downscale once;
-    // the copy is then blitted 1:1.
-    QImage part = bitmap->copy(source);
+    // the copy is then blitted 1:1. A cut-out inside the bitmap is a view of its rows, not a
+    // copy: copying a large picture cost more than scaling it. (At its own size the scaled
+    // image would be the view itself, so that case copies.)
+    const bool view = bitmap->depth() == 32 && !source.isEmpty() &&
+                      bitmap->rect().contains(source) && source.size() != QSize(pw, ph);
+    const QImage part =
+        view ? QImage(bitmap->constScanLine(source.y()) + source.x() * 4, source.width(),
+                      source.height(), bitmap->bytesPerLine(), bitmap->format())
+             : bitmap->copy(source);
     auto scaled = std::make_unique<QImage>(
         part.isNull() ? QImage()
                       : part.scaled(pw, ph, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)

@@ -1,6 +1,7 @@
 #include "window/toolkit/panels.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "window/toolkit/buttons.h"
 #include "window/toolkit/fonts.h"
@@ -96,12 +97,39 @@ CachePainter DrawImageIntoRect(const QImage* image) {
 }
 
 bool DrawIconCached(QPainter& p, const std::string& iconRef, const QRectF& rect) {
+    return DrawIconCachedPart(p, iconRef, rect, rect);
+}
+
+bool DrawIconCachedPart(QPainter& p, const std::string& iconRef, const QRectF& rect,
+                        const QRectF& shown) {
     const QImage* bitmap = HookIconBitmap(iconRef);
     if (!bitmap) return false;
-    const std::string key = "icon|" + HookIconName(iconRef);
-    const QImage* cached = GetCachedRender(p, key, rect, DrawImageIntoRect(bitmap));
-    DrawImagePixelAligned(p, cached, rect.topLeft());
-    RecordWidget("Icon", rect, QString::fromStdString(HookIconName(iconRef)));
+    const std::string name = HookIconName(iconRef);
+    const QRectF part = shown.intersected(rect);
+    if (part == rect && DeviceSizeOf(p, rect) == bitmap->size() && !bitmap->isNull()) {
+        // At its own size the picture needs no scaled copy: it is its own cached render.
+        DrawImagePixelAligned(p, bitmap, rect.topLeft());
+    } else if (!part.isEmpty()) {
+        std::string key = "icon|" + name;
+        if (part != rect) {
+            // Only the part is rendered, with the whole picture placed as over rect.
+            const QPointF offset = rect.topLeft() - part.topLeft();
+            key += "|part " + std::to_string(offset.x()) + " " + std::to_string(offset.y()) + " " +
+                   std::to_string(rect.width()) + " " + std::to_string(rect.height());
+        }
+        // Placed in device pixels as the whole render would be, so the part's pixels are its.
+        const QTransform t = p.worldTransform();
+        const QPointF offset((rect.x() - part.x()) * t.m11(), (rect.y() - part.y()) * t.m22());
+        const QRectF device(QPointF(std::round(offset.x()), std::round(offset.y())),
+                            QSizeF(DeviceSizeOf(p, rect)));
+        const QImage* cached =
+            GetCachedRender(p, key, part, [bitmap, device](QPainter& g, const QRectF&) {
+                g.resetTransform();
+                if (!bitmap->isNull()) g.drawImage(device, *bitmap);
+            });
+        DrawImagePixelAligned(p, cached, part.topLeft());
+    }
+    RecordWidget("Icon", rect, QString::fromStdString(name));
     return true;
 }
 

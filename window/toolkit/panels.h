@@ -7,6 +7,7 @@
 //   DrawHeroBanner       hero banner with a picture on its right 58 %; returns the inner rect
 //   DrawPortrait         banner face with a glowing icon, or the fallback text as its label
 //   DrawIconCached       an icon of the icon pack through the render cache
+//   DrawIconCachedPart   the same, rendering only the part of it that is seen
 //   DrawImageIntoRect    the cache painter that stretches a whole image over its rect
 #pragma once
 
@@ -39,6 +40,10 @@ void DrawPortrait(QPainter& p, const QRectF& rect, float radius, const std::stri
 // Draws the icon scaled into rect through the render cache (key "icon|" + icon name); false and
 // nothing drawn when the pack has no such icon.
 bool DrawIconCached(QPainter& p, const std::string& iconRef, const QRectF& rect);
+// DrawIconCached for a picture of which only the part inside shown is ever seen (a background
+// that runs on past the window's edge): only that part is rendered.
+bool DrawIconCachedPart(QPainter& p, const std::string& iconRef, const QRectF& rect,
+                        const QRectF& shown);
 // A CachePainter drawing the whole image stretched over the rect it is given.
 CachePainter DrawImageIntoRect(const QImage* image);
 

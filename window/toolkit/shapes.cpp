@@ -158,10 +158,21 @@ QRectF GrowRect(const QRectF& rect, float d) {
 
 void DrawGlow(QPainter& p, const QRectF& rect, float radius, Argb color, float spread) {
     const Argb penColor = WithAlpha(color, std::uint8_t(std::trunc(AlphaOf(color) * 0.2f)));
-    const QPen pen = MakePen(penColor, spread / 2);
-    for (int n = 4; n >= 1; --n) {
-        const float g = float(n) * spread / 4;
-        p.strokePath(RoundedRectPath(GrowRect(rect, g), radius + g), pen);
+    if (spread > 0) {
+        // Four outlines a quarter of the spread apart, each stroked half the spread wide: the
+        // innermost and outermost quarters are covered once, the band between them twice. Two
+        // filled rings paint the same, without the stroker's offset curves.
+        const float q = spread / 4;
+        const QBrush brush(ToQColor(penColor));
+        for (const auto& [inner, outer] : {std::pair{0.0f, 5 * q}, std::pair{q, 4 * q}}) {
+            QPainterPath ring = RoundedRectPath(GrowRect(rect, outer), radius + outer);
+            ring.addPath(RoundedRectPath(GrowRect(rect, inner), radius + inner));
+            ring.setFillRule(Qt::OddEvenFill);
+            p.fillPath(ring, brush);
+        }
+    } else {
+        const QPen pen = MakePen(penColor, 0);
+        for (int n = 4; n >= 1; --n) p.strokePath(RoundedRectPath(rect, radius), pen);
     }
     Record(PaintOp::Glow, "Glow", rect, penColor, spread);
 }

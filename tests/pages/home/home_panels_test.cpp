@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "pages/home/addons_panel.h"
+#include "pages/home/home_drawing.h"
 #include "pages/home/settings_panel.h"
 #include "tests/pages/home/home_test_support.h"
 #include "window/toolkit/fonts.h"
+#include "window/toolkit/shapes.h"
 #include "window/toolkit/text.h"
 
 namespace {
@@ -293,6 +295,50 @@ TEST_F(HomePageTest, AddonsSubtitleFollowsTheGame) {
             ASSERT_NE(t, nullptr);
             EXPECT_NEAR(t->rect.right(), kAddons.right() - 18, 0.01);
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HomeDrawing, ImagePartsAtTheirOwnSizeMatchTheirCachedRender) {
+    QImage sprite(60, 40, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 60; ++x) sprite.setPixel(x, y, qRgba(x * 4, y * 6, 120, 255));
+    }
+    struct Case {
+        QRectF rect, src;
+        double scale;
+        float alpha;
+        std::size_t renders;  // render cache entries the draw leaves
+    } const cases[] = {
+        {QRectF(10, 12, 30, 20), QRectF(0, 20, 30, 20), 1, 1, 0},  // a sprite's lower half
+        {QRectF(10, 12.4, 60, 40), QRectF(), 1, 0.5f, 0},          // the whole, faded
+        {QRectF(10, 12, 30, 20), QRectF(0, 20, 30, 20), 2, 1, 1},  // scaled for the device
+        {QRectF(10, 12, 45, 30), QRectF(0, 0, 30, 20), 1, 1, 1},
+        {QRectF(10, 12, 30, 20), QRectF(0.5, 20, 30, 20), 1, 1, 1},  // between pixels
+    };
+    for (const Case& c : cases) {
+        lodestar::ClearRenderCache();
+        QImage drawn(200, 200, QImage::Format_ARGB32_Premultiplied);
+        QImage reference = drawn;
+        drawn.fill(Qt::black);
+        reference.fill(Qt::black);
+        {
+            QPainter g(&drawn);
+            g.scale(c.scale, c.scale);
+            lodestar::DrawImagePartCached(g, "part", &sprite, c.rect, c.src, c.alpha);
+            EXPECT_EQ(lodestar::RenderCacheSize(), c.renders) << c.rect.width() << " " << c.scale;
+            QPainter r(&reference);
+            r.scale(c.scale, c.scale);
+            const QRectF src = c.src.isEmpty() ? QRectF(sprite.rect()) : c.src;
+            const QImage* render = lodestar::GetCachedRender(
+                r, "reference", c.rect,
+                [&](QPainter& p, const QRectF& at) { p.drawImage(at, sprite, src); });
+            lodestar::DrawImagePixelAlignedAlpha(r, render, c.rect.topLeft(), c.alpha);
+        }
+        EXPECT_EQ(drawn, reference) << c.rect.width() << " scale " << c.scale;
     }
 }
 

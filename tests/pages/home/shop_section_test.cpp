@@ -146,6 +146,14 @@ TEST_F(ShopSection, TilesAndCardsAreKeyedByWhatTheyShow) {
     for (const char* title : {"Lantern Glider Mk II", "Twin", "Other keyless"}) {
         EXPECT_NE(Recorded().FindText(QString::fromUtf8(title)), nullptr) << title;
     }
+    // A render per card, and the glow they share stroked once.
+    std::size_t cards = 0, glows = 0;
+    for (const std::string& key : RenderCacheKeys()) {
+        cards += key.rfind("shop-card|", 0) == 0;
+        glows += key.rfind("shop-card-glow|", 0) == 0;
+    }
+    EXPECT_EQ(cards, 4u);
+    EXPECT_EQ(glows, 1u);
     // Look-ups stay first-match: the twin's card opens the first item of that id.
     const QRectF twin = ShopCardRect(ZenithLayout.shopTop + 98, 1, true);
     ClickPage(float(twin.x()) + 40, float(twin.y()) + 40);

@@ -55,6 +55,7 @@ TEST_F(ZenithDisplayTest, BuiltInPageClicksAndCheckout) {
     const float perksTop = ZenithLayout.perksTop;
     PageScroll(PageId::Zenith) = perksTop - 72;
     Settle();
+    SaveScreenshot("zenith_perks");
     Click(60, 72 + 76 + 80);
     EXPECT_FALSE(ZenithState.selectedPerkKey.empty());
     Settle();
@@ -73,6 +74,7 @@ TEST_F(ZenithDisplayTest, BuiltInPageClicksAndCheckout) {
     SaveScreenshot("zenith_checkout_panel");
     Click(640, 525);
     EXPECT_FALSE(CheckoutStatus.open);
+    SaveScreenshot("zenith_shop");
 
     // A shop card opens the item detail.
     Click(34 + 100, 60 + 12 + 98 + 100);

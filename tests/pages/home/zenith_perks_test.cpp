@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "tests/pages/home/zenith_test_support.h"
 
@@ -33,11 +35,13 @@ class ZenithPerks : public twtest::ZenithTest {
             Member(z, "extrasLine") = ParsedJson(extras ? "\"Also: more.\"" : "\"\"");
         });
     }
-    // Group cards as drawn: the bordered boxes inside the perks panel.
+    // Group cards as drawn: the bordered boxes inside the perks panel (a box crossing a tile edge
+    // is drawn into both tiles: once here).
     std::vector<QRectF> GroupCards() {
         std::vector<QRectF> out;
         for (const PaintRecord& r : Recorded().Find(PaintOp::Fill, QStringLiteral("RoundRect"))) {
-            if (r.color == 0x9903142C) out.push_back(r.rect);
+            if (r.color == 0x9903142C && std::find(out.begin(), out.end(), r.rect) == out.end())
+                out.push_back(r.rect);
         }
         return out;
     }
@@ -47,15 +51,7 @@ TEST_F(ZenithPerks, GroupsFlowThroughFiveColumnsInEqualRows) {
     // Six perks fill a row and wrap inside their card; two more start a new row.
     UseGroups("[" + Group(6, "a") + "," + Group(2, "b") + "]");
     PaintRecorded();
-    std::vector<QRectF> cards = GroupCards();
-    ASSERT_EQ(cards.size(), 2u);
     const float top = ZenithLayout.perksTop;
-    EXPECT_FLOAT_EQ(float(cards[0].x()), 34);
-    EXPECT_FLOAT_EQ(float(cards[0].y()), top + 76);
-    EXPECT_NEAR(cards[0].width(), 5 * 231.2 + 4 * 14, 0.01);
-    EXPECT_FLOAT_EQ(float(cards[1].x()), 34);
-    EXPECT_NEAR(cards[1].y(), cards[0].bottom() + 14, 0.01);
-    EXPECT_NEAR(cards[1].width(), 2 * 231.2 + 14, 0.01);
     // The sixth card sits on the second line of the first group, first column.
     const auto& page = HitLayerOf(Layer::Page);
     std::vector<QRectF> perkRegions;
@@ -67,6 +63,20 @@ TEST_F(ZenithPerks, GroupsFlowThroughFiveColumnsInEqualRows) {
     EXPECT_NEAR(perkRegions[5].y(), perkRegions[0].bottom() + 12, 0.01);
     EXPECT_NEAR(perkRegions[0].width(), 227.2, 0.01);
     EXPECT_NEAR(perkRegions[6].width(), 218.2, 0.01);
+
+    // The boxes as drawn with the whole section on screen (the second lies below the first
+    // screen).
+    PageScroll(PageId::Zenith) = top - 72;
+    PaintRecorded();
+    std::vector<QRectF> cards = GroupCards();
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_FLOAT_EQ(float(cards[0].x()), 34);
+    EXPECT_FLOAT_EQ(float(cards[0].y()), top + 76);
+    EXPECT_NEAR(cards[0].width(), 5 * 231.2 + 4 * 14, 0.01);
+    EXPECT_FLOAT_EQ(float(cards[1].x()), 34);
+    EXPECT_NEAR(cards[1].y(), cards[0].bottom() + 14, 0.01);
+    EXPECT_NEAR(cards[1].width(), 2 * 231.2 + 14, 0.01);
+    PageScroll(PageId::Zenith) = 0;
 
     // Three and two share a row and are made equally tall, whatever their perks measure.
     UseGroups("[" + Group(3, "c") + "," + Group(2, "d") + "]");
@@ -97,6 +107,104 @@ TEST_F(ZenithPerks, CardsOffScreenKeepTheirRegions) {
     EXPECT_EQ(perkRegions, 10u) << "every built-in perk, drawn or not";
     // Only the cards that meet the visible band were drawn.
     EXPECT_EQ(Recorded().FindText(QStringLiteral("MONTHLY C.A.S.K.")), nullptr);
+}
+
+// The perks and shop panels come from tiles: only those meeting the visible band are drawn, each
+// with only what meets it, and the drawn tiles of a panel meet without gap or overlap.
+TEST_F(ZenithPerks, SectionPanelsDrawOnlyTheirTilesOnScreen) {
+    const QString extras = QStringLiteral(
+        "Also: early access to the test server, members' chat colours and a seat at the monthly "
+        "lantern parade.");
+    // The shop's line (its title is also the top bar's tab).
+    const QString shopLine = QStringLiteral(
+        "Items for your game account, bought with US dollars on the game's site. They arrive in "
+        "game within seconds.");
+    PageScroll(PageId::Zenith) = 0;
+    PaintRecorded();
+    const float perksTop = ZenithLayout.perksTop;
+    const float shopTop = ZenithLayout.shopTop;
+    struct Case {
+        const char* name;
+        float scroll;
+        std::vector<QString> drawn;
+        std::vector<QString> notDrawn;
+    };
+    const Case cases[] = {
+        {"top",
+         0,
+         {QStringLiteral("WHAT YOU GET"), QStringLiteral("EXPLORE MORE"),
+          QStringLiteral("PLAY YOUR WAY")},
+         {QStringLiteral("KEEP FOREVER"), QStringLiteral("FASTER PROGRESS"), extras, shopLine}},
+        {"perks",
+         perksTop - 72,
+         {QStringLiteral("WHAT YOU GET"), QStringLiteral("EXPLORE MORE"),
+          QStringLiteral("KEEP FOREVER"), QStringLiteral("FASTER PROGRESS"), extras},
+         {}},
+        {"shop",
+         shopTop - 72,
+         {shopLine},
+         {QStringLiteral("WHAT YOU GET"), QStringLiteral("KEEP FOREVER"), extras}},
+        {"shop grid", shopTop + 500, {}, {shopLine, QStringLiteral("WHAT YOU GET")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageScroll(PageId::Zenith) = c.scroll;
+        PaintRecorded();
+        for (const QString& text : c.drawn)
+            EXPECT_NE(Recorded().FindText(text), nullptr) << text.toStdString();
+        for (const QString& text : c.notDrawn)
+            EXPECT_EQ(Recorded().FindText(text), nullptr) << text.toStdString();
+
+        // The tiles this cold paint rendered, from their cache keys (...|offset|1288xHEIGHT,
+        // the offset in whole units below the panel's glow room), and where they were drawn.
+        const PageBand band{c.scroll + 60, c.scroll + 820};
+        struct Panel {
+            std::string prefix;
+            float top, bottom;  // the glow room's
+        };
+        const Panel panels[] = {
+            {"perks-chrome|", perksTop - 16, shopTop - 14 + 16},
+            {"shop-chrome|open|", shopTop - 16, PageContentHeight(PageId::Zenith)}};
+        for (const Panel& panel : panels) {
+            std::vector<std::pair<double, double>> tiles;
+            for (const std::string& key : RenderCacheKeys()) {
+                if (key.rfind(panel.prefix, 0) != 0) continue;
+                const std::size_t size = key.rfind('|');
+                const std::size_t offset = key.rfind('|', size - 1);
+                tiles.emplace_back(std::stod(key.substr(offset + 1, size - offset - 1)),
+                                   std::stod(key.substr(key.find('x', size) + 1)));
+            }
+            std::sort(tiles.begin(), tiles.end());
+            // A panel whose glow alone would show is left out.
+            EXPECT_EQ(!tiles.empty(), panel.top + 16 < band.bottom && panel.bottom - 16 > band.top)
+                << panel.prefix;
+            if (tiles.empty()) continue;
+            // Together they cover the panel's part on screen, without gap or overlap, each
+            // one on screen and drawn at its place (on whole pixels: within half a unit).
+            EXPECT_LE(panel.top + tiles.front().first, std::max(band.top, panel.top));
+            const auto& [lastOffset, lastHeight] = tiles.back();
+            EXPECT_GE(panel.top + lastOffset + lastHeight,
+                      std::min(band.bottom, panel.bottom) - 0.5);
+            for (std::size_t i = 0; i < tiles.size(); ++i) {
+                const auto& [offset, height] = tiles[i];
+                if (i > 0) {
+                    EXPECT_EQ(offset, tiles[i - 1].first + tiles[i - 1].second);
+                }
+                EXPECT_LE(height, 256);
+                EXPECT_LT(panel.top + offset, band.bottom);
+                EXPECT_GT(panel.top + offset + height, band.top);
+                bool drawn = false;
+                for (const PaintRecord& r : Recorded().Find(PaintOp::Image)) {
+                    drawn |= std::abs(r.rect.x() - -4) < 0.01 &&
+                             std::abs(r.rect.width() - 1288) < 0.01 &&
+                             std::abs(r.rect.y() - (panel.top + offset)) <= 0.5 &&
+                             std::abs(r.rect.height() - height) <= 0.5;
+                }
+                EXPECT_TRUE(drawn) << panel.prefix << offset;
+            }
+        }
+    }
+    PageScroll(PageId::Zenith) = 0;
 }
 
 // Perks sharing a key, or without one, are drawn and measured apart; the detail still opens

@@ -6,6 +6,7 @@
 
 #include "tests/window/toolkit/gui_environment.h"
 #include "window/toolkit/paint_recorder.h"
+#include "window/toolkit/painter.h"
 
 namespace {
 
@@ -68,6 +69,53 @@ TEST(Fills, RadialGlowShowsFirstStopAtCentreAndLastOutside) {
     EXPECT_LT(qBlue(centre), 15);
     EXPECT_EQ(c.Pixel(2, 2), 0xFF0000FFu);
     EXPECT_EQ(c.Pixel(50, 55), 0xFF0000FFu);
+}
+
+// The glow as four outlines a quarter of the spread apart, each stroked half the spread wide.
+void StrokedGlow(QPainter& p, const QRectF& rect, float radius, Argb color, float spread) {
+    const QPen pen = MakePen(WithAlpha(color, std::uint8_t(AlphaOf(color) * 0.2f)), spread / 2);
+    for (int n = 4; n >= 1; --n) {
+        const float g = float(n) * spread / 4;
+        p.strokePath(RoundedRectPath(GrowRect(rect, g), radius + g), pen);
+    }
+}
+
+TEST(Glow, LooksLikeFourStrokedOutlines) {
+    struct Case {
+        QRectF rect;
+        float radius, spread;
+        double scale;
+    } const cases[] = {{QRectF(20, 20, 60, 30), 14, 12, 1},
+                       {QRectF(20.4, 19.7, 50, 24), 12, 8, 1},
+                       {QRectF(30, 30, 40, 40), 0, 10, 1},
+                       {QRectF(20, 20, 60, 30), 14, 12, 2},
+                       {QRectF(25, 25, 12, 12), 6, 6, 1.5}};
+    for (const Case& c : cases) {
+        Canvas filled(240, 240, c.scale), stroked(240, 240, c.scale);
+        DrawGlow(filled.painter, c.rect, c.radius, 0xFF3DE9FF, c.spread);
+        StrokedGlow(stroked.painter, c.rect, c.radius, 0xFF3DE9FF, c.spread);
+        filled.painter.end();
+        stroked.painter.end();
+        // The stroker's offsets of the corner arcs fall a little short; elsewhere the bands are
+        // the same to the rounding of a blend.
+        int worst = 0;
+        for (int y = 0; y < 240; ++y) {
+            for (int x = 0; x < 240; ++x) {
+                worst = std::max(worst, std::abs(qAlpha(filled.image.pixel(x, y)) -
+                                                 qAlpha(stroked.image.pixel(x, y))));
+            }
+        }
+        EXPECT_LE(worst, 40) << c.rect.x() << " scale " << c.scale;
+        // Up through the middle of the top edge: every band's alpha.
+        const int mid = int(c.rect.center().x() * c.scale);
+        for (int y = 0; y < int(c.rect.y() * c.scale); ++y) {
+            EXPECT_NEAR(qAlpha(filled.image.pixel(mid, y)), qAlpha(stroked.image.pixel(mid, y)), 2)
+                << c.rect.x() << " scale " << c.scale << " row " << y;
+        }
+        EXPECT_GT(qAlpha(filled.image.pixel(mid, int((c.rect.y() - c.spread / 2) * c.scale))), 0);
+        const QPointF centre = c.rect.center() * c.scale;
+        EXPECT_EQ(qAlpha(filled.image.pixel(centre.toPoint())), 0) << "nothing inside the rect";
+    }
 }
 
 TEST(Glow, PensUseAFifthOfTheAlphaAndHoverRules) {

@@ -10,6 +10,7 @@
 #include "window/toolkit/fonts.h"
 #include "window/toolkit/paint_recorder.h"
 #include "window/toolkit/panels.h"
+#include "window/toolkit/shapes.h"
 #include "window/toolkit/text.h"
 #include "window/toolkit/toolkit_hooks.h"
 
@@ -256,6 +257,44 @@ TEST_F(WidgetsTest, IconsDrawThroughTheRenderCacheByName) {
     ScopedPaintRecording blank;
     DrawPortrait(canvas.painter, QRectF(0, 0, 100, 120), 8, "missing", 64, "");
     EXPECT_TRUE(blank.recording().Find(PaintOp::DisplayText).empty());
+}
+
+TEST_F(WidgetsTest, IconPartsAndIconsAtTheirOwnSizeMatchTheWholeRender) {
+    // The picture: a gradient, so that any shift or resampling shows.
+    icon = QImage(40, 30, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 40; ++x) icon.setPixel(x, y, qRgba(x * 6, y * 8, 90, 255));
+    }
+    struct Case {
+        QRectF rect, shown;
+        double scale;
+        std::size_t renders;  // render cache entries the draw leaves
+    } const cases[] = {
+        {QRectF(10, 12, 40, 30), QRectF(0, 0, 200, 200), 1, 0},  // own size: no copy
+        {QRectF(10, 12.4, 40, 30), QRectF(0, 0, 200, 200), 1, 0},
+        {QRectF(10, 12, 40, 30), QRectF(0, 0, 200, 200), 2, 1},   // scaled
+        {QRectF(0, 30, 128, 88.6), QRectF(0, 0, 128, 82), 1, 1},  // runs past the bottom
+        {QRectF(0, 30, 128, 88.6), QRectF(0, 0, 128, 82), 2, 1},
+        {QRectF(-20, 30, 128, 88.6), QRectF(0, 40, 100, 30), 1.5, 1},
+        {QRectF(10, 12, 40, 30), QRectF(100, 100, 10, 10), 1, 0},  // nothing of it shown
+    };
+    for (const Case& c : cases) {
+        ClearRenderCache();
+        Canvas part(200, 200, c.scale), whole(200, 200, c.scale);
+        part.painter.setClipRect(c.shown);
+        whole.painter.setClipRect(c.shown);
+        EXPECT_TRUE(DrawIconCachedPart(part.painter, "coin", c.rect, c.shown));
+        EXPECT_EQ(RenderCacheSize(), c.renders) << c.rect.y() << " scale " << c.scale;
+        // The reference: the whole picture rendered at the rect's device size, then blitted.
+        const QImage* render =
+            GetCachedRender(whole.painter, "reference", c.rect, DrawImageIntoRect(&icon));
+        DrawImagePixelAligned(whole.painter, render, c.rect.topLeft());
+        part.painter.end();
+        whole.painter.end();
+        EXPECT_EQ(part.image, whole.image) << c.rect.y() << " scale " << c.scale;
+    }
+    Canvas c(10, 10);
+    EXPECT_FALSE(DrawIconCachedPart(c.painter, "missing", QRectF(0, 0, 5, 5), QRectF(0, 0, 9, 9)));
 }
 
 TEST_F(WidgetsTest, PanelsAndBanners) {
