@@ -86,7 +86,9 @@ void DrawCalendarList(QPainter& g, const ListLayout& lay, float x, const QString
     bool first = true;
     for (const Json& e : entries.items) {
         const std::string date = e.Get("date").AsString();
-        if (first || date != previous) {
+        const bool newDate = first || date != previous;
+        // Only entries that meet the painter's clip are drawn (a tile of the lists).
+        if (newDate && Shows(g, QRectF(x, b - 4, kListWidth, 28))) {
             const QRectF dot(x + 22, b + 3, 13, 13);
             DrawGlow(g, dot, 6.5f, Palette.Accent, 6);
             FillEllipse(g, dot, Palette.Accent);
@@ -101,22 +103,26 @@ void DrawCalendarList(QPainter& g, const ListLayout& lay, float x, const QString
             DrawTextInRect(g, relative, *TrebuchetFont(12, true),
                            QRectF(x + 46 + MeasureTextWidth(when, bold) + 8, b + 1, 300, 18),
                            Palette.Gold, AlignNear, AlignNear, false);
-            b += 24;
         }
+        if (newDate) b += 24;
         first = false;
         previous = date;
-        const std::string kind = e.Get("kind").AsString();
-        const float pw = DrawPill(g, x + 46, b + 1, WidenUtf8(kind), CalendarKindColour(kind),
-                                  Palette.Navy, 10.5f);
-        DrawTextInRect(g, WidenUtf8(e.Get("title").AsString()), *TrebuchetFont(13.5f, true),
-                       QRectF(x + 46 + pw + 7, b, kListWidth - (46 + pw + 7) - 16, 18),
-                       Palette.Text, AlignNear, AlignNear, false);
+        if (Shows(g, QRectF(x, b, kListWidth, 24))) {
+            const std::string kind = e.Get("kind").AsString();
+            const float pw = DrawPill(g, x + 46, b + 1, WidenUtf8(kind), CalendarKindColour(kind),
+                                      Palette.Navy, 10.5f);
+            DrawTextInRect(g, WidenUtf8(e.Get("title").AsString()), *TrebuchetFont(13.5f, true),
+                           QRectF(x + 46 + pw + 7, b, kListWidth - (46 + pw + 7) - 16, 18),
+                           Palette.Text, AlignNear, AlignNear, false);
+        }
         b += 24;
         if (future) {
             if (e.Get("brings").kind != JsonKind::Null) {
-                DrawTextInRect(g, WidenUtf8(e.Get("brings").AsString()),
-                               *TrebuchetFont(12.5f, false), QRectF(x + 46, b - 2, 560, 18),
-                               Palette.TextMuted, AlignNear, AlignNear, false);
+                if (Shows(g, QRectF(x + 46, b - 2, 560, 18))) {
+                    DrawTextInRect(g, WidenUtf8(e.Get("brings").AsString()),
+                                   *TrebuchetFont(12.5f, false), QRectF(x + 46, b - 2, 560, 18),
+                                   Palette.TextMuted, AlignNear, AlignNear, false);
+                }
                 b += 18;
             }
             b += 10;
@@ -128,10 +134,14 @@ void DrawDayCell(QPainter& g, const ShownMonth& month, const DayMap& days,
                  const std::vector<std::pair<std::int32_t, std::int32_t>>& seasons,
                  std::int32_t today, int i) {
     const std::int32_t k = month.first - month.firstWeekday + i;
+    const QRectF cell(28 + kCellStep * float(i % 7), kGridTop + 91 * float(i / 7), kCellWidth, 86);
+    if (!Shows(g, GrowRect(cell, 12))) {  // room for today's glow
+        AddHitRegion(cell, [k] { return SelectCalendarDay(k); });
+        return;
+    }
     const CivilDate date = CivilFromDays(k);
     const bool inMonth = k >= month.first && k < month.first + month.days;
     const float f = inMonth ? 1.0f : 0.42f;
-    const QRectF cell(28 + kCellStep * float(i % 7), kGridTop + 91 * float(i / 7), kCellWidth, 86);
     const auto found = days.find(k);
     const bool selected = CalendarViewState.selectedDay == k;
     Argb fill = found != days.end() ? Faded(0x08284E, 0.85f * f) : Faded(0x03122A, 0.66f * f);

@@ -3,11 +3,13 @@
 #include <QPainterPath>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <tuple>
 
 #include "window/content/content.h"
 #include "window/content/format.h"
 #include "window/hit_layers.h"
+#include "window/toolkit/chips.h"
 #include "window/toolkit/paint_recorder.h"
 #include "window/toolkit/painter.h"
 #include "window/toolkit/panels.h"
@@ -97,6 +99,7 @@ float DrawCachedHeadline(QPainter& g, const QString& text, float emSize, float x
     const float margin = 0.21f * emSize + 2;
     const QRectF ink = m.bounds.translated(x, y);
     const QRectF rect = ink.adjusted(-margin, -margin, margin, margin);
+    if (!Shows(g, rect)) return m.advance;
     const std::string key = "data-headline|" + text.toStdString() + "|" + std::to_string(emSize) +
                             "|" + std::to_string(width) + "|" + std::to_string(x - std::floor(x)) +
                             "|" + std::to_string(y - std::floor(y));
@@ -119,6 +122,113 @@ float DrawCachedHeadline(QPainter& g, const QString& text, float emSize, float x
     return m.advance;
 }
 
+namespace {
+
+// The part of a block being rendered, if any (Shows tests against it).
+const QRectF*& ActivePart() {
+    static const QRectF* part = nullptr;
+    return part;
+}
+
+std::vector<QRectF>& Cover() {
+    static std::vector<QRectF> cover;
+    return cover;
+}
+
+// rect less each hidden rectangle in turn: bands above and below it, then strips beside it.
+std::vector<QRectF> Subtract(std::vector<QRectF> parts, const QRectF& hidden) {
+    std::vector<QRectF> out;
+    for (const QRectF& r : parts) {
+        const QRectF cut = r.intersected(hidden);
+        if (cut.isEmpty()) {
+            out.push_back(r);
+            continue;
+        }
+        auto keep = [&](const QRectF& piece) {
+            if (piece.width() > 0 && piece.height() > 0) out.push_back(piece);
+        };
+        keep(QRectF(QPointF(r.left(), r.top()), QPointF(r.right(), cut.top())));
+        keep(QRectF(QPointF(r.left(), cut.bottom()), QPointF(r.right(), r.bottom())));
+        keep(QRectF(QPointF(r.left(), cut.top()), QPointF(cut.left(), cut.bottom())));
+        keep(QRectF(QPointF(cut.right(), cut.top()), QPointF(r.right(), cut.bottom())));
+    }
+    return out;
+}
+
+// A block's regions are replayed once per paint, whichever of its parts were rendered.
+struct StoredRegions {
+    std::vector<std::pair<Layer, HitRegion>> regions;
+};
+constexpr Layer kLayers[] = {Layer::Modal, Layer::Dropdown, Layer::TopBar, Layer::Page};
+constexpr float kTallBlock = 512;
+constexpr float kBlockTile = 256;
+
+}  // namespace
+
+PageCoverScope::PageCoverScope(std::vector<QRectF> hidden) { Cover() = std::move(hidden); }
+
+PageCoverScope::~PageCoverScope() { Cover().clear(); }
+
+std::vector<QRectF> UncoveredParts(const QRectF& rect) {
+    std::vector<QRectF> parts{rect};
+    for (const QRectF& hidden : Cover()) parts = Subtract(std::move(parts), hidden);
+    return parts;
+}
+
+PartRender::PartRender(QPainter& p, const QTransform& t, const QRectF& whole, const QRectF& part)
+    : part_(part), previous_(ActivePart()) {
+    // The render cache's own mapping of whole (DeviceSizeOf, then the scale to it) and the
+    // device pixel each picture is drawn at (DrawImagePixelAligned).
+    const qreal sx = whole.width() > 0
+                         ? qreal(std::max(std::lround(whole.width() * t.m11()), 1L)) / whole.width()
+                         : 1.0;
+    const qreal sy =
+        whole.height() > 0
+            ? qreal(std::max(std::lround(whole.height() * t.m22()), 1L)) / whole.height()
+            : 1.0;
+    const qreal kx = qreal(std::lround(t.m11() * part.x() + t.dx()) -
+                           std::lround(t.m11() * whole.x() + t.dx()));
+    const qreal ky = qreal(std::lround(t.m22() * part.y() + t.dy()) -
+                           std::lround(t.m22() * whole.y() + t.dy()));
+    p.setWorldTransform(QTransform(sx, 0, 0, sy, -sx * whole.x() - kx, -sy * whole.y() - ky));
+    ActivePart() = &part_;
+}
+
+PartRender::~PartRender() { ActivePart() = previous_; }
+
+QRectF SnapToDevicePixels(const QPainter& g, const QRectF& r) {
+    const QTransform& t = g.worldTransform();
+    auto snap = [](qreal v, qreal m, qreal d) { return (std::round(v * m + d) - d) / m; };
+    return QRectF(QPointF(snap(r.left(), t.m11(), t.dx()), snap(r.top(), t.m22(), t.dy())),
+                  QPointF(snap(r.right(), t.m11(), t.dx()), snap(r.bottom(), t.m22(), t.dy())));
+}
+
+bool Shows(const QPainter& g, const QRectF& rect) {
+    if (IsRecording()) return true;
+    if (ActivePart()) return ActivePart()->intersects(rect);
+    return !g.hasClipping() || g.clipBoundingRect().intersects(rect);
+}
+
+float DrawChipShown(QPainter& g, float x, float y, const QString& label, bool selected,
+                    Argb color) {
+    const float w = ChipWidth(label);
+    // Room for the glow of a selected chip.
+    if (!Shows(g, QRectF(x - 10, y - 10, w + 20, 45))) return w;
+    return DrawChip(g, x, y, label, selected, color, false);
+}
+
+float DrawWrappedTextShown(QPainter& g, const QString& text, const QFont& font, float x, float y,
+                           float width, Argb color, int maxLines) {
+    // DrawWrappedText draws at most maxLines lines, in a box 2 units taller than its height.
+    const float most = maxLines != 0 ? float(maxLines) * FontLineHeight(font) + 3 : 1e6f;
+    if (Shows(g, QRectF(x, y, width, most))) {
+        return DrawWrappedText(g, text, font, x, y, width, color, maxLines);
+    }
+    // Its height, the same way: the wrapped lines, at most maxLines of them plus 1.
+    const float h = MeasureTextHeight(text, font, width);
+    return maxLines != 0 ? std::min(float(maxLines) * FontLineHeight(font) + 1.0f, h) : h;
+}
+
 void DrawCachedBlock(QPainter& g, const std::string& key, const QRectF& logicalRect,
                      const std::function<void(QPainter&)>& draw) {
     // A recorded paint draws directly, so that tests see every text and shape it makes.
@@ -126,43 +236,76 @@ void DrawCachedBlock(QPainter& g, const std::string& key, const QRectF& logicalR
         draw(g);
         return;
     }
-    // The regions a block registered, replayed on a hit. Emptying the map starts a new epoch,
-    // which is part of the render key, so a stored picture never lacks its regions.
-    struct Stored {
-        std::vector<std::pair<Layer, HitRegion>> regions;
-    };
-    static std::map<std::string, Stored> stored;
+    // The regions a block registered, replayed on every paint. Emptying the map starts a new
+    // epoch, which is part of the render keys, so a stored picture never lacks its regions.
+    static std::map<std::string, StoredRegions> stored;
     static std::uint64_t epoch = 0;
     if (stored.size() > 96) {
         stored.clear();
         ++epoch;
     }
     const std::string full = key + "|e" + std::to_string(epoch);
-    // Edges on whole device pixels: blocks that meet (tiles of one panel) neither overlap nor
-    // leave a gap between their pictures at any scale.
-    const QTransform& t = g.worldTransform();
-    auto snap = [](qreal v, qreal m, qreal d) { return (std::round(v * m + d) - d) / m; };
-    const QRectF rect(QPointF(snap(logicalRect.left(), t.m11(), t.dx()),
-                              snap(logicalRect.top(), t.m22(), t.dy())),
-                      QPointF(snap(logicalRect.right(), t.m11(), t.dx()),
-                              snap(logicalRect.bottom(), t.m22(), t.dy())));
-    constexpr Layer kLayers[] = {Layer::Modal, Layer::Dropdown, Layer::TopBar, Layer::Page};
-    bool drawn = false;
-    DrawCachedRender(g, full, rect, [&](QPainter& p, const QRectF&) {
-        std::size_t before[4];
-        for (int l = 0; l < 4; ++l) before[l] = HitLayerOf(kLayers[l]).size();
-        p.translate(-rect.x(), -rect.y());
-        draw(p);
-        Stored& s = stored[full];
-        s.regions.clear();
-        for (int l = 0; l < 4; ++l) {
-            const HitLayer& layer = HitLayerOf(kLayers[l]);
-            for (std::size_t i = before[l]; i < layer.size(); ++i)
-                s.regions.emplace_back(kLayers[l], layer[i]);
+
+    // The parts to render: tiles of a tall block that meet the clip, less the page cover. Each
+    // part is keyed by its place in the block, so the tiles of the full block serve again.
+    std::vector<QRectF> parts;
+    // A block that mostly shows is rendered whole: every tile would run its whole draw.
+    const QRectF view = g.hasClipping() ? g.clipBoundingRect() : logicalRect;
+    const qreal seen = std::min(view.bottom(), logicalRect.bottom()) -
+                       std::max(view.top(), logicalRect.top());
+    if (logicalRect.height() > kTallBlock && seen < 0.6 * logicalRect.height()) {
+        for (float y = float(logicalRect.top()); y < logicalRect.bottom(); y += kBlockTile) {
+            const QRectF tile(logicalRect.left(), y, logicalRect.width(),
+                              std::min<qreal>(kBlockTile, logicalRect.bottom() - y));
+            if (tile.intersects(view)) parts.push_back(tile);
         }
-        drawn = true;
-    });
-    if (drawn) return;
+    } else if (logicalRect.intersects(view)) {  // a block out of view is not rendered at all
+        parts.push_back(logicalRect);
+    }
+    if (!Cover().empty()) {
+        std::vector<QRectF> shown;
+        for (const QRectF& part : parts) {
+            for (const QRectF& piece : UncoveredParts(part)) shown.push_back(piece);
+        }
+        parts = std::move(shown);
+    }
+
+    const bool whole = parts.size() == 1 && parts.front() == logicalRect;
+    const QTransform t = g.worldTransform();
+    const QRectF wholeRect = SnapToDevicePixels(g, logicalRect);
+    std::size_t before[4];
+    for (int l = 0; l < 4; ++l) before[l] = HitLayerOf(kLayers[l]).size();
+    for (const QRectF& part : parts) {
+        // Edges on whole device pixels: parts that meet (tiles of one panel) neither overlap
+        // nor leave a gap between their pictures at any scale.
+        const QRectF rect = SnapToDevicePixels(g, part);
+        if (rect.width() <= 0 || rect.height() <= 0) continue;
+        std::string partKey = full;
+        if (!whole) {
+            partKey += "|p" + std::to_string(part.x() - logicalRect.x()) + "," +
+                       std::to_string(part.y() - logicalRect.y()) + "," +
+                       std::to_string(part.width()) + "x" + std::to_string(part.height());
+        }
+        DrawCachedRender(g, partKey, rect, [&](QPainter& p, const QRectF&) {
+            std::optional<PartRender> inPart;
+            if (whole) {
+                p.translate(-rect.x(), -rect.y());
+            } else {
+                inPart.emplace(p, t, wholeRect, rect);
+            }
+            draw(p);
+            // The regions of this render are kept, and taken back off the layers: the block
+            // registers them once below.
+            StoredRegions& s = stored[full];
+            s.regions.clear();
+            for (int l = 0; l < 4; ++l) {
+                HitLayer& layer = HitLayerOf(kLayers[l]);
+                for (std::size_t i = before[l]; i < layer.size(); ++i)
+                    s.regions.emplace_back(kLayers[l], layer[i]);
+                layer.resize(before[l]);
+            }
+        });
+    }
     const auto it = stored.find(full);
     if (it == stored.end()) return;
     for (const auto& [layer, region] : it->second.regions) {

@@ -9,6 +9,7 @@
 
 #include "pages/data/data_drawing.h"
 #include "pages/data/item_index.h"
+#include "pages/data/item_window.h"
 #include "pages/data/leaderboards.h"
 #include "window/content/content.h"
 #include "window/content/format.h"
@@ -158,7 +159,7 @@ void DrawFilterBand(QPainter& g, float top, std::size_t shown, const Json& items
     float x = 104;
     for (std::int64_t r = 0; r <= 4; ++r) {
         const float w =
-            DrawChip(g, x, y, RarityName(r), v.rarities.count(r) > 0, kRarityChipColours[r], false);
+            DrawChipShown(g, x, y, RarityName(r), v.rarities.count(r) > 0, kRarityChipColours[r]);
         AddHitRegion(QRectF(x, y, w, 25), [r] { return ToggleRarityFilter(r); });
         x += w + 6;
     }
@@ -168,10 +169,10 @@ void DrawFilterBand(QPainter& g, float top, std::size_t shown, const Json& items
     x = 104;
     auto chip = [&](const std::string& name, const QString& label, std::uint64_t count,
                     Argb colour) {
-        const float w = DrawChip(
+        const float w = DrawChipShown(
             g, x, y,
             label + QStringLiteral(" (") + FormatThousands(std::int64_t(count)) + QLatin1Char(')'),
-            v.sourceKinds.count(name) > 0, colour, false);
+            v.sourceKinds.count(name) > 0, colour);
         AddHitRegion(QRectF(x, y, w, 25), [name] { return ToggleSourceKindFilter(name); });
         x += w + 6;
     };
@@ -281,57 +282,70 @@ bool EconomyNameLess(bool descending, const Json& a, const Json& b) {
     return descending ? ByteOrderLess(bn, an) : ByteOrderLess(an, bn);
 }
 
+// Each cell is drawn only where the painter's clip meets it (a row in parts around a window).
 void DrawEconomyItemRow(QPainter& g, const Json& item, std::size_t index, float y) {
     if (index % 2 == 1) FillRoundRect(g, QRectF(14, y, 1252, 48), 0, 0x06FFFFFF);
     DrawHRule(g, 14, y + 47, 1252, 0x193DE9FF);
-    FillRoundRectBordered(g, QRectF(32, y + 7, 34, 34), 7, 0xD8010C1C, 0x333DE9FF, 1);
-    DrawIconCached(g, item.Get("icon").AsString(), QRectF(34, y + 9, 30, 30));
-
-    const QString name = Widen(item.Get("name").AsString());
-    const QFont& nameFont = *TrebuchetFont(13, true);
-    const float w = std::min(168.0f, MeasureTextWidth(name, nameFont) + 6);
-    DrawTextInRect(g, name, nameFont, QRectF(80, y + 15, w + 8, 18), Palette.Text, AlignNear,
-                   AlignNear, false);
-    if (item.Get("number").kind != JsonKind::Null) {
-        DrawTextInRect(g, QStringLiteral(" #") + QString::number(item.Get("number").AsInteger(0)),
-                       *TrebuchetFont(12, false), QRectF(80 + w + 4, y + 16, 52, 18),
-                       Palette.TextMuted, AlignNear, AlignNear, false);
+    auto cell = [&](float x, float w) { return Shows(g, QRectF(x, y, w, kRowHeight)); };
+    if (cell(31, 36)) {
+        FillRoundRectBordered(g, QRectF(32, y + 7, 34, 34), 7, 0xD8010C1C, 0x333DE9FF, 1);
+        DrawIconCached(g, item.Get("icon").AsString(), QRectF(34, y + 9, 30, 30));
     }
     const QFont& f125 = *TrebuchetFont(12.5f, false);
-    DrawTextInRect(g, CapitalizeFirst(Widen(item.Get("slot").AsString())), f125,
-                   QRectF(304, y + 15, 56, 18), Palette.Text, AlignNear, AlignNear, false);
-    DrawTextInRect(g, QString::number(item.Get("level").AsInteger(0)), f125,
-                   QRectF(366, y + 15, 40, 18), Palette.Text, AlignNear, AlignNear, false);
-    if (DrawRarityPill(g, 412, y + 15, item.Get("rarity").AsInteger(0)) == 0) {
-        DrawTextInRect(g, QStringLiteral("–"), f125, QRectF(412, y + 15, 40, 18), Palette.TextMuted,
-                       AlignNear, AlignNear, false);
+    if (cell(80, 224)) {
+        const QString name = Widen(item.Get("name").AsString());
+        const QFont& nameFont = *TrebuchetFont(13, true);
+        const float w = std::min(168.0f, MeasureTextWidth(name, nameFont) + 6);
+        DrawTextInRect(g, name, nameFont, QRectF(80, y + 15, w + 8, 18), Palette.Text, AlignNear,
+                       AlignNear, false);
+        if (item.Get("number").kind != JsonKind::Null) {
+            DrawTextInRect(g,
+                           QStringLiteral(" #") + QString::number(item.Get("number").AsInteger(0)),
+                           *TrebuchetFont(12, false), QRectF(80 + w + 4, y + 16, 52, 18),
+                           Palette.TextMuted, AlignNear, AlignNear, false);
+        }
+    }
+    if (cell(304, 210)) {
+        DrawTextInRect(g, CapitalizeFirst(Widen(item.Get("slot").AsString())), f125,
+                       QRectF(304, y + 15, 56, 18), Palette.Text, AlignNear, AlignNear, false);
+        DrawTextInRect(g, QString::number(item.Get("level").AsInteger(0)), f125,
+                       QRectF(366, y + 15, 40, 18), Palette.Text, AlignNear, AlignNear, false);
+        if (DrawRarityPill(g, 412, y + 15, item.Get("rarity").AsInteger(0)) == 0) {
+            DrawTextInRect(g, QStringLiteral("–"), f125, QRectF(412, y + 15, 40, 18),
+                           Palette.TextMuted, AlignNear, AlignNear, false);
+        }
     }
     const std::string key = item.Get("key").AsString();
-    DrawWhereCell(g, key, y);
+    if (cell(514, 328)) DrawWhereCell(g, key, y);
 
-    const ItemIndex& idx = CurrentItemIndex();
-    const auto owner = idx.ownersByKey.find(key);
-    const std::int64_t copies =
-        owner != idx.ownersByKey.end() ? owner->second->At(0).AsInteger(0) : 0;
-    if (copies != 0) {
-        DrawTextInRect(g, FormatThousands(copies), *TrebuchetFont(13.5f, true),
-                       QRectF(842, y + 7, 70, 18), 0xFFFFF3A6, AlignNear, AlignNear, false);
-        const std::int64_t players = owner->second->At(1).AsInteger(0);
-        DrawTextInRect(g,
-                       FormatCount(std::uint64_t(std::max<std::int64_t>(players, 0)),
-                                   QStringLiteral("player"), QStringLiteral("players")),
-                       *TrebuchetFont(11, false), QRectF(842, y + 26, 70, 16), Palette.TextMuted,
-                       AlignNear, AlignNear, false);
-    } else {
-        DrawTextInRect(g, QStringLiteral("–"), f125, QRectF(842, y + 15, 40, 18), Palette.TextMuted,
+    if (cell(842, 76)) {
+        const ItemIndex& idx = CurrentItemIndex();
+        const auto owner = idx.ownersByKey.find(key);
+        const std::int64_t copies =
+            owner != idx.ownersByKey.end() ? owner->second->At(0).AsInteger(0) : 0;
+        if (copies != 0) {
+            DrawTextInRect(g, FormatThousands(copies), *TrebuchetFont(13.5f, true),
+                           QRectF(842, y + 7, 70, 18), 0xFFFFF3A6, AlignNear, AlignNear, false);
+            const std::int64_t players = owner->second->At(1).AsInteger(0);
+            DrawTextInRect(g,
+                           FormatCount(std::uint64_t(std::max<std::int64_t>(players, 0)),
+                                       QStringLiteral("player"), QStringLiteral("players")),
+                           *TrebuchetFont(11, false), QRectF(842, y + 26, 70, 16),
+                           Palette.TextMuted, AlignNear, AlignNear, false);
+        } else {
+            DrawTextInRect(g, QStringLiteral("–"), f125, QRectF(842, y + 15, 40, 18),
+                           Palette.TextMuted, AlignNear, AlignNear, false);
+        }
+    }
+    if (cell(918, 62)) {
+        const std::int64_t price = item.Get("price").AsInteger(0);
+        DrawTextInRect(g, price > 0 ? FormatThousands(price) : QStringLiteral("–"), f125,
+                       QRectF(918, y + 15, 56, 18), price > 0 ? Palette.Text : Palette.TextMuted,
                        AlignNear, AlignNear, false);
     }
-    const std::int64_t price = item.Get("price").AsInteger(0);
-    DrawTextInRect(g, price > 0 ? FormatThousands(price) : QStringLiteral("–"), f125,
-                   QRectF(918, y + 15, 56, 18), price > 0 ? Palette.Text : Palette.TextMuted,
-                   AlignNear, AlignNear, false);
-    DrawZorinsAmount(g, 980, y + 15, item.Get("worth").AsInteger(0), 12.5f);
+    if (cell(980, 122)) DrawZorinsAmount(g, 980, y + 15, item.Get("worth").AsInteger(0), 12.5f);
 
+    if (!cell(1102, 164)) return;
     const QString stats = FormatItemStats(item);
     if (!stats.isEmpty()) {
         const QFont& f = *TrebuchetFont(11.5f, false);
@@ -343,6 +357,13 @@ void DrawEconomyItemRow(QPainter& g, const Json& item, std::size_t index, float 
 float PaintEconomyPage(QPainter& g) {
     EconomyView& v = View();
     CurrentContent();
+    // An item window drawn over the page hides most of it: only what shows around it is drawn.
+    std::vector<QRectF> hidden;
+    if (!IsRecording() && OverlayPainters().itemDetail) {
+        const float offset = VisiblePageBand.top - 60;
+        for (const QRectF& r : ItemWindowOpaqueParts()) hidden.push_back(r.translated(0, offset));
+    }
+    const PageCoverScope cover(std::move(hidden));
     if (v.rowCacheSnapshot != PinnedContent()) {
         ClearRowCache();
         v.rowCacheSnapshot = PinnedContent();
@@ -444,8 +465,26 @@ float PaintEconomyPage(QPainter& g) {
             const std::string cacheKey =
                 key + '|' + std::to_string(&item - base) + (i % 2 == 1 ? "|odd" : "|even");
             AddHitRegion(QRectF(14, y, 1252, 47), OpenEconomyItemWindow(std::move(key)));
-            DrawCachedRow(g, cacheKey, QRectF(14, y, 1252, kRowHeight),
-                          [&item, i, y](QPainter& p) { DrawEconomyItemRow(p, item, i, y); });
+            const QRectF rowRect(14, y, 1252, kRowHeight);
+            const std::vector<QRectF> parts = UncoveredParts(rowRect);
+            if (parts.size() == 1 && parts.front() == rowRect) {
+                DrawCachedRow(g, cacheKey, rowRect,
+                              [&item, i, y](QPainter& p) { DrawEconomyItemRow(p, item, i, y); });
+                continue;
+            }
+            for (const QRectF& part : parts) {
+                const QRectF piece = SnapToDevicePixels(g, part);
+                DrawCachedRow(g,
+                              cacheKey + "|p" + std::to_string(piece.x()) + "," +
+                                  std::to_string(piece.y() - y) + "," +
+                                  std::to_string(piece.width()) + "x" +
+                                  std::to_string(piece.height()),
+                              piece, [&item, i, y, piece, rowRect, t = g.worldTransform()](
+                                         QPainter& p) {
+                                  const PartRender inPart(p, t, rowRect, piece);
+                                  DrawEconomyItemRow(p, item, i, y);
+                              });
+            }
         }
     }
     PruneRowCache();

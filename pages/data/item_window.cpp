@@ -2,6 +2,7 @@
 
 #include <QPainterPath>
 #include <algorithm>
+#include <cmath>
 
 #include "pages/data/data_drawing.h"
 #include "pages/data/item_index.h"
@@ -108,13 +109,15 @@ void DrawOwnershipBox(QPainter& g, const std::string& key, float top) {
                               QStringLiteral("player"), QStringLiteral("players")) +
                   QStringLiteral(" of ") + FormatThousands(owners.Get("players").AsInteger(0))
             : QStringLiteral("Nobody owns one yet");
-    DrawTextInRect(g, line, *TrebuchetFont(13.5f, true), QRectF(114, top + 186, 268, 18),
+    // The line and the note sit a little higher than the figure's own line would put them, so
+    // that a note of three lines keeps clear of the box's bottom edge.
+    DrawTextInRect(g, line, *TrebuchetFont(13.5f, true), QRectF(114, top + 174, 268, 18),
                    Palette.Text, AlignNear, AlignNear, false);
     DrawWrappedText(g,
                     QStringLiteral("Worn, carried, banked, in mail or in the Item Collection; "
                                    "staff left out. ") +
                         FormatUpdatedLine(owners.Get("generated").AsInteger(0)) + QLatin1Char('.'),
-                    *TrebuchetFont(11.5f, false), 114, top + 208, 268, Palette.TextMuted, 3);
+                    *TrebuchetFont(11.5f, false), 114, top + 196, 268, Palette.TextMuted, 3);
 }
 
 void DrawValueBox(QPainter& g, const Json& item, float top, float bottom) {
@@ -184,6 +187,19 @@ ItemWindowGeometry ComputeItemWindowGeometry(const Json& item, const Json& sourc
     return geo;
 }
 
+std::vector<QRectF> ItemWindowOpaqueParts() {
+    if (ItemOverlayId.size() < 4 || ItemOverlayId.compare(0, 4, "eco:") != 0) return {};
+    const std::string key = ItemOverlayId.substr(4);
+    const Json* item = FindEconomyItem(key);
+    if (!item) return {};
+    const ItemWindowGeometry geo = ComputeItemWindowGeometry(*item, FindItemSources(key));
+    // The card's fill is opaque; its corners (radius 14) and its anti-aliased edge are not.
+    // Whole units inward, so that the parts left around them meet on whole pixels.
+    const float top = std::ceil(geo.top), bottom = std::floor(geo.top + geo.height);
+    return {QRectF(QPointF(82, top + 14), QPointF(1198, bottom - 14)),
+            QRectF(QPointF(94, top + 2), QPointF(1186, bottom - 2))};
+}
+
 void EconomyItemWindow(QPainter& g) {
     const std::string key = ItemOverlayId.substr(4);
     const Json* found = FindEconomyItem(key);
@@ -196,7 +212,13 @@ void EconomyItemWindow(QPainter& g) {
         "economy-window|" + std::to_string(ContentGeneration()) + "|" + key + "|" +
         FormatUpdatedLine(GetContentDoc(ContentDoc::ItemOwners).Get("generated").AsInteger(0))
             .toStdString();
-    DrawCachedBlock(g, cacheKey, QRectF(0, 60, 1280, 760),
+    // The dim backdrop is one fill; the block holds the card and its glow only.
+    FillRoundRect(g, QRectF(0, 60, 1280, 760), 0, 0xBC020C1C);
+    const ItemWindowGeometry geo = ComputeItemWindowGeometry(*found, FindItemSources(key));
+    constexpr float kGlowRoom = 32;  // the glow's width and half its pen
+    const float top = std::max(60.0f, geo.top - kGlowRoom);
+    const float bottom = std::min(820.0f, geo.top + geo.height + kGlowRoom);
+    DrawCachedBlock(g, cacheKey, QRectF(80 - kGlowRoom, top, 1120 + 2 * kGlowRoom, bottom - top),
                     [&](QPainter& p) { DrawEconomyItemCard(p, *found, key); });
 }
 
@@ -207,7 +229,6 @@ void DrawEconomyItemCard(QPainter& g, const Json& item, const std::string& key) 
     const float h = geo.height;
     const QRectF card(80, t, 1120, h);
 
-    FillRoundRect(g, QRectF(0, 60, 1280, 760), 0, 0xBC020C1C);
     DrawGlow(g, card, 14, 0x8C3DE9FF, 24);
     FillRoundRectGradient(g, card, 14, {{0, 0xFF0E3A70}, {1, 0xFF061C3C}}, 1);
     {

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <QPainter>
+#include <QRectF>
 #include <QString>
 #include <string>
+#include <vector>
 
 #include "pages/data/item_sources.h"
 #include "window/content/json.h"
@@ -23,8 +25,11 @@ struct ItemWindowGeometry {
 
 // The geometry of the item's window (item: an economy item; sources: its entry or null).
 ItemWindowGeometry ComputeItemWindowGeometry(const Json& item, const Json& sources);
-// The card of one item (the window's drawing and its Modal regions).
+// The card of one item and its Modal regions (EconomyItemWindow fills the dim backdrop first).
 void DrawEconomyItemCard(QPainter& g, const Json& item, const std::string& key);
+// The parts of the window (window coordinates) that hide whatever lies below them completely:
+// the card less its rounded corners and edge pixels; empty while no economy item window is open.
+std::vector<QRectF> ItemWindowOpaqueParts();
 // Paints the window of the overlay id's key, or empties the id when the key names no item.
 void EconomyItemWindow(QPainter& g);
 

@@ -57,45 +57,56 @@ float MoneyWidth(std::int64_t amount) {
            20;
 }
 
+// Each part is drawn only where the painter's clip meets it (the render of one part of the block).
 void DrawPlayerRow(QPainter& g, float r, std::size_t j, const Json& player, const ById& guilds,
                    const std::string& metric) {
+    if (!Shows(g, QRectF(34, r, kPlayerWidth, 36))) return;
     DrawRowCard(g, QRectF(34, r, kPlayerWidth, 36), j);
     static constexpr Argb kBadges[3] = {0xFFFFD65C, 0xFFD0DEEC, 0xFFD6965C};
     const QRectF badge(42, r + 6, 24, 24);
-    FillEllipse(g, badge, j < 3 ? kBadges[j] : 0xFF143C6C);
-    DrawTextInRect(g, QString::number(j + 1), *ArialBlackFont(11), badge,
-                   j < 3 ? Palette.Navy : Palette.Text, AlignCenter, AlignCenter, false);
+    if (Shows(g, badge)) {
+        FillEllipse(g, badge, j < 3 ? kBadges[j] : 0xFF143C6C);
+        DrawTextInRect(g, QString::number(j + 1), *ArialBlackFont(11), badge,
+                       j < 3 ? Palette.Navy : Palette.Text, AlignCenter, AlignCenter, false);
+    }
 
     const QRectF portrait(74, r + 3, 30, 30);
-    FillEllipse(g, portrait, 0xE5010C1C);
-    {
-        StateGuard guard(g);
-        QPainterPath circle;
-        circle.addEllipse(portrait);
-        g.setClipPath(circle, Qt::IntersectClip);
-        DrawIconCached(g, "nano_" + std::to_string(player.Get("nano").AsInteger(0)), portrait);
+    if (Shows(g, portrait.adjusted(-1, -1, 1, 1))) {
+        FillEllipse(g, portrait, 0xE5010C1C);
+        {
+            StateGuard guard(g);
+            QPainterPath circle;
+            circle.addEllipse(portrait);
+            g.setClipPath(circle, Qt::IntersectClip);
+            DrawIconCached(g, "nano_" + std::to_string(player.Get("nano").AsInteger(0)), portrait);
+        }
+        QPainterPath ring;
+        ring.addEllipse(portrait);
+        g.strokePath(ring, MakePen(0x993DE9FF, 1.5f));
     }
-    QPainterPath ring;
-    ring.addEllipse(portrait);
-    g.strokePath(ring, MakePen(0x993DE9FF, 1.5f));
 
-    DrawTextInRect(g, Text(player.Get("name")), *TrebuchetFont(14, true),
-                   QRectF(114, r + 3, 220, 18), Palette.Text, AlignNear, AlignNear, false);
-    const Json& guildId = player.Get("guild");
-    if (guildId.kind != JsonKind::Null) {
-        const auto it = guilds.find(guildId.AsInteger(0));
-        if (it != guilds.end()) {
-            const Json& guild = *it->second;
-            const bool logo = DrawIconCached(g, "guild_" + guild.Get("logo").AsString(),
-                                             QRectF(114, r + 20, 13, 13));
-            DrawTextInRect(g, Text(guild.Get("name")), *TrebuchetFont(11.5f, false),
-                           QRectF(logo ? 130 : 114, r + 18, 180, 16), Palette.TextMuted, AlignNear,
-                           AlignNear, false);
+    if (Shows(g, QRectF(114, r + 3, 220, 31))) {
+        DrawTextInRect(g, Text(player.Get("name")), *TrebuchetFont(14, true),
+                       QRectF(114, r + 3, 220, 18), Palette.Text, AlignNear, AlignNear, false);
+        const Json& guildId = player.Get("guild");
+        if (guildId.kind != JsonKind::Null) {
+            const auto it = guilds.find(guildId.AsInteger(0));
+            if (it != guilds.end()) {
+                const Json& guild = *it->second;
+                const bool logo = DrawIconCached(g, "guild_" + guild.Get("logo").AsString(),
+                                                 QRectF(114, r + 20, 13, 13));
+                DrawTextInRect(g, Text(guild.Get("name")), *TrebuchetFont(11.5f, false),
+                               QRectF(logo ? 130 : 114, r + 18, 180, 16), Palette.TextMuted,
+                               AlignNear, AlignNear, false);
+            }
         }
     }
-    DrawPill(g, 344, r + 9,
-             QStringLiteral("Level ") + QString::number(player.Get("level").AsInteger(0)),
-             0xFF8FDCF5, Palette.Navy, 10);
+    if (Shows(g, QRectF(344, r + 9, 120, 20))) {
+        DrawPill(g, 344, r + 9,
+                 QStringLiteral("Level ") + QString::number(player.Get("level").AsInteger(0)),
+                 0xFF8FDCF5, Palette.Navy, 10);
+    }
+    if (!Shows(g, QRectF(413.04f, r, 300, 36))) return;
 
     if (metric == "worth" || metric == "zorins") {
         const std::int64_t amount = player.Get(metric).AsInteger(0);
@@ -125,27 +136,33 @@ void DrawPlayerRow(QPainter& g, float r, std::size_t j, const Json& player, cons
 }
 
 void DrawGuildRow(QPainter& g, float q, std::size_t k, const Json& guild) {
+    if (!Shows(g, QRectF(kGuildX, q, kGuildWidth, 36))) return;
     DrawRowCard(g, QRectF(kGuildX, q, kGuildWidth, 36), k);
     const QRectF tile(755.04f, q + 3, 30, 30);
-    FillRoundRectBordered(g, tile, 6, 0xE5010C1C, 0x663DE9FF, 1);
     const QString name = Text(guild.Get("name"));
-    if (!DrawIconCached(g, "guild_" + guild.Get("logo").AsString(),
-                        QRectF(757.04f, q + 5, 26, 26)) &&
-        !name.isEmpty()) {
-        DrawTextInRect(g, ToUpperWide(name.left(1)), *ArialBlackFont(14), tile, Palette.AccentLight,
-                       AlignCenter, AlignCenter, false);
+    if (Shows(g, tile.adjusted(-1, -1, 1, 1))) {
+        FillRoundRectBordered(g, tile, 6, 0xE5010C1C, 0x663DE9FF, 1);
+        if (!DrawIconCached(g, "guild_" + guild.Get("logo").AsString(),
+                            QRectF(757.04f, q + 5, 26, 26)) &&
+            !name.isEmpty()) {
+            DrawTextInRect(g, ToUpperWide(name.left(1)), *ArialBlackFont(14), tile,
+                           Palette.AccentLight, AlignCenter, AlignCenter, false);
+        }
     }
-    DrawTextInRect(g, name, *TrebuchetFont(14, true), QRectF(793.04f, q + 3, 298.96f, 18),
-                   Palette.Text, AlignNear, AlignNear, false);
-    const std::int64_t members = guild.Get("members").AsInteger(0);
-    const double level =
-        guild.Get("level").kind == JsonKind::Number ? guild.Get("level").number : 0;
-    DrawTextInRect(g,
-                   QString::number(members) +
-                       (members == 1 ? QStringLiteral(" member") : QStringLiteral(" members")) +
-                       QStringLiteral(" · average level ") + FormatFixed(level, 1),
-                   *TrebuchetFont(11.5f, false), QRectF(793.04f, q + 19, 298.96f, 16),
-                   Palette.TextMuted, AlignNear, AlignNear, false);
+    if (Shows(g, QRectF(793.04f, q + 3, 298.96f, 32))) {
+        DrawTextInRect(g, name, *TrebuchetFont(14, true), QRectF(793.04f, q + 3, 298.96f, 18),
+                       Palette.Text, AlignNear, AlignNear, false);
+        const std::int64_t members = guild.Get("members").AsInteger(0);
+        const double level =
+            guild.Get("level").kind == JsonKind::Number ? guild.Get("level").number : 0;
+        DrawTextInRect(g,
+                       QString::number(members) +
+                           (members == 1 ? QStringLiteral(" member") : QStringLiteral(" members")) +
+                           QStringLiteral(" · average level ") + FormatFixed(level, 1),
+                       *TrebuchetFont(11.5f, false), QRectF(793.04f, q + 19, 298.96f, 16),
+                       Palette.TextMuted, AlignNear, AlignNear, false);
+    }
+    if (!Shows(g, QRectF(936, q, 300, 36))) return;
     const std::int64_t worth = guild.Get("worth").AsInteger(0);
     DrawZorinsAmount(g, 1236 - MoneyWidth(worth), q + 3, worth, 13.5f);
     DrawTextInRect(
@@ -180,8 +197,8 @@ float DrawLeaderboards(QPainter& g, float y) {
     const float chipsY = y + 52;
     float x = 34;
     for (const Metric& m : kMetrics) {
-        const float w = DrawChip(g, x, chipsY, QString::fromUtf8(m.label),
-                                 LeaderboardMetric == m.key, 0xFFFFD65C, false);
+        const float w = DrawChipShown(g, x, chipsY, QString::fromUtf8(m.label),
+                                      LeaderboardMetric == m.key, 0xFFFFD65C);
         AddHitRegion(QRectF(x, chipsY, w, 25),
                      [key = std::string(m.key)] { return ChooseLeaderboardMetric(key); });
         x += w + 6;
@@ -197,13 +214,15 @@ float DrawLeaderboards(QPainter& g, float y) {
     }
 
     const Json& totals = doc.Get("totals");
-    DrawTextInRect(
-        g,
+    if (Shows(g, QRectF(kGuildX, chipsY + 4, kGuildWidth, 18))) {
+        DrawTextInRect(
+            g,
         FormatCount(std::uint64_t(std::max<std::int64_t>(totals.Get("guilds").AsInteger(0), 0)),
                     QStringLiteral("guild"), QStringLiteral("guilds")) +
             QStringLiteral(", by the members' combined net worth"),
-        *TrebuchetFont(12.5f, false), QRectF(kGuildX, chipsY + 4, kGuildWidth, 18),
-        Palette.TextMuted, AlignNear, AlignNear, false);
+            *TrebuchetFont(12.5f, false), QRectF(kGuildX, chipsY + 4, kGuildWidth, 18),
+            Palette.TextMuted, AlignNear, AlignNear, false);
+    }
     float q = chipsY + 38;
     const auto& guildList = doc.Get("guilds").items;
     for (std::size_t k = 0; k < guildList.size() && k < 10; ++k) {
@@ -225,7 +244,7 @@ float DrawLeaderboards(QPainter& g, float y) {
         FormatShortDate(int32_t(doc.Get("hoursFrom").AsInteger(0) / 86400)) +
         QStringLiteral(" (the server log). Staff are left out.");
     const float d =
-        DrawWrappedText(g, note, *TrebuchetFont(12, false), 34, b, 1212, Palette.TextMuted, 3);
+        DrawWrappedTextShown(g, note, *TrebuchetFont(12, false), 34, b, 1212, Palette.TextMuted, 3);
     return b - y + d + 18;
 }
 

@@ -67,21 +67,26 @@ void PaintModInspector(QPainter& g, const ModRow& row, float tableWidth, float p
         categories.Size() > 0 ? ModCategoryName(categories.At(0).AsString()) : QString();
     if (label.isEmpty()) label = Text(source.Get("state"));
     const QRectF banner(d, 182, c, 0.56f * c);
-    DrawBannerButton(g, banner, 10, label, 24);
-    StrokeRoundedRect(g, banner, 10, 0x723DE9FF, 1.5f);
+    if (Shows(g, banner.adjusted(-2, -2, 2, 2))) {
+        DrawBannerButton(g, banner, 10, label, 24);
+        StrokeRoundedRect(g, banner, 10, 0x723DE9FF, 1.5f);
+    }
 
     float y = 182 + 0.56f * c + 12;
     y += DrawCachedHeadline(g, Text(source.Get("title")), 18, d, y, c) + 4;
-    DrawModStateBadge(g, d, y, source.Get("state").AsString());
+    if (Shows(g, QRectF(d, y, c, 24))) DrawModStateBadge(g, d, y, source.Get("state").AsString());
     y += 26;
-    DrawTextInRect(g, StripEditionPrefix(Text(row.patch->Get("title"))),
-                   *TrebuchetFont(12.5f, false), QRectF(d, y, c, 18), Palette.TextMuted, AlignNear,
-                   AlignNear, false);
+    if (Shows(g, QRectF(d, y, c, 18))) {
+        DrawTextInRect(g, StripEditionPrefix(Text(row.patch->Get("title"))),
+                       *TrebuchetFont(12.5f, false), QRectF(d, y, c, 18), Palette.TextMuted,
+                       AlignNear, AlignNear, false);
+    }
     y += 22;
     float px = d;
-    for (const Json& cat : categories.items) {  // the pills do not wrap
-        px += DrawPill(g, px, y, ModCategoryName(cat.AsString()), ModCategoryColour(cat.AsString()),
-                       Palette.Navy, 10.5f) +
+    // The pills do not wrap (they may run past the column).
+    for (std::size_t k = 0; k < categories.items.size() && Shows(g, QRectF(d, y, 1280, 24)); ++k) {
+        const std::string cat = categories.items[k].AsString();
+        px += DrawPill(g, px, y, ModCategoryName(cat), ModCategoryColour(cat), Palette.Navy, 10.5f) +
               4;
     }
     y += 26;
@@ -91,14 +96,15 @@ void PaintModInspector(QPainter& g, const ModRow& row, float tableWidth, float p
     if (!about.isEmpty()) {
         DrawKickerSmall(g, QStringLiteral("About"), d, y, Palette.AccentLight);
         y += 18;
-        y += DrawWrappedText(g, about, body, d, y, c, Palette.Text, 7) + 10;
+        y += DrawWrappedTextShown(g, about, body, d, y, c, Palette.Text, 7) + 10;
     }
     const Json& platform = source.Get("platform");
     if (platform.Get("installs").kind != JsonKind::Null) {
         DrawKickerSmall(g, QStringLiteral("Installing"), d, y, Palette.AccentLight);
         y += 18;
-        y += DrawWrappedText(g, CapitalizeFirst(Text(platform.Get("installs"))) + QLatin1Char('.'),
-                             body, d, y, c, Palette.Text, 3) +
+        y += DrawWrappedTextShown(g,
+                                  CapitalizeFirst(Text(platform.Get("installs"))) + QLatin1Char('.'),
+                                  body, d, y, c, Palette.Text, 3) +
              10;
     }
     const Json& works = platform.Get("works");
@@ -106,10 +112,13 @@ void PaintModInspector(QPainter& g, const ModRow& row, float tableWidth, float p
         DrawKickerSmall(g, QStringLiteral("Platform"), d, y, Palette.AccentLight);
         y += 18;
         for (const Json& w : works.items) {
-            DrawTextInRect(g, Text(w.Get("where")), *TrebuchetFont(12.5f, true),
-                           QRectF(d, y, c, 18), Palette.Text, AlignNear, AlignNear, false);
-            y += DrawWrappedText(g, CapitalizeFirst(Text(w.Get("how"))), *TrebuchetFont(12, false),
-                                 d, y + 18, c, Palette.TextMuted, 3) +
+            if (Shows(g, QRectF(d, y, c, 18))) {
+                DrawTextInRect(g, Text(w.Get("where")), *TrebuchetFont(12.5f, true),
+                               QRectF(d, y, c, 18), Palette.Text, AlignNear, AlignNear, false);
+            }
+            y += DrawWrappedTextShown(g, CapitalizeFirst(Text(w.Get("how"))),
+                                      *TrebuchetFont(12, false), d, y + 18, c, Palette.TextMuted,
+                                      3) +
                  18 + 6;
         }
     }

@@ -240,8 +240,8 @@ struct TableColumns {
     }
 };
 
-void DrawTableRow(QPainter& g, const TableColumns& cols, const ModRow& row, std::size_t i,
-                  float y) {
+void DrawTableRowCells(QPainter& g, const TableColumns& cols, const ModRow& row, std::size_t i,
+                       float y) {
     const Json& source = *row.source;
     const float x0 = cols.x0;
     const float w = cols.width;
@@ -316,10 +316,16 @@ void DrawTableRow(QPainter& g, const TableColumns& cols, const ModRow& row, std:
                            false);
         }
     }
-    AddHitRegion(QRectF(x0, y, w, 46),
-                 [patch = row.patch->Get("id").AsString(), id = source.Get("id").AsString()] {
-                     return ToggleModSource(patch, id);
-                 });
+}
+
+void DrawTableRow(QPainter& g, const TableColumns& cols, const ModRow& row, std::size_t i,
+                  float y) {
+    const QRectF rect(cols.x0, y, cols.width, 46);
+    if (Shows(g, rect)) DrawTableRowCells(g, cols, row, i, y);
+    AddHitRegion(rect, [patch = row.patch->Get("id").AsString(),
+                        id = row.source->Get("id").AsString()] {
+        return ToggleModSource(patch, id);
+    });
 }
 
 }  // namespace

@@ -23,10 +23,14 @@ std::uint64_t Magnitude(std::int64_t v) {
 
 }  // namespace
 
+float ChipWidth(const QString& label) {
+    return MeasureTextWidth(label, *TrebuchetFont(12.5f, true)) + 22;
+}
+
 float DrawChip(QPainter& p, float x, float y, const QString& label, bool selected, Argb color,
                bool muted) {
     const QFont& font = *TrebuchetFont(12.5f, true);
-    const float width = MeasureTextWidth(label, font) + 22;
+    const float width = ChipWidth(label);
     const QRectF r(x, y, width, 25);
     if (selected) {
         DrawGlow(p, r, 12.5f, WithAlpha(color, 0x7F), 6);

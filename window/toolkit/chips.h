@@ -2,7 +2,7 @@
 // return the width (flowing blocks: the height) they used; and three shared click bodies.
 //
 // Index:
-//   DrawChip                      filter chip (25 high)
+//   DrawChip, ChipWidth           filter chip (25 high)
 //   StatTile, DrawStatTiles       rows of value tiles (56 high, rows 64 apart)
 //   DrawRewardChip(Flow), RewardChipItem   reward chips flowing over lines, "and N more" tail
 //   DrawTagPill, DrawPill         upper-case pills
@@ -24,6 +24,8 @@
 
 namespace lodestar {
 
+// The width DrawChip takes for the label.
+float ChipWidth(const QString& label);
 // A chip (x, y, width, 25) in colour: selected glows and is tinted, muted is dimmer.
 float DrawChip(QPainter& p, float x, float y, const QString& label, bool selected, Argb color,
                bool muted);
