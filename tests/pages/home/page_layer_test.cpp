@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/pages/home/dlc_content_fixture.h"
+#include "tests/support/pixel_difference.h"
 #include "window/page_frame.h"
 #include "window/page_state.h"
 #include "window/toolkit/render_cache.h"
@@ -34,9 +35,7 @@ int LargestDifference(const QImage& a, const QImage& b) {
     int largest = 0;
     for (int y = 0; y < a.height(); ++y) {
         for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)),
-                                std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+            largest = std::max(largest, twtest::ChannelDifference(a.pixel(x, y), b.pixel(x, y)));
         }
     }
     return largest;

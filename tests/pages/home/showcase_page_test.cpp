@@ -12,6 +12,7 @@
 
 #include "pages/home/place_card.h"
 #include "tests/pages/home/dlc_content_fixture.h"
+#include "tests/support/pixel_difference.h"
 #include "window/page_frame.h"
 #include "window/page_state.h"
 
@@ -279,10 +280,7 @@ TEST_F(ShowcasePageTest, KeptPictureRegistersTheSameRegionsAndFollowsTheContent)
         const QRgb* a = reinterpret_cast<const QRgb*>(kept.constScanLine(y));
         const QRgb* b = reinterpret_cast<const QRgb*>(direct.constScanLine(y));
         for (int x = 0; x < kept.width(); ++x) {
-            const int d =
-                std::max({std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
-                          std::abs(qBlue(a[x]) - qBlue(b[x]))});
-            if (d > 40) ++differing;
+            if (twtest::ChannelDifference(a[x], b[x]) > 40) ++differing;
         }
     }
     EXPECT_LT(differing, kept.width() * kept.height() / 200);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/pixel_difference.h"
 #include "tests/window/toolkit/gui_environment.h"
 #include "window/toolkit/painter.h"
 #include "window/toolkit/text.h"
@@ -30,10 +31,7 @@ Difference Compare(const QImage& a, const QImage& b) {
     double sum = 0;
     for (int y = 0; y < a.height(); ++y) {
         for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            const int m =
-                std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                          std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            const int m = twtest::ChannelDifference(a.pixel(x, y), b.pixel(x, y));
             d.largest = std::max(d.largest, m);
             sum += m;
         }

@@ -4,6 +4,7 @@
 
 #include <QFontInfo>
 
+#include "tests/support/pixel_difference.h"
 #include "tests/window/toolkit/gui_environment.h"
 #include "window/toolkit/fonts.h"
 #include "window/toolkit/paint_recorder.h"
@@ -287,11 +288,7 @@ int DifferingPixels(const QImage& a, const QImage& b, int threshold) {
     int n = 0;
     for (int y = 0; y < a.height(); ++y) {
         for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            const int d =
-                std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                          std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-            if (d > threshold) ++n;
+            if (twtest::ChannelDifference(a.pixel(x, y), b.pixel(x, y)) > threshold) ++n;
         }
     }
     return n;
