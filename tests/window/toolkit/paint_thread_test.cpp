@@ -4,6 +4,7 @@
 
 #include <QThread>
 #include <QThreadPool>
+#include <atomic>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -71,6 +72,26 @@ TEST(PaintThread, CallersFromSeveralThreadsTakeTurnsAndAStopRestarts) {
     RunOnPaintThread(
         [&] { inPool = QThreadPool::globalInstance()->contains(QThread::currentThread()); });
     EXPECT_TRUE(inPool);
+}
+
+// The thread may be stopped while callers wait their turn: each of them still gets its paint
+// done (on a restarted thread), none waits for a loop that has gone.
+TEST(PaintThread, StopsBetweenWaitingCallersLoseNoPaint) {
+    std::atomic<int> total{0};
+    std::atomic<bool> painting{true};
+    std::thread stopper([&] {
+        while (painting) StopPaintThread();
+    });
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 3; ++t) {
+        callers.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) RunOnPaintThread([&] { ++total; });
+        });
+    }
+    for (std::thread& c : callers) c.join();
+    painting = false;
+    stopper.join();
+    EXPECT_EQ(total, 600);
 }
 
 }  // namespace
