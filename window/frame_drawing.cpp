@@ -19,7 +19,7 @@ void EnsureDisplayFamilyForPaint() { EnsureDisplayFamily(); }
 
 void DrawHomeBackground(QPainter& g, const QRectF& rect) {
     // The picture runs on below the window's bottom edge; that part is never rendered.
-    DrawIconCachedPart(g, "site_bg_homepage", rect, QRectF(0, 0, 1280, 820));
+    DrawIconCachedPart(g, kHomeBackgroundIcon, rect, QRectF(0, 0, 1280, 820));
 }
 
 void DrawScrollThumb(QPainter& g, const QRectF& thumb) { FillRoundRect(g, thumb, 3, 0x8C3DE9FF); }

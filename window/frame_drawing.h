@@ -12,6 +12,8 @@ namespace lodestar {
 void PinContentForPaint();
 // Makes sure a display family exists before the pages draw (the installed "Arial Black").
 void EnsureDisplayFamilyForPaint();
+// The icon of the Home page's background.
+inline constexpr const char* kHomeBackgroundIcon = "site_bg_homepage";
 // The Home page's background picture "site_bg_homepage" into rect (screen coordinates).
 void DrawHomeBackground(QPainter& g, const QRectF& rect);
 // The scrollbar's thumb: a rounded rectangle of radius 3 in 8C3DE9FF.

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "window/animation.h"
+#include "window/content/icon_images.h"
 #include "window/dropdown.h"
 #include "window/frame_drawing.h"
 #include "window/hit_layers.h"
@@ -96,6 +97,19 @@ float& PageScroll(PageId page) { return g_scroll[Slot(page)]; }
 float& PageContentHeight(PageId page) { return g_height[Slot(page)]; }
 QRectF GetPlayPanelRect() { return PlayPanelRect; }
 
+namespace {
+
+// A first Home paint decodes a dozen pictures: side by side they cost about one.
+void DecodeHomeIconsAhead() {
+    std::vector<std::string> icons{kHomeBackgroundIcon};
+    if (PagePainters().homeIcons) {
+        for (std::string& name : PagePainters().homeIcons()) icons.push_back(std::move(name));
+    }
+    DecodeIconsAhead(std::vector<std::string_view>(icons.begin(), icons.end()));
+}
+
+}  // namespace
+
 bool PaintPage(QPainter& g, const LauncherViewState& view) {
     ClearHitLayers();
     DiscardOpenDropdownList();
@@ -106,6 +120,7 @@ bool PaintPage(QPainter& g, const LauncherViewState& view) {
     SetQualityModes(g);
 
     if (g_currentPage == PageId::Home) {
+        DecodeHomeIconsAhead();
         g.fillRect(QRectF(0, 0, 1280, 60), QColor(0x0E, 0x42, 0x7C));
         DrawHomeBackground(g, QRectF(0, 30, 1280, 885.7516));
     } else {

@@ -16,6 +16,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "window/toolkit/action.h"
 
@@ -47,6 +49,9 @@ struct PagePainterTable {
     std::function<float(QPainter&)> battlePass;                      // PaintBattlePassPage
     std::function<float(QPainter&)> economy;                         // PaintEconomyPage
     std::function<float(QPainter&)> calendar;                        // PaintCalendarPage
+    // HomePageIcons: the pictures a Home paint draws, decoded side by side (with the background)
+    // before the first of them is drawn.
+    std::function<std::vector<std::string>()> homeIcons;
 };
 PagePainterTable& PagePainters();
 

@@ -45,6 +45,7 @@ constexpr SiteLink kSiteLinks[] = {{"myacct", "/game/login"},
                                    {"wiki", "/wiki/"},
                                    {"community", "/download-tamblewick/"},
                                    {"support", "/tamblewick-help/"}};
+constexpr const char* kBannerSlides[] = {"site_a1_nanos", "site_a1_slide2", "site_a1_slide3"};
 constexpr SiteLink kGuideButtons[] = {{"site_btn_b3_whatis_sprites", "/play-tamblewick/"},
                                       {"site_btn_b3_guide_sprites", "/how-to-play-tamblewick/"},
                                       {"site_btn_b3_gamehelp_sprites", "/tamblewick-help/"}};
@@ -187,9 +188,21 @@ bool DrawRegionCard(QPainter& g) {
 
 }  // namespace
 
+std::vector<std::string> HomePageIcons() {
+    std::vector<std::string> icons{"site_bg_nav_nonmember", "site_btn_home_playnow_sprite",
+                                   "site_bg_home_newtoff2", kPlayNowIcon};
+    for (const SiteLink& link : kSiteLinks)
+        icons.push_back(std::string("site_btn_home_") + link.name + "_off");
+    for (const SiteLink& button : kGuideButtons) icons.emplace_back(button.name);
+    for (const char* slide : kBannerSlides) icons.emplace_back(slide);
+    // The carousel shows one leader card at a time, a card per board: a handful of portraits.
+    for (const LeaderCard& card : LeaderCards()) icons.push_back(card.imageKey);
+    return icons;
+}
+
 std::vector<std::string> HomeBannerSlides() {
-    std::vector<std::string> slides{"site_a1_nanos"};
-    for (const char* name : {"site_a1_slide2", "site_a1_slide3"}) {
+    std::vector<std::string> slides{kBannerSlides[0]};
+    for (const char* name : {kBannerSlides[1], kBannerSlides[2]}) {
         if (GetIconBitmap(name)) slides.emplace_back(name);
     }
     return slides;
@@ -305,6 +318,7 @@ void InstallHomePage() {
     }();
     (void)released;
     PagePainters().home = PaintHomePage;
+    PagePainters().homeIcons = HomePageIcons;
     Carousels() = CarouselFacts{[] { return LeaderCards().size(); },
                                 [] { return HomeBannerSlides().size(); }, kLeaderCardHoverKey};
 }

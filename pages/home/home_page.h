@@ -21,6 +21,8 @@ inline constexpr const char* kLeaderCardHoverKey = "ward";
 // Paints the Home page and registers its regions and widgets; returns the content height.
 float PaintHomePage(QPainter& g, const LauncherViewState& view);
 
+// The icons of the pack a Home paint draws (those missing from the pack included).
+std::vector<std::string> HomePageIcons();
 // "site_a1_nanos", then "site_a1_slide2" and "site_a1_slide3" where the icon pack has them.
 std::vector<std::string> HomeBannerSlides();
 // The banner's live value: the index + 1000 when still, else the cross-fade's step of 120.

@@ -116,7 +116,7 @@ void DrawBusyRow(QPainter& g, const LauncherViewState& view) {
 }
 
 void DrawIdleRow(QPainter& g, const LauncherViewState& view) {
-    if (!GetIconBitmap("site_playnow")) return;
+    if (!GetIconBitmap(kPlayNowIcon)) return;
     const QRectF R(359, kTop + 18, 307, 62);
     AddHitRegion(R, [] { return Action::Play; });
     HotWidget play;
@@ -296,7 +296,7 @@ void DrawPlayNowButton(QPainter& g, const QRectF& R, float hover, bool pressed) 
                          DrawGlow(p, i, float(i.height() / 2),
                                   MakeArgb(0x7E, 0xE0, 0x00, 0.28f + 0.42f * f), 8 + 8 * f);
                      });
-    DrawImagePartCached(g, "playnow", GetIconBitmap("site_playnow"), R);
+    DrawImagePartCached(g, "playnow", GetIconBitmap(kPlayNowIcon), R);
     // The hover art is looked for (and decoded) only once the pointer is on the button.
     if (hover > 0.003f) {
         DrawImagePartCached(g, "playnow-on", GetHomeArt("playnow_on"), R, {}, hover);

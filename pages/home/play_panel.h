@@ -9,6 +9,9 @@
 
 namespace lodestar {
 
+// The icon of the idle Play Now button.
+inline constexpr const char* kPlayNowIcon = "site_playnow";
+
 struct LauncherViewState;
 
 // Status of one setup step.

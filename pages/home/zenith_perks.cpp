@@ -98,18 +98,33 @@ const Json* FindPerkByKey(const std::string& key, const Json** group) {
     return nullptr;
 }
 
+namespace {
+
+// The part of image that covers rect: centred across, a little above the middle down.
+QRectF CoverSource(const QImage& image, const QRectF& rect) {
+    const float iw = float(image.width());
+    const float ih = float(image.height());
+    const float w = float(rect.width());
+    const float h = float(rect.height());
+    const float scale = std::max(h / ih, w / iw);
+    return QRectF((iw - w / scale) * 0.5f, (ih - h / scale) * 0.45f, w / scale, h / scale);
+}
+
+// The picture box of a perk card of width w at (x, y).
+QRectF PerkPictureBox(float x, float y, float w) {
+    return QRectF(x + 2, y + 2, w - 4, std::round((w - 4) * 9 / 16));
+}
+
+}  // namespace
+
 void DrawCoverImage(QPainter& g, const Json& entry, const QRectF& rect, float radius) {
     StateGuard guard(g);
     g.setClipPath(RoundedRectPath(rect, radius), Qt::IntersectClip);
     const QImage* image = GetIconBitmap(entry.Get("image").AsString());
     if (image && !image->isNull()) {
-        const float iw = float(image->width());
-        const float ih = float(image->height());
-        const float w = float(rect.width());
-        const float h = float(rect.height());
-        const float scale = std::max(h / ih, w / iw);
-        DrawImageScaledCached(g, image, rect, (iw - w / scale) * 0.5f, (ih - h / scale) * 0.45f,
-                              w / scale, h / scale);
+        const QRectF source = CoverSource(*image, rect);
+        DrawImageScaledCached(g, image, rect, float(source.x()), float(source.y()),
+                              float(source.width()), float(source.height()));
     } else {
         DrawBannerButton(g, rect, 0, Text(entry, "title"),
                          std::min(26.0f, 0.2f * float(rect.height())));
@@ -119,7 +134,7 @@ void DrawCoverImage(QPainter& g, const Json& entry, const QRectF& rect, float ra
 float DrawPerkCard(QPainter& g, const Json& perk, float x, float y, float w, bool draw) {
     const float p = std::round((w - 4) * 9 / 16);
     if (draw) {
-        DrawCoverImage(g, perk, QRectF(x + 2, y + 2, w - 4, p), 7);
+        DrawCoverImage(g, perk, PerkPictureBox(x, y, w), 7);
         DrawGoldRing(g, QRectF(x, y, w, p + 4), 9, 1.5f);
     }
     const QString name = Text(perk, "name");
@@ -206,14 +221,45 @@ float PaintZenithPerks(QPainter& g, float top, bool draw) {
         g, "perks-chrome|" + std::to_string(long(top)), panel, kChromeMargin, cuts,
         [&](QPainter& c, const QRectF& tile) { DrawPerksChrome(c, panel, boxes, extras, tile); });
 
+    const auto cardRect = [](const GroupBox& box, std::size_t i) {
+        return QRectF(box.x + 14 + (box.cardWidth + 12) * float(i % box.columns),
+                      box.y + 58 + (box.cardHeight + 12) * float(i / box.columns), box.cardWidth,
+                      box.cardHeight);
+    };
+    const auto onScreen = [&band](const QRectF& r) {
+        return r.bottom() > band.top && r.top() < band.bottom;
+    };
+    // The pictures of the cards on screen still to be rendered are decoded and scaled side by
+    // side first, rather than one card after another.
+    std::vector<std::string> pictures;
+    std::vector<QRectF> boxesOfPictures;
+    for (const GroupBox& box : boxes) {
+        const auto& perks = box.group->Get("perks").items;
+        for (std::size_t i = 0; i < perks.size(); ++i) {
+            const QRectF rect = cardRect(box, i);
+            if (!onScreen(rect) || HasCachedGlow(g, PerkCacheKey(perks[i], box.index, i), rect, 4))
+                continue;
+            pictures.push_back(perks[i].Get("image").AsString());
+            boxesOfPictures.push_back(PerkPictureBox(4, 4, box.cardWidth));
+        }
+    }
+    if (pictures.size() >= 2) {
+        DecodeIconsAhead(std::vector<std::string_view>(pictures.begin(), pictures.end()));
+        std::vector<ScaledImageRequest> copies;
+        for (std::size_t k = 0; k < pictures.size(); ++k) {
+            const QImage* image = GetIconBitmap(pictures[k]);
+            if (image && !image->isNull())
+                copies.push_back({image, boxesOfPictures[k], CoverSource(*image, boxesOfPictures[k])});
+        }
+        ScaleImagesAhead(g, copies);
+    }
+
     for (const GroupBox& box : boxes) {
         const auto& perks = box.group->Get("perks").items;
         for (std::size_t i = 0; i < perks.size(); ++i) {
             const Json& perk = perks[i];
-            const QRectF rect(box.x + 14 + (box.cardWidth + 12) * float(i % box.columns),
-                              box.y + 58 + (box.cardHeight + 12) * float(i / box.columns),
-                              box.cardWidth, box.cardHeight);
-            if (rect.bottom() > band.top && rect.top() < band.bottom) {
+            const QRectF rect = cardRect(box, i);
+            if (onScreen(rect)) {
                 DrawCachedGlow(
                     g, PerkCacheKey(perk, box.index, i), rect,
                     [&perk](QPainter& c, const QRectF& inner) {

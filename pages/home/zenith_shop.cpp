@@ -85,6 +85,47 @@ void DrawShopChrome(QPainter& g, const QRectF& panel, bool open, const QRectF& t
                    QRectF(34, top + 58, 1212, 20), Palette.TextMuted, AlignNear, AlignNear, false);
 }
 
+// Where a picture sits in its box: centred, scaled to fit with a small border.
+QRectF PictureDest(const QImage& image, const QRectF& box) {
+    const float iw = float(image.width());
+    const float ih = float(image.height());
+    const float k = 0.96f * std::min(float(box.height()) / ih, float(box.width()) / iw);
+    const QPointF c = box.center();
+    return QRectF(c.x() - iw * k / 2, c.y() - ih * k / 2, iw * k, ih * k);
+}
+
+// The picture box of an open card.
+QRectF CardPictureBox(const QRectF& card) {
+    return QRectF(card.x() + 10, card.y() + 34, card.width() - 20, card.height() - 158);
+}
+
+// The open cards on screen that are not rendered yet draw their pictures from scaled copies of
+// decoded icons; both steps are done here for all of them at once, side by side, rather than one
+// card after another while the cards are drawn.
+void PrepareCardPictures(const QPainter& g, const std::vector<Json>& items, float gridTop,
+                         const PageBand& band) {
+    std::vector<std::size_t> cards;
+    std::vector<std::string> pictures;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const QRectF card = ShopCardRect(gridTop, i, true);
+        if (!(card.bottom() > band.top && card.top() < band.bottom)) continue;
+        if (HasCachedGlow(g, CardKey("shop-card|", items[i], i), card, kCardMargin)) continue;
+        cards.push_back(i);
+        pictures.push_back(items[i].Get("picture").AsString());
+    }
+    if (cards.size() < 2) return;
+    DecodeIconsAhead(std::vector<std::string_view>(pictures.begin(), pictures.end()));
+    std::vector<ScaledImageRequest> copies;
+    for (std::size_t k = 0; k < cards.size(); ++k) {
+        const QImage* image = GetIconBitmap(pictures[k]);
+        if (!image || image->isNull()) continue;
+        const QRectF box = CardPictureBox(ShopCardRect(gridTop, cards[k], true));
+        copies.push_back(
+            {image, PictureDest(*image, box), QRectF(0, 0, image->width(), image->height())});
+    }
+    ScaleImagesAhead(g, copies);
+}
+
 }  // namespace
 
 QRectF ShopCardRect(float gridTop, std::size_t index, bool open) {
@@ -114,11 +155,8 @@ void DrawItemPicture(QPainter& g, const Json& entry, const QRectF& rect, float r
         g.drawEllipse(c, s / 2, s / 2);
         DrawSparkles(g, rect, 5, 0.11f * x + 0.05f * y, 6);
         if (has) {
-            const float iw = float(image->width());
-            const float ih = float(image->height());
-            const float k = 0.96f * std::min(h / ih, w / iw);
-            const QRectF dest(c.x() - iw * k / 2, c.y() - ih * k / 2, iw * k, ih * k);
-            DrawImageScaledCached(g, image, dest, 0, 0, iw, ih);
+            DrawImageScaledCached(g, image, PictureDest(*image, rect), 0, 0, float(image->width()),
+                                  float(image->height()));
         }
     }
     StrokeRoundedRect(g, rect, radius, 0x66FFD65C, 1);
@@ -135,7 +173,7 @@ void DrawShopItemCard(QPainter& g, const Json& item, const QRectF& rect) {
         [](QPainter& c, const QRectF& r) { DrawGlow(c, r, 10, 0x72FFD65C, 10); }, kCardMargin);
     FillRoundRectBordered(g, rect, 10, 0xF409244E, 0xD8FFD65C, 1.5f);
     DrawKindTag(g, x + 10, y + 8, Text(item, "kindName"));
-    DrawItemPicture(g, item, QRectF(x + 10, y + 34, w - 20, h - 158), 8);
+    DrawItemPicture(g, item, CardPictureBox(rect), 8);
     DrawTextInRect(g, Text(item, "title"), *TrebuchetFont(16, true),
                    QRectF(x + 12, y + h - 114, w - 24, 22), Palette.Text, AlignNear, AlignNear,
                    false);
@@ -197,6 +235,7 @@ float PaintZenithShopSection(QPainter& g, float top, bool draw) {
         [&](QPainter& c, const QRectF& tile) { DrawShopChrome(c, panel, open, tile); });
 
     const float gridTop = top + 98;
+    if (open) PrepareCardPictures(g, items, gridTop, band);
     for (std::size_t i = 0; i < n; ++i) {
         const Json& item = items[i];
         const QRectF card = ShopCardRect(gridTop, i, open);

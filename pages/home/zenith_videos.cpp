@@ -8,6 +8,7 @@
 #include "window/animation.h"
 #include "window/content/content.h"
 #include "window/content/content_accessors.h"
+#include "window/content/icon_images.h"
 #include "window/content/json_text.h"
 #include "window/dropdown.h"
 #include "window/page_frame.h"
@@ -149,6 +150,10 @@ void DrawVideosCard(QPainter& g, const QRectF& layout) {
     if (n == 0) return;
     ZenithPageState& z = ZenithState;
     if (z.videoIndex >= n) z.videoIndex = 0;
+    // The slide and the thumbnails draw every poster: decoded side by side first.
+    std::vector<std::string> posters;
+    for (std::uint64_t i = 0; i < n; ++i) posters.push_back(Video(i).Get("poster").AsString());
+    DecodeIconsAhead(std::vector<std::string_view>(posters.begin(), posters.end()));
     const QRectF area = VideoAreaRect(layout);
     const QRectF frame = GrowRect(area, 4);
     DrawCachedGlow(

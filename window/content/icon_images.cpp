@@ -5,11 +5,13 @@
 #include <QImageReader>
 #include <QPainter>
 #include <cstring>
+#include <algorithm>
 #include <map>
 
 #include "platform/jpeg_decode.h"
 #include "window/content/content.h"
 #include "window/content/png_decode.h"
+#include "window/content/worker_jobs.h"
 
 namespace lodestar {
 namespace {
@@ -151,6 +153,43 @@ const QImage* GetIconBitmap(std::string_view iconRef) {
         }
     }
     return slot.get();
+}
+
+void DecodeIconsAhead(const std::vector<std::string_view>& iconRefs) {
+    IconState& s = State();
+    if (!IsPinnedSnapshot(s)) RebuildIconIndex();
+    const std::string& pack = CurrentContent().raw[static_cast<size_t>(ContentDoc::IconPack)];
+    struct Pending {
+        std::string name;
+        std::string_view bytes;
+        std::unique_ptr<QImage> image;
+    };
+    std::vector<Pending> pending;
+    for (std::string_view ref : iconRefs) {
+        std::string name = IconNameFromRef(ref);
+        if (ref.empty() || s.bitmaps.count(name) != 0) continue;
+        if (std::any_of(pending.begin(), pending.end(),
+                        [&](const Pending& p) { return p.name == name; }))
+            continue;
+        auto entry = s.index.find(name);
+        std::string_view bytes;
+        if (entry == s.index.end() || !IconEntryBytes(pack, entry->second, &bytes)) continue;
+        pending.push_back({std::move(name), bytes, nullptr});
+    }
+    // One picture is decoded as fast where it is drawn.
+    if (pending.size() < 2) return;
+    RunJobsSideBySide(pending.size(), [&pending](size_t i) {
+        try {
+            pending[i].image = DecodeImageBytes(pending[i].bytes.data(), pending[i].bytes.size());
+        } catch (...) {
+            pending[i].image.reset();
+        }
+    });
+    for (Pending& p : pending) {
+        if (!p.image) continue;
+        ++s.decodes;
+        s.bitmaps.emplace(std::move(p.name), std::move(p.image));
+    }
 }
 
 void SetIconPackChangedHook(std::function<void()> hook) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "window/content/icon_pack.h"
 
@@ -36,6 +37,11 @@ const QImage* GetIconBitmap(std::string_view iconRef);
 
 // Called when the pack changed, after the icon bitmaps and the index were dropped: the toolkit
 // registers the clear of its render cache and scaled copies here.
+// Decodes the icons the references name that are not decoded yet, several at once on worker
+// threads, so that a paint drawing them all finds them in the cache (a picture that fails to
+// decode there is left for GetIconBitmap to try). Names not in the pack are left alone.
+void DecodeIconsAhead(const std::vector<std::string_view>& iconRefs);
+
 void SetIconPackChangedHook(std::function<void()> hook);
 
 // The separate steps of the release at exit.

@@ -155,14 +155,12 @@ void DrawSlantedButton(QPainter& p, const QRectF& rect, const QString& label, bo
         DrawDisplayText(p, label, e, x, ly, true, true, w, AlignCenter);
     } else {
         const QString up = UpperCaseUnits(label);
-        const QPainterPath path =
-            DisplayTextPath(up, e, QRectF(x, ly, w, 2 * e), AlignCenter, AlignNear, true);
-        StateGuard guard(p);
-        p.strokePath(path, MakeRoundJoinPen(0xFF032544, 3));
-        p.fillPath(path, QBrush(Qt::white));
-        if (IsRecording() && !path.isEmpty()) {
-            RecordPaint({PaintOp::DisplayText, QStringLiteral("SlantedBlue"), up,
-                         path.boundingRect(), 0xFFFFFFFF, e, QStringLiteral("Display"), false, up});
+        const QRectF ink = DrawStrokedDisplayText(p, up, e, QRectF(x, ly, w, 2 * e), AlignCenter,
+                                                  AlignNear, true, 0xFF032544, 3,
+                                                  QBrush(Qt::white));
+        if (IsRecording() && !ink.isNull()) {
+            RecordPaint({PaintOp::DisplayText, QStringLiteral("SlantedBlue"), up, ink, 0xFFFFFFFF,
+                         e, QStringLiteral("Display"), false, up});
         }
     }
     RecordWidget("SlantedButton", rect, label, gold ? 0xFFF6C33A : 0xFF0F86CF);

@@ -237,16 +237,14 @@ QString FormatDollarPrice(std::int64_t cents) {
 
 void DrawDollarPrice(QPainter& p, std::int64_t cents, float emSize, float x, float y) {
     const QString text = FormatDollarPrice(cents);
-    const QPainterPath path =
-        DisplayTextPath(text, emSize, QRectF(x, y, 0, 0), AlignNear, AlignNear, false);
-    StateGuard guard(p);
-    p.strokePath(path, MakeRoundJoinPen(Palette.Umber, 0.12f * emSize));
-    p.fillPath(path, LinearGradientBrush(QRectF(x, y, 5 * emSize, 1.2f * emSize),
-                                         GradientDirection::TopToBottom,
-                                         {{0, 0xFFFFF6C4}, {1, 0xFFFFC43C}}));
+    const QRectF ink = DrawStrokedDisplayText(
+        p, text, emSize, QRectF(x, y, 0, 0), AlignNear, AlignNear, false, Palette.Umber,
+        0.12f * emSize,
+        LinearGradientBrush(QRectF(x, y, 5 * emSize, 1.2f * emSize), GradientDirection::TopToBottom,
+                            {{0, 0xFFFFF6C4}, {1, 0xFFFFC43C}}));
     if (IsRecording()) {
         RecordPaint({PaintOp::DisplayText, QStringLiteral("DollarPrice"), text,
-                     path.isEmpty() ? QRectF(x, y, 0, 0) : path.boundingRect(), 0xFFFFF6C4, emSize,
+                     ink.isNull() ? QRectF(x, y, 0, 0) : ink, 0xFFFFF6C4, emSize,
                      QStringLiteral("Display"), false, text});
     }
 }

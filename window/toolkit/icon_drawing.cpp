@@ -1,6 +1,7 @@
 #include "window/toolkit/icon_drawing.h"
 
 #include <QPainterPath>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "window/content/content.h"
 #include "window/content/icon_images.h"
 #include "window/content/icon_pack.h"
+#include "window/content/worker_jobs.h"
 #include "window/toolkit/fonts.h"
 #include "window/toolkit/home_art.h"
 #include "window/toolkit/palette.h"
@@ -59,36 +61,23 @@ int DevicePixels(double scale, double length) {
 void ClearScaledImages() { ScaledImages().clear(); }
 size_t ScaledImageCount() { return ScaledImages().size(); }
 
-void DrawImageScaledCached(QPainter& p, const QImage* bitmap, const QRectF& dest, float sx,
-                           float sy, float sw, float sh) {
-    if (bitmap == nullptr || bitmap->isNull()) return;
-    const QTransform& t = p.worldTransform();
-    const int pw = DevicePixels(t.m11(), dest.width());
-    const int ph = DevicePixels(t.m22(), dest.height());
-    const std::string key = ScaledKey(bitmap, sx, sy, sw, sh, pw, ph);
-    auto& cache = ScaledImages();
-    auto [it, inserted] = cache.try_emplace(key);
-    if (it->second) {
-        DrawImagePixelAligned(p, it->second.get(), dest.topLeft());
-        return;
-    }
-    if (cache.size() > kMaxScaledImages) {
-        // The new copy goes into an empty cache, so it never holds more than 24.
-        cache.clear();
-        it = cache.try_emplace(key).first;
-    }
+namespace {
+
+// The source part of bitmap smooth-scaled (area-averaging) to pw x ph device pixels, premultiplied;
+// transparent when it cannot be made. Touches no cache, so it may run on a worker thread.
+std::unique_ptr<QImage> ScaleImagePart(const QImage& bitmap, float sx, float sy, float sw,
+                                       float sh, int pw, int ph) {
     const QRect source(static_cast<int>(sx), static_cast<int>(sy), static_cast<int>(sw),
                        static_cast<int>(sh));
-    // Scaling the cut-out with smooth (area-averaging) filtering gives a clean downscale once;
-    // the copy is then blitted 1:1. A cut-out inside the bitmap is a view of its rows, not a
-    // copy: copying a large picture cost more than scaling it. (At its own size the scaled
-    // image would be the view itself, so that case copies.)
-    const bool view = bitmap->depth() == 32 && !source.isEmpty() &&
-                      bitmap->rect().contains(source) && source.size() != QSize(pw, ph);
+    // A cut-out inside the bitmap is a view of its rows, not a copy: copying a large picture cost
+    // more than scaling it. (At its own size the scaled image would be the view itself, so that
+    // case copies.)
+    const bool view = bitmap.depth() == 32 && !source.isEmpty() &&
+                      bitmap.rect().contains(source) && source.size() != QSize(pw, ph);
     const QImage part =
-        view ? QImage(bitmap->constScanLine(source.y()) + source.x() * 4, source.width(),
-                      source.height(), bitmap->bytesPerLine(), bitmap->format())
-             : bitmap->copy(source);
+        view ? QImage(bitmap.constScanLine(source.y()) + source.x() * 4, source.width(),
+                      source.height(), bitmap.bytesPerLine(), bitmap.format())
+             : bitmap.copy(source);
     auto scaled = std::make_unique<QImage>(
         part.isNull() ? QImage()
                       : part.scaled(pw, ph, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
@@ -97,8 +86,76 @@ void DrawImageScaledCached(QPainter& p, const QImage* bitmap, const QRectF& dest
         *scaled = QImage(pw, ph, QImage::Format_ARGB32_Premultiplied);
         scaled->fill(Qt::transparent);
     }
-    it->second = std::move(scaled);
-    DrawImagePixelAligned(p, it->second.get(), dest.topLeft());
+    return scaled;
+}
+
+// Makes room for one more copy: a full cache is emptied, so it never holds more than 24.
+void MakeRoomForScaledImage() {
+    if (ScaledImages().size() >= kMaxScaledImages) ScaledImages().clear();
+}
+
+}  // namespace
+
+void DrawImageScaledCached(QPainter& p, const QImage* bitmap, const QRectF& dest, float sx,
+                           float sy, float sw, float sh) {
+    if (bitmap == nullptr || bitmap->isNull()) return;
+    const QTransform& t = p.worldTransform();
+    const int pw = DevicePixels(t.m11(), dest.width());
+    const int ph = DevicePixels(t.m22(), dest.height());
+    std::string key = ScaledKey(bitmap, sx, sy, sw, sh, pw, ph);
+    auto& cache = ScaledImages();
+    if (auto it = cache.find(key); it != cache.end()) {
+        DrawImagePixelAligned(p, it->second.get(), dest.topLeft());
+        return;
+    }
+    // Scaled once with smooth filtering, the copy is then blitted 1:1.
+    MakeRoomForScaledImage();
+    auto& slot = cache[std::move(key)];
+    slot = ScaleImagePart(*bitmap, sx, sy, sw, sh, pw, ph);
+    DrawImagePixelAligned(p, slot.get(), dest.topLeft());
+}
+
+void ScaleImagesAhead(const QPainter& p, const std::vector<ScaledImageRequest>& requests) {
+    const QTransform& t = p.worldTransform();
+    struct Pending {
+        const ScaledImageRequest* request;
+        std::string key;
+        int pw, ph;
+        std::unique_ptr<QImage> image;
+    };
+    std::vector<Pending> pending;
+    for (const ScaledImageRequest& r : requests) {
+        if (r.bitmap == nullptr || r.bitmap->isNull()) continue;
+        const int pw = DevicePixels(t.m11(), r.dest.width());
+        const int ph = DevicePixels(t.m22(), r.dest.height());
+        std::string key = ScaledKey(r.bitmap, float(r.source.x()), float(r.source.y()),
+                                    float(r.source.width()), float(r.source.height()), pw, ph);
+        if (ScaledImages().count(key) != 0) continue;
+        if (std::any_of(pending.begin(), pending.end(),
+                        [&](const Pending& q) { return q.key == key; }))
+            continue;
+        pending.push_back({&r, std::move(key), pw, ph, nullptr});
+    }
+    // Copies beyond what the cache keeps would only push out the first ones.
+    if (pending.size() < 2 || pending.size() > kMaxScaledImages) return;
+    RunJobsSideBySide(pending.size(), [&pending](std::size_t i) {
+        const ScaledImageRequest& r = *pending[i].request;
+        try {
+            pending[i].image =
+                ScaleImagePart(*r.bitmap, float(r.source.x()), float(r.source.y()),
+                               float(r.source.width()), float(r.source.height()), pending[i].pw,
+                               pending[i].ph);
+        } catch (...) {
+            pending[i].image.reset();
+        }
+    });
+    const auto made = static_cast<std::size_t>(std::count_if(
+        pending.begin(), pending.end(), [](const Pending& q) { return q.image != nullptr; }));
+    // Room for all of them at once, so none pushes out another of the same paint.
+    if (ScaledImages().size() + made > kMaxScaledImages) ScaledImages().clear();
+    for (Pending& q : pending) {
+        if (q.image) ScaledImages()[std::move(q.key)] = std::move(q.image);
+    }
 }
 
 bool DrawImageCoverRounded(QPainter& p, std::string_view iconRef, const QRectF& rect, float radius,

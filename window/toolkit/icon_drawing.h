@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lodestar {
 
@@ -22,6 +23,18 @@ size_t ScaledImageCount();
 // the cache first), blitted at whole device pixels.
 void DrawImageScaledCached(QPainter& p, const QImage* bitmap, const QRectF& dest, float sx,
                            float sy, float sw, float sh);
+
+// One copy a paint will ask DrawImageScaledCached for: the source part (source pixels) of bitmap
+// scaled into dest (logical units).
+struct ScaledImageRequest {
+    const QImage* bitmap;
+    QRectF dest;
+    QRectF source;
+};
+// Makes the copies DrawImageScaledCached would make under p's transform for the requests that
+// have none yet, several at once on worker threads, so that the paint that draws them finds them
+// ready. Nothing is made for a single copy or for more than the cache keeps.
+void ScaleImagesAhead(const QPainter& p, const std::vector<ScaledImageRequest>& requests);
 
 // The icon covers rect inside a clip rounded by radius: scaled to cover, centred across,
 // placed vertically by anchorY (0 top, 0.5 middle, 1 bottom). False, and nothing drawn, when

@@ -96,12 +96,24 @@ void DrawCachedRender(QPainter& p, const std::string& key, const QRectF& rect,
     DrawImagePixelAligned(p, image, rect.topLeft());
 }
 
+namespace {
+
+std::string GlowKey(const std::string& key, const QRectF& rect) {
+    return key + "|" + HookContentCacheKey() + "|" +
+           std::to_string(long(std::trunc(rect.width()))) + "x" +
+           std::to_string(long(std::trunc(rect.height())));
+}
+
+}  // namespace
+
+bool HasCachedGlow(const QPainter& p, const std::string& key, const QRectF& rect, float margin) {
+    return State().renders.count(StoredKey(GlowKey(key, rect), DeviceSizeOf(p, GrowRect(rect, margin)))) != 0;
+}
+
 void DrawCachedGlow(QPainter& p, const std::string& key, const QRectF& rect,
                     const CachePainter& painter, float margin) {
     const QRectF grown = GrowRect(rect, margin);
-    const std::string fullKey = key + "|" + HookContentCacheKey() + "|" +
-                                std::to_string(long(std::trunc(rect.width()))) + "x" +
-                                std::to_string(long(std::trunc(rect.height())));
+    const std::string fullKey = GlowKey(key, rect);
     const QRectF inner(margin, margin, rect.width(), rect.height());
     const QImage* image = GetCachedRender(p, fullKey, grown, [&](QPainter& g, const QRectF&) {
         if (painter) painter(g, inner);

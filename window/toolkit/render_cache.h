@@ -7,7 +7,8 @@
 // Index:
 //   CachePainter, RowPainter        what the caches call on a miss
 //   DeviceSizeOf                    device pixel size of a logical rect under the painter
-//   GetCachedRender, DrawCachedRender, DrawCachedGlow    the keyed render cache (600 entries)
+//   GetCachedRender, DrawCachedRender, DrawCachedGlow, HasCachedGlow   the keyed render cache
+//                                   (600 entries)
 //   DrawCachedRow, RowCachePaintNumber, PruneRowCache    the row cache of long lists
 //   MemoFloatByKey                  floats memoised per content key
 //   UiCacheStage, RegisterUiCacheRelease, ReleaseUiCaches   freeing every cache at exit
@@ -50,6 +51,8 @@ void DrawCachedRender(QPainter& p, const std::string& key, const QRectF& rect,
 // key and the truncated size, and the painter receives (margin, margin, width, height).
 void DrawCachedGlow(QPainter& p, const std::string& key, const QRectF& rect,
                     const CachePainter& painter, float margin);
+// Whether DrawCachedGlow with these arguments would find its render.
+bool HasCachedGlow(const QPainter& p, const std::string& key, const QRectF& rect, float margin);
 
 // The paint counter of the page that uses the row cache; that page advances it once per paint.
 extern std::uint64_t RowCachePaintNumber;

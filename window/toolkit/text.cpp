@@ -403,6 +403,19 @@ QPainterPath DisplayTextPath(const QString& text, float em, const QRectF& layout
     return path;
 }
 
+QRectF DrawStrokedDisplayText(QPainter& p, const QString& text, float em, const QRectF& layout,
+                              int hAlign, int vAlign, bool wrap, Argb edge, float edgeWidth,
+                              const QBrush& face) {
+    const DisplayInk ink = LayOutDisplayText(text, em, layout, hAlign, vAlign, wrap);
+    if (ink.glyphs.empty()) return ink.bounds;
+    StateGuard guard(p);
+    // Each glyph's edge is the glyph with its stroke: the face drawn over it hides the inner
+    // half, so the result is the stroke's. The edge is opaque, so overlaps cannot show.
+    FillEach(p, GlyphStrokes(p, ink, edgeWidth), QBrush(ToQColor(edge)));
+    FillEach(p, GlyphOutlines(ink), face);
+    return ink.bounds;
+}
+
 QRectF DrawDisplayText(QPainter& p, const QString& text, float emSize, float x, float y,
                        bool stamped, bool draw, float layoutWidth, int alignment) {
     const QString up = UpperCaseUnits(text);

@@ -11,6 +11,7 @@
 //   DrawWrappedText, DrawTextInRect    wrapped text with a line limit; aligned text in a rect
 //   DrawSpacedCaps, DrawKicker(Small)  letter-spaced capitals
 //   DisplayTextPath                    upper-cased text laid out as an outline path
+//   DrawStrokedDisplayText             display text with an opaque round-join edge
 //   DrawDisplayText, FitDisplayFontSize, DrawHeadline, PlaceDisplayText   display lettering
 #pragma once
 
@@ -86,6 +87,13 @@ float DrawKickerSmall(QPainter& p, const QString& text, float x, float y, Argb c
 // (one line starting at its top-left). Empty without a display face.
 QPainterPath DisplayTextPath(const QString& text, float em, const QRectF& layout, int hAlign,
                              int vAlign, bool wrap);
+// The text laid out as DisplayTextPath lays it out, edged by an opaque round-join pen of
+// edgeWidth in edge and filled with face over it: what stroking and then filling that path
+// paints, from each glyph's edged outline kept by the display face instead of a fresh stroke of
+// the whole text. Returns the ink's bounds (null for no ink).
+QRectF DrawStrokedDisplayText(QPainter& p, const QString& text, float em, const QRectF& layout,
+                              int hAlign, int vAlign, bool wrap, Argb edge, float edgeWidth,
+                              const QBrush& face);
 
 // Display text in the gold style, or stamped (dark letters with a cream edge below); returns the
 // outline's bounds and draws only when draw (draw false measures). layoutWidth <= 0: the text

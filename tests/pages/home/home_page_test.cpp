@@ -12,8 +12,12 @@
 #include "platform/shell_open.h"
 #include "tests/pages/home/home_test_support.h"
 #include "window/action_dispatcher.h"
+#include "window/content/icon_images.h"
 #include "window/dropdown.h"
+#include "window/frame_drawing.h"
+#include "window/page_frame.h"
 #include "window/toolkit/home_art.h"
+#include "window/toolkit/icon_drawing.h"
 #include "window/toolkit/render_cache.h"
 #include "window/toolkit/shapes.h"
 
@@ -24,6 +28,27 @@ using twtest::HomePageTest;
 using twtest::HomeView;
 
 const QRectF kRegionCard(12, 686, 313, 120);
+
+// The frame decodes the page's pictures side by side before a Home paint, from the list the
+// page gives it: a cold paint in any state must find every picture it draws already decoded
+// (one left off the list would be decoded on the paint thread again).
+TEST_F(HomePageTest, AColdPaintFindsEveryPictureDecodedAhead) {
+    ASSERT_TRUE(PagePainters().homeIcons);
+    for (int state : {0, 1, 2, 3}) {
+        SCOPED_TRACE(state);
+        ClearIconBitmaps();
+        ClearRenderCache();
+        ClearScaledImages();
+        std::vector<std::string> icons = PagePainters().homeIcons();
+        icons.emplace_back(kHomeBackgroundIcon);
+        const std::size_t before = IconDecodeCount();
+        DecodeIconsAhead(std::vector<std::string_view>(icons.begin(), icons.end()));
+        const std::size_t ahead = IconDecodeCount();
+        EXPECT_GE(ahead - before, 10u);
+        twtest::PaintHome(HomeView(state));
+        EXPECT_EQ(IconDecodeCount(), ahead);
+    }
+}
 
 TEST_F(HomePageTest, RegionsComeInTheirOrderAndRunTheirActions) {
     twtest::PaintHome(HomeView(1));

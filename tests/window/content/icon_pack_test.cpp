@@ -231,5 +231,45 @@ TEST(Images, IconCacheFollowsThePack) {
     SetIconPackChangedHook({});
 }
 
+TEST(Images, DecodingAheadFillsTheCacheAsGetIconBitmapWould) {
+    const std::string pack = MakePack({{"red", Png(6, 5, 0xFFFF0000)},
+                                       {"green", Png(7, 3, 0xFF00FF00)},
+                                       {"blue", Png(2, 9, 0xFF0000FF)},
+                                       {"bad", "garbage"},
+                                       {"kept", Png(3, 3)}});
+    PublishPack(pack);
+    const QImage* kept = GetIconBitmap("kept");
+    ASSERT_NE(kept, nullptr);
+    const size_t decodes = IconDecodeCount();
+    DecodeIconsAhead({"red", "x#green", "red", "blue", "missing", "bad", "", "kept"});
+    // red, green and blue, once each; the bad picture is left to GetIconBitmap.
+    EXPECT_EQ(IconDecodeCount() - decodes, 3u);
+    const struct {
+        const char* ref;
+        int width, height;
+        QRgb colour;
+    } cases[] = {{"red", 6, 5, 0xFFFF0000}, {"green", 7, 3, 0xFF00FF00}, {"i#blue", 2, 9, 0xFF0000FF}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ref);
+        const QImage* image = GetIconBitmap(c.ref);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->size(), QSize(c.width, c.height));
+        EXPECT_EQ(image->format(), QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(image->pixel(c.width - 1, c.height - 1), c.colour);
+    }
+    EXPECT_EQ(GetIconBitmap("kept"), kept);
+    EXPECT_EQ(IconDecodeCount() - decodes, 3u);
+    EXPECT_EQ(GetIconBitmap("bad"), nullptr);
+    EXPECT_EQ(GetIconBitmap("missing"), nullptr);
+    EXPECT_EQ(IconDecodeCount() - decodes, 4u);
+
+    // A new pack is read before anything is decoded ahead.
+    PublishPack(MakePack({{"red", Png(8, 8, 0xFF0000FF)}, {"blue", Png(1, 1)}}));
+    DecodeIconsAhead({"red", "blue"});
+    ASSERT_NE(GetIconBitmap("red"), nullptr);
+    EXPECT_EQ(GetIconBitmap("red")->size(), QSize(8, 8));
+    EXPECT_EQ(IconDecodeCount() - decodes, 6u);
+}
+
 }  // namespace
 }  // namespace lodestar

@@ -85,6 +85,62 @@ TEST(IconDrawing, ScaledCopiesAreCachedUpTo24) {
     EXPECT_EQ(big.pixel(41, 41), 0u);
 }
 
+TEST(IconDrawing, CopiesScaledAheadAreTheOnesADrawFinds) {
+    // Three pictures of their own colours; two asked twice, one not at all.
+    QImage red(64, 48, QImage::Format_ARGB32_Premultiplied), blue = red, green = red;
+    red.fill(Qt::red);
+    blue.fill(Qt::blue);
+    green.fill(Qt::green);
+    const QRectF whole(0, 0, 64, 48);
+    QImage direct = Canvas(200, 100), ahead = Canvas(200, 100);
+    const auto drawAll = [&](QPainter& p) {
+        DrawImageScaledCached(p, &red, QRectF(0, 0, 30, 20), 0, 0, 64, 48);
+        DrawImageScaledCached(p, &blue, QRectF(40, 0, 33, 25), 0, 0, 64, 48);
+        DrawImageScaledCached(p, &green, QRectF(80, 0, 12, 9), 8, 8, 32, 24);
+    };
+    ClearScaledImages();
+    {
+        QPainter p(&direct);
+        drawAll(p);
+    }
+    ClearScaledImages();
+    {
+        QPainter p(&ahead);
+        ScaleImagesAhead(p, {{&red, QRectF(5, 5, 30, 20), whole},
+                             {&blue, QRectF(0, 0, 33, 25), whole},
+                             {&red, QRectF(0, 0, 30, 20), whole},
+                             {nullptr, QRectF(0, 0, 30, 20), whole}});
+        EXPECT_EQ(ScaledImageCount(), 2u);
+        drawAll(p);
+        EXPECT_EQ(ScaledImageCount(), 3u);  // only the green one was made while drawing
+    }
+    EXPECT_EQ(ahead, direct);
+
+    // A single copy is left to the draw; one already made is not made again.
+    ClearScaledImages();
+    QImage canvas = Canvas(100, 100);
+    QPainter p(&canvas);
+    ScaleImagesAhead(p, {{&red, QRectF(0, 0, 30, 20), whole}});
+    EXPECT_EQ(ScaledImageCount(), 0u);
+    DrawImageScaledCached(p, &red, QRectF(0, 0, 30, 20), 0, 0, 64, 48);
+    ScaleImagesAhead(p, {{&red, QRectF(0, 0, 30, 20), whole},
+                         {&blue, QRectF(0, 0, 30, 20), whole},
+                         {&green, QRectF(0, 0, 30, 20), whole}});
+    EXPECT_EQ(ScaledImageCount(), 3u);
+
+    // Room is made for a whole batch at once: none of it pushes out another.
+    for (int i = 0; i < 19; ++i)
+        DrawImageScaledCached(p, &green, QRectF(0, 0, 10 + i, 10), 0, 0, 64, 48);
+    EXPECT_EQ(ScaledImageCount(), 22u);
+    ScaleImagesAhead(p, {{&red, QRectF(0, 0, 40, 20), whole},
+                         {&red, QRectF(0, 0, 41, 20), whole},
+                         {&red, QRectF(0, 0, 42, 20), whole}});
+    EXPECT_EQ(ScaledImageCount(), 3u);
+    DrawImageScaledCached(p, &red, QRectF(0, 0, 40, 20), 0, 0, 64, 48);
+    DrawImageScaledCached(p, &red, QRectF(0, 0, 42, 20), 0, 0, 64, 48);
+    EXPECT_EQ(ScaledImageCount(), 3u);
+}
+
 TEST(IconDrawing, CoverRoundedAnchors) {
     QImage tall(10, 40, QImage::Format_ARGB32);
     tall.fill(Qt::blue);

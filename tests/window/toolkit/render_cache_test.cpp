@@ -108,6 +108,13 @@ TEST_F(RenderCacheTest, GlowRenderHasMarginRoomAndTheContentKey) {
         canvas.painter, "shop-card|7", QRectF(50, 60, 200.7, 100.2),
         [&](QPainter&, const QRectF&) {}, 14);
     EXPECT_TRUE(RenderCacheHas("shop-card|7|222|200x100|229x128"));
+    // HasCachedGlow answers for the same arguments, and only for them.
+    EXPECT_TRUE(HasCachedGlow(canvas.painter, "shop-card|7", QRectF(0, 0, 200.7, 100.2), 14));
+    EXPECT_FALSE(HasCachedGlow(canvas.painter, "shop-card|7", QRectF(0, 0, 200.7, 100.2), 15));
+    EXPECT_FALSE(HasCachedGlow(canvas.painter, "shop-card|8", QRectF(0, 0, 200.7, 100.2), 14));
+    contentKey = "111";
+    EXPECT_TRUE(HasCachedGlow(canvas.painter, "shop-card|7", QRectF(0, 0, 200, 100), 14));
+    EXPECT_FALSE(HasCachedGlow(canvas.painter, "shop-card|7", QRectF(0, 0, 201, 100), 14));
 }
 
 TEST_F(RenderCacheTest, MemoEmptiesWhenTheContentKeyChanges) {

@@ -347,6 +347,56 @@ TEST(DisplayText, LetteringLooksLikeTheStrokedOutline) {
     }
 }
 
+// The edged lettering of prices and blue buttons is drawn from each glyph's edged outline: it
+// must look like the whole path stroked and then filled, at both scales and wrapped or not.
+TEST(DisplayText, EdgedLetteringLooksLikeTheStrokedPath) {
+    struct Case {
+        const char* text;
+        float em;
+        QRectF layout;
+        int hAlign;
+        bool wrap;
+        float edge;
+        double scale;
+    } cases[] = {
+        {"$24.99", 24, {12.5, 8.25, 0, 0}, lodestar::AlignNear, false, 2.88f, 1},
+        {"$24.99", 24, {12.5, 8.25, 0, 0}, lodestar::AlignNear, false, 2.88f, 2},
+        {"-$1,234.50", 36, {4, 4, 0, 0}, lodestar::AlignNear, false, 4.32f, 1},
+        {"JOIN ZENITH TODAY NOW", 22, {0, 10, 220, 44}, lodestar::AlignCenter, true, 3, 1},
+        {"JOIN ZENITH TODAY NOW", 22, {0, 10, 220, 44}, lodestar::AlignCenter, true, 3, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " at scale " + std::to_string(c.scale));
+        const int w = int(300 * c.scale), h = int(110 * c.scale);
+        Canvas drawn(w, h, c.scale), reference(w, h, c.scale);
+        drawn.image.fill(0xFF0A2A4A);
+        reference.image.fill(0xFF0A2A4A);
+        const QBrush face(QColor(0xFF, 0xF6, 0xC4));
+        const QRectF ink = lodestar::DrawStrokedDisplayText(drawn.painter, c.text, c.em, c.layout,
+                                                            c.hAlign, lodestar::AlignNear, c.wrap,
+                                                            0xFF3A2200, c.edge, face);
+        const QPainterPath path = lodestar::DisplayTextPath(c.text, c.em, c.layout, c.hAlign,
+                                                            lodestar::AlignNear, c.wrap);
+        reference.painter.strokePath(path, lodestar::MakeRoundJoinPen(0xFF3A2200, c.edge));
+        reference.painter.fillPath(path, face);
+        drawn.Pixel(0, 0);
+        reference.Pixel(0, 0);
+        const QRectF bounds = path.boundingRect();
+        EXPECT_NEAR(ink.left(), bounds.left(), 1e-3);
+        EXPECT_NEAR(ink.bottom(), bounds.bottom(), 1e-3);
+        const double area = bounds.width() * bounds.height() * c.scale * c.scale;
+        ASSERT_GT(area, 100);
+        EXPECT_LT(DifferingPixels(drawn.image, reference.image, 24), area * 0.004);
+        EXPECT_EQ(DifferingPixels(drawn.image, reference.image, 72), 0);
+    }
+    // No text, no ink.
+    Canvas empty(10, 10);
+    EXPECT_TRUE(lodestar::DrawStrokedDisplayText(empty.painter, QString(), 20, QRectF(1, 1, 0, 0),
+                                                 lodestar::AlignNear, lodestar::AlignNear, false,
+                                                 0xFF3A2200, 2, QBrush(Qt::white))
+                    .isNull());
+}
+
 // Measuring and drawing use the ink of the glyphs: the bounds are those of the outline path.
 TEST(DisplayText, MeasuredBoundsAreThoseOfTheOutline) {
     Canvas c(10, 10);
