@@ -8,6 +8,7 @@
 #include "pages/data/item_index.h"
 #include "window/content/content.h"
 #include "window/content/format.h"
+#include "window/content/icon_images.h"
 #include "window/content/json_text.h"
 #include "window/hit_layers.h"
 #include "window/page_state.h"
@@ -184,6 +185,28 @@ Action ChooseLeaderboardMetric(const std::string& key) {
     return Action::Repaint;
 }
 
+// The portraits and guild logos of the rows, decoded side by side before the first row draws
+// (only when the rows are drawn, not while they are measured).
+void DecodeRowIconsAhead(const QPainter& g, const QRectF& rows, const Json& board,
+                         const ById& players, const ById& guilds, const std::vector<Json>& guildList,
+                         std::size_t guildRows) {
+    if (!Shows(g, rows)) return;
+    std::vector<std::string> icons;
+    for (const Json& id : board.items) {
+        const auto it = players.find(id.AsInteger(0));
+        if (it == players.end()) continue;
+        const Json& player = *it->second;
+        icons.push_back("nano_" + std::to_string(player.Get("nano").AsInteger(0)));
+        const Json& guildId = player.Get("guild");
+        if (guildId.kind == JsonKind::Null) continue;
+        const auto guild = guilds.find(guildId.AsInteger(0));
+        if (guild != guilds.end()) icons.push_back("guild_" + guild->second->Get("logo").AsString());
+    }
+    for (std::size_t k = 0; k < guildRows; ++k)
+        icons.push_back("guild_" + guildList[k].Get("logo").AsString());
+    DecodeIconsAhead(std::vector<std::string_view>(icons.begin(), icons.end()));
+}
+
 float DrawLeaderboards(QPainter& g, float y) {
     const Json& doc = GetContentDoc(ContentDoc::Players);
     const Json& boards = doc.Get("boards");
@@ -206,6 +229,10 @@ float DrawLeaderboards(QPainter& g, float y) {
 
     float r = chipsY + 38;
     const Json& board = boards.Get(LeaderboardMetric);
+    const auto& guildList = doc.Get("guilds").items;
+    const std::size_t guildRows = std::min<std::size_t>(guildList.size(), 10);
+    DecodeRowIconsAhead(g, QRectF(34, r, 1212, 40.0f * float(std::max(board.items.size(), guildRows))),
+                        board, players, guilds, guildList, guildRows);
     for (std::size_t j = 0; j < board.items.size(); ++j) {
         const auto it = players.find(board.items[j].AsInteger(0));
         if (it == players.end()) continue;  // an unknown id keeps its position number
@@ -224,8 +251,7 @@ float DrawLeaderboards(QPainter& g, float y) {
             Palette.TextMuted, AlignNear, AlignNear, false);
     }
     float q = chipsY + 38;
-    const auto& guildList = doc.Get("guilds").items;
-    for (std::size_t k = 0; k < guildList.size() && k < 10; ++k) {
+    for (std::size_t k = 0; k < guildRows; ++k) {
         DrawGuildRow(g, q, k, guildList[k]);
         q += 40;
     }

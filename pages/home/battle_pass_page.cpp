@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "pages/home/document_numbers.h"
 #include "pages/home/home_drawing.h"
@@ -12,6 +13,7 @@
 #include "window/content/content.h"
 #include "window/content/content_accessors.h"
 #include "window/content/format.h"
+#include "window/content/icon_images.h"
 #include "window/content/json_text.h"
 #include "window/hit_layers.h"
 #include "window/page_frame.h"
@@ -179,6 +181,10 @@ void DrawTiers(QPainter& g, const Json& doc) {
     const std::uint64_t count = tiers.Size();
     const float w = TierCardWidth(count);
     const float step = w + kTierGap;
+    // The tiers' reward pictures, decoded side by side before the first card draws.
+    std::vector<std::string> icons;
+    for (const Json& tier : tiers.items) icons.push_back(tier.Get("reward").Get("icon").AsString());
+    DecodeIconsAhead(std::vector<std::string_view>(icons.begin(), icons.end()));
     for (std::uint64_t i = 0; i < count; ++i) {
         DrawTierCard(g, tiers.At(i), i, 34 + float(i) * step, w, step, i + 1 == count);
     }

@@ -10,6 +10,7 @@
 #include "pages/home/page_layer.h"
 #include "pages/home/place_card.h"
 #include "window/content/content.h"
+#include "window/content/icon_images.h"
 #include "window/content/format.h"
 #include "window/content/json_text.h"
 #include "window/hit_layers.h"
@@ -193,6 +194,19 @@ PlaceCardContext MakePlaceCardContext(QPainter& g, const Json& doc) {
     return context;
 }
 
+// The people's, enemies' and loot icons of the showcase, decoded side by side before the measure
+// pass (which lays out the icon chips) looks at the first of them.
+void DecodeShowcaseIconsAhead(const Json& doc, const PlaceCardContext& context) {
+    std::vector<std::string> icons;
+    for (const auto& [name, icon] : context.personIcons) icons.push_back(icon);
+    for (const Json& place : doc.Get("places").items) {
+        for (const Json& enemy : place.Get("enemies").items)
+            icons.push_back(enemy.Get("icon").AsString());
+    }
+    for (const Json& entry : doc.Get("loot").items) icons.push_back(entry.Get("icon").AsString());
+    DecodeIconsAhead(std::vector<std::string_view>(icons.begin(), icons.end()));
+}
+
 // The draw pass, with the heights and offsets of the measure pass. A picture of part of the page
 // leaves out the costly drawing of the blocks it does not hold, never a click region.
 void DrawShowcase(QPainter& g, const Json& doc, const ShowcaseLayout& layout) {
@@ -246,6 +260,7 @@ float PaintDlcShowcase(QPainter& g, const Json& doc) {
         g, PageLayerSlot::DlcShowcase, doc.Get("id").AsString(),
         [&g, &doc, &layout] {
             PlaceCardContext context = MakePlaceCardContext(g, doc);
+            DecodeShowcaseIconsAhead(doc, context);
             layout = MeasureShowcase(context, doc);
             return kPanelTop + layout.panelHeight + 16;
         },

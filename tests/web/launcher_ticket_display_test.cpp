@@ -33,6 +33,9 @@ std::string PlayWithTicket(const fs::path& dir) {
     env.push_back("XDG_RUNTIME_DIR=" + (dir / "run").string());
     env.push_back("TW_FAKE_GRAPHICS=dx12=0");
     env.push_back("TW_ERROR_BOX=stderr");
+    // The game is killed below: its watcher answers the crash dialog instead of leaving it open
+    // on the display (and itself running) after the test.
+    env.push_back("TW_CRASH_DIALOG_ANSWER=button=dontsend");
     env.push_back("TW_FAKE_GAME=run=1500;window=now;record=" + record.string());
     twplatform::SpawnRequest r;
     r.argv = {twtest::LauncherPath().string(), "--play", "--no-update", "--install-dir", game.string()};
