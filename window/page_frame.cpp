@@ -105,7 +105,7 @@ void DecodeHomeIconsAhead() {
     if (PagePainters().homeIcons) {
         for (std::string& name : PagePainters().homeIcons()) icons.push_back(std::move(name));
     }
-    DecodeIconsAhead(std::vector<std::string_view>(icons.begin(), icons.end()));
+    DecodeIconsAhead(icons);
 }
 
 }  // namespace

@@ -188,8 +188,8 @@ Action ChooseLeaderboardMetric(const std::string& key) {
 // The portraits and guild logos of the rows, decoded side by side before the first row draws
 // (only when the rows are drawn, not while they are measured).
 void DecodeRowIconsAhead(const QPainter& g, const QRectF& rows, const Json& board,
-                         const ById& players, const ById& guilds, const std::vector<Json>& guildList,
-                         std::size_t guildRows) {
+                         const ById& players, const ById& guilds,
+                         const std::vector<Json>& guildList, std::size_t guildRows) {
     if (!Shows(g, rows)) return;
     std::vector<std::string> icons;
     for (const Json& id : board.items) {
@@ -200,11 +200,12 @@ void DecodeRowIconsAhead(const QPainter& g, const QRectF& rows, const Json& boar
         const Json& guildId = player.Get("guild");
         if (guildId.kind == JsonKind::Null) continue;
         const auto guild = guilds.find(guildId.AsInteger(0));
-        if (guild != guilds.end()) icons.push_back("guild_" + guild->second->Get("logo").AsString());
+        if (guild != guilds.end())
+            icons.push_back("guild_" + guild->second->Get("logo").AsString());
     }
     for (std::size_t k = 0; k < guildRows; ++k)
         icons.push_back("guild_" + guildList[k].Get("logo").AsString());
-    DecodeIconsAhead(std::vector<std::string_view>(icons.begin(), icons.end()));
+    DecodeIconsAhead(icons);
 }
 
 float DrawLeaderboards(QPainter& g, float y) {
@@ -231,7 +232,8 @@ float DrawLeaderboards(QPainter& g, float y) {
     const Json& board = boards.Get(LeaderboardMetric);
     const auto& guildList = doc.Get("guilds").items;
     const std::size_t guildRows = std::min<std::size_t>(guildList.size(), 10);
-    DecodeRowIconsAhead(g, QRectF(34, r, 1212, 40.0f * float(std::max(board.items.size(), guildRows))),
+    DecodeRowIconsAhead(g,
+                        QRectF(34, r, 1212, 40.0f * float(std::max(board.items.size(), guildRows))),
                         board, players, guilds, guildList, guildRows);
     for (std::size_t j = 0; j < board.items.size(); ++j) {
         const auto it = players.find(board.items[j].AsInteger(0));
@@ -244,9 +246,9 @@ float DrawLeaderboards(QPainter& g, float y) {
     if (Shows(g, QRectF(kGuildX, chipsY + 4, kGuildWidth, 18))) {
         DrawTextInRect(
             g,
-        FormatCount(std::uint64_t(std::max<std::int64_t>(totals.Get("guilds").AsInteger(0), 0)),
-                    QStringLiteral("guild"), QStringLiteral("guilds")) +
-            QStringLiteral(", by the members' combined net worth"),
+            FormatCount(std::uint64_t(std::max<std::int64_t>(totals.Get("guilds").AsInteger(0), 0)),
+                        QStringLiteral("guild"), QStringLiteral("guilds")) +
+                QStringLiteral(", by the members' combined net worth"),
             *TrebuchetFont(12.5f, false), QRectF(kGuildX, chipsY + 4, kGuildWidth, 18),
             Palette.TextMuted, AlignNear, AlignNear, false);
     }

@@ -184,7 +184,7 @@ void DrawTiers(QPainter& g, const Json& doc) {
     // The tiers' reward pictures, decoded side by side before the first card draws.
     std::vector<std::string> icons;
     for (const Json& tier : tiers.items) icons.push_back(tier.Get("reward").Get("icon").AsString());
-    DecodeIconsAhead(std::vector<std::string_view>(icons.begin(), icons.end()));
+    DecodeIconsAhead(icons);
     for (std::uint64_t i = 0; i < count; ++i) {
         DrawTierCard(g, tiers.At(i), i, 34 + float(i) * step, w, step, i + 1 == count);
     }

@@ -10,8 +10,8 @@
 #include "pages/home/page_layer.h"
 #include "pages/home/place_card.h"
 #include "window/content/content.h"
-#include "window/content/icon_images.h"
 #include "window/content/format.h"
+#include "window/content/icon_images.h"
 #include "window/content/json_text.h"
 #include "window/hit_layers.h"
 #include "window/page_frame.h"
@@ -204,7 +204,7 @@ void DecodeShowcaseIconsAhead(const Json& doc, const PlaceCardContext& context) 
             icons.push_back(enemy.Get("icon").AsString());
     }
     for (const Json& entry : doc.Get("loot").items) icons.push_back(entry.Get("icon").AsString());
-    DecodeIconsAhead(std::vector<std::string_view>(icons.begin(), icons.end()));
+    DecodeIconsAhead(icons);
 }
 
 // The draw pass, with the heights and offsets of the measure pass. A picture of part of the page

@@ -243,16 +243,10 @@ float PaintZenithPerks(QPainter& g, float top, bool draw) {
             boxesOfPictures.push_back(PerkPictureBox(4, 4, box.cardWidth));
         }
     }
-    if (pictures.size() >= 2) {
-        DecodeIconsAhead(std::vector<std::string_view>(pictures.begin(), pictures.end()));
-        std::vector<ScaledImageRequest> copies;
-        for (std::size_t k = 0; k < pictures.size(); ++k) {
-            const QImage* image = GetIconBitmap(pictures[k]);
-            if (image && !image->isNull())
-                copies.push_back({image, boxesOfPictures[k], CoverSource(*image, boxesOfPictures[k])});
-        }
-        ScaleImagesAhead(g, copies);
-    }
+    PreparePicturesAhead(g, pictures, [&](const QImage& image, std::size_t k) {
+        return ScaledImageRequest{&image, boxesOfPictures[k],
+                                  CoverSource(image, boxesOfPictures[k])};
+    });
 
     for (const GroupBox& box : boxes) {
         const auto& perks = box.group->Get("perks").items;

@@ -113,17 +113,11 @@ void PrepareCardPictures(const QPainter& g, const std::vector<Json>& items, floa
         cards.push_back(i);
         pictures.push_back(items[i].Get("picture").AsString());
     }
-    if (cards.size() < 2) return;
-    DecodeIconsAhead(std::vector<std::string_view>(pictures.begin(), pictures.end()));
-    std::vector<ScaledImageRequest> copies;
-    for (std::size_t k = 0; k < cards.size(); ++k) {
-        const QImage* image = GetIconBitmap(pictures[k]);
-        if (!image || image->isNull()) continue;
+    PreparePicturesAhead(g, pictures, [&](const QImage& image, std::size_t k) {
         const QRectF box = CardPictureBox(ShopCardRect(gridTop, cards[k], true));
-        copies.push_back(
-            {image, PictureDest(*image, box), QRectF(0, 0, image->width(), image->height())});
-    }
-    ScaleImagesAhead(g, copies);
+        return ScaledImageRequest{&image, PictureDest(image, box),
+                                  QRectF(0, 0, image.width(), image.height())};
+    });
 }
 
 }  // namespace

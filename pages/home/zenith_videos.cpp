@@ -153,7 +153,7 @@ void DrawVideosCard(QPainter& g, const QRectF& layout) {
     // The slide and the thumbnails draw every poster: decoded side by side first.
     std::vector<std::string> posters;
     for (std::uint64_t i = 0; i < n; ++i) posters.push_back(Video(i).Get("poster").AsString());
-    DecodeIconsAhead(std::vector<std::string_view>(posters.begin(), posters.end()));
+    DecodeIconsAhead(posters);
     const QRectF area = VideoAreaRect(layout);
     const QRectF frame = GrowRect(area, 4);
     DrawCachedGlow(

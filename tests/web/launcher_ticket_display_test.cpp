@@ -17,7 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-::testing::Environment* const kWorld = ::testing::AddGlobalTestEnvironment(new twtest::WebSiteWorld);
+::testing::Environment* const kWorld =
+    ::testing::AddGlobalTestEnvironment(new twtest::WebSiteWorld);
 
 // The game's environment as the fake game recorded it.
 std::string PlayWithTicket(const fs::path& dir) {
@@ -38,7 +39,8 @@ std::string PlayWithTicket(const fs::path& dir) {
     env.push_back("TW_CRASH_DIALOG_ANSWER=button=dontsend");
     env.push_back("TW_FAKE_GAME=run=1500;window=now;record=" + record.string());
     twplatform::SpawnRequest r;
-    r.argv = {twtest::LauncherPath().string(), "--play", "--no-update", "--install-dir", game.string()};
+    r.argv = {twtest::LauncherPath().string(), "--play", "--no-update", "--install-dir",
+              game.string()};
     r.env = env;
     int error = 0;
     auto launcher = twplatform::SpawnProcess(r, error);
@@ -61,7 +63,8 @@ TEST(LauncherTicket, TheGameGetsTheSitesTicketAndNoneAfterTheLimit) {
     {
         twtest::TempDir dir;
         const std::string recorded = PlayWithTicket(dir.path());
-        EXPECT_NE(recorded.find("\"TW_AUTOLOGIN_USER=Token_Player\""), std::string::npos) << recorded;
+        EXPECT_NE(recorded.find("\"TW_AUTOLOGIN_USER=Token_Player\""), std::string::npos)
+            << recorded;
         EXPECT_NE(recorded.find("\"TW_AUTOLOGIN_TICKET=T1ck3t-" + std::string(36, 'x') + "\""),
                   std::string::npos);
     }

@@ -4,8 +4,8 @@
 #include <QByteArray>
 #include <QImageReader>
 #include <QPainter>
-#include <cstring>
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "platform/jpeg_decode.h"
@@ -155,7 +155,7 @@ const QImage* GetIconBitmap(std::string_view iconRef) {
     return slot.get();
 }
 
-void DecodeIconsAhead(const std::vector<std::string_view>& iconRefs) {
+void DecodeIconsAhead(const std::vector<std::string>& iconRefs) {
     IconState& s = State();
     if (!IsPinnedSnapshot(s)) RebuildIconIndex();
     const std::string& pack = CurrentContent().raw[static_cast<size_t>(ContentDoc::IconPack)];

@@ -40,7 +40,7 @@ const QImage* GetIconBitmap(std::string_view iconRef);
 // Decodes the icons the references name that are not decoded yet, several at once on worker
 // threads, so that a paint drawing them all finds them in the cache (a picture that fails to
 // decode there is left for GetIconBitmap to try). Names not in the pack are left alone.
-void DecodeIconsAhead(const std::vector<std::string_view>& iconRefs);
+void DecodeIconsAhead(const std::vector<std::string>& iconRefs);
 
 void SetIconPackChangedHook(std::function<void()> hook);
 

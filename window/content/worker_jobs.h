@@ -8,8 +8,8 @@ namespace lodestar {
 
 // Runs job(0) .. job(count - 1), each once, on the calling thread and up to seven worker
 // threads (no more than the machine has cores), and returns when all have ended. Jobs must not
-// throw or touch the window's caches; each writes only its own result. Where no thread can be started
-// the calling thread runs them all.
+// throw or touch the window's caches; each writes only its own result. Where no thread can be
+// started the calling thread runs them all.
 void RunJobsSideBySide(std::size_t count, const std::function<void(std::size_t)>& job);
 
 }  // namespace lodestar

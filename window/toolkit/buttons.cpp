@@ -155,9 +155,9 @@ void DrawSlantedButton(QPainter& p, const QRectF& rect, const QString& label, bo
         DrawDisplayText(p, label, e, x, ly, true, true, w, AlignCenter);
     } else {
         const QString up = UpperCaseUnits(label);
-        const QRectF ink = DrawStrokedDisplayText(p, up, e, QRectF(x, ly, w, 2 * e), AlignCenter,
-                                                  AlignNear, true, 0xFF032544, 3,
-                                                  QBrush(Qt::white));
+        const QRectF ink =
+            DrawStrokedDisplayText(p, up, e, QRectF(x, ly, w, 2 * e), AlignCenter, AlignNear, true,
+                                   0xFF032544, 3, QBrush(Qt::white));
         if (IsRecording() && !ink.isNull()) {
             RecordPaint({PaintOp::DisplayText, QStringLiteral("SlantedBlue"), up, ink, 0xFFFFFFFF,
                          e, QStringLiteral("Display"), false, up});

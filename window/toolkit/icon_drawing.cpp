@@ -65,15 +65,15 @@ namespace {
 
 // The source part of bitmap smooth-scaled (area-averaging) to pw x ph device pixels, premultiplied;
 // transparent when it cannot be made. Touches no cache, so it may run on a worker thread.
-std::unique_ptr<QImage> ScaleImagePart(const QImage& bitmap, float sx, float sy, float sw,
-                                       float sh, int pw, int ph) {
+std::unique_ptr<QImage> ScaleImagePart(const QImage& bitmap, float sx, float sy, float sw, float sh,
+                                       int pw, int ph) {
     const QRect source(static_cast<int>(sx), static_cast<int>(sy), static_cast<int>(sw),
                        static_cast<int>(sh));
     // A cut-out inside the bitmap is a view of its rows, not a copy: copying a large picture cost
     // more than scaling it. (At its own size the scaled image would be the view itself, so that
     // case copies.)
-    const bool view = bitmap.depth() == 32 && !source.isEmpty() &&
-                      bitmap.rect().contains(source) && source.size() != QSize(pw, ph);
+    const bool view = bitmap.depth() == 32 && !source.isEmpty() && bitmap.rect().contains(source) &&
+                      source.size() != QSize(pw, ph);
     const QImage part =
         view ? QImage(bitmap.constScanLine(source.y()) + source.x() * 4, source.width(),
                       source.height(), bitmap.bytesPerLine(), bitmap.format())
@@ -141,10 +141,9 @@ void ScaleImagesAhead(const QPainter& p, const std::vector<ScaledImageRequest>& 
     RunJobsSideBySide(pending.size(), [&pending](std::size_t i) {
         const ScaledImageRequest& r = *pending[i].request;
         try {
-            pending[i].image =
-                ScaleImagePart(*r.bitmap, float(r.source.x()), float(r.source.y()),
-                               float(r.source.width()), float(r.source.height()), pending[i].pw,
-                               pending[i].ph);
+            pending[i].image = ScaleImagePart(*r.bitmap, float(r.source.x()), float(r.source.y()),
+                                              float(r.source.width()), float(r.source.height()),
+                                              pending[i].pw, pending[i].ph);
         } catch (...) {
             pending[i].image.reset();
         }
@@ -156,6 +155,18 @@ void ScaleImagesAhead(const QPainter& p, const std::vector<ScaledImageRequest>& 
     for (Pending& q : pending) {
         if (q.image) ScaledImages()[std::move(q.key)] = std::move(q.image);
     }
+}
+
+void PreparePicturesAhead(
+    const QPainter& p, const std::vector<std::string>& iconRefs,
+    const std::function<ScaledImageRequest(const QImage& image, std::size_t index)>& place) {
+    DecodeIconsAhead(iconRefs);
+    std::vector<ScaledImageRequest> copies;
+    for (std::size_t i = 0; i < iconRefs.size(); ++i) {
+        const QImage* image = GetIconBitmap(iconRefs[i]);
+        if (image && !image->isNull()) copies.push_back(place(*image, i));
+    }
+    ScaleImagesAhead(p, copies);
 }
 
 bool DrawImageCoverRounded(QPainter& p, std::string_view iconRef, const QRectF& rect, float radius,

@@ -7,6 +7,7 @@
 #include <QRectF>
 #include <QString>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,12 @@ struct ScaledImageRequest {
 // have none yet, several at once on worker threads, so that the paint that draws them finds them
 // ready. Nothing is made for a single copy or for more than the cache keeps.
 void ScaleImagesAhead(const QPainter& p, const std::vector<ScaledImageRequest>& requests);
+// For a paint about to draw a row of pictures: decodes the icons the references name side by
+// side, then makes side by side the scaled copy place(image, index) gives for each of them that
+// decoded.
+void PreparePicturesAhead(
+    const QPainter& p, const std::vector<std::string>& iconRefs,
+    const std::function<ScaledImageRequest(const QImage& image, std::size_t index)>& place);
 
 // The icon covers rect inside a clip rounded by radius: scaled to cover, centred across,
 // placed vertically by anchorY (0 top, 0.5 middle, 1 bottom). False, and nothing drawn, when

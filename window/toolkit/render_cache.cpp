@@ -107,7 +107,8 @@ std::string GlowKey(const std::string& key, const QRectF& rect) {
 }  // namespace
 
 bool HasCachedGlow(const QPainter& p, const std::string& key, const QRectF& rect, float margin) {
-    return State().renders.count(StoredKey(GlowKey(key, rect), DeviceSizeOf(p, GrowRect(rect, margin)))) != 0;
+    return State().renders.count(
+               StoredKey(GlowKey(key, rect), DeviceSizeOf(p, GrowRect(rect, margin)))) != 0;
 }
 
 void DrawCachedGlow(QPainter& p, const std::string& key, const QRectF& rect,

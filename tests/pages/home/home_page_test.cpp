@@ -42,7 +42,7 @@ TEST_F(HomePageTest, AColdPaintFindsEveryPictureDecodedAhead) {
         std::vector<std::string> icons = PagePainters().homeIcons();
         icons.emplace_back(kHomeBackgroundIcon);
         const std::size_t before = IconDecodeCount();
-        DecodeIconsAhead(std::vector<std::string_view>(icons.begin(), icons.end()));
+        DecodeIconsAhead(icons);
         const std::size_t ahead = IconDecodeCount();
         EXPECT_GE(ahead - before, 10u);
         twtest::PaintHome(HomeView(state));

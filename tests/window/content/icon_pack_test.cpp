@@ -248,7 +248,8 @@ TEST(Images, DecodingAheadFillsTheCacheAsGetIconBitmapWould) {
         const char* ref;
         int width, height;
         QRgb colour;
-    } cases[] = {{"red", 6, 5, 0xFFFF0000}, {"green", 7, 3, 0xFF00FF00}, {"i#blue", 2, 9, 0xFF0000FF}};
+    } cases[] = {
+        {"red", 6, 5, 0xFFFF0000}, {"green", 7, 3, 0xFF00FF00}, {"i#blue", 2, 9, 0xFF0000FF}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ref);
         const QImage* image = GetIconBitmap(c.ref);

@@ -372,9 +372,9 @@ TEST(DisplayText, EdgedLetteringLooksLikeTheStrokedPath) {
         drawn.image.fill(0xFF0A2A4A);
         reference.image.fill(0xFF0A2A4A);
         const QBrush face(QColor(0xFF, 0xF6, 0xC4));
-        const QRectF ink = lodestar::DrawStrokedDisplayText(drawn.painter, c.text, c.em, c.layout,
-                                                            c.hAlign, lodestar::AlignNear, c.wrap,
-                                                            0xFF3A2200, c.edge, face);
+        const QRectF ink =
+            lodestar::DrawStrokedDisplayText(drawn.painter, c.text, c.em, c.layout, c.hAlign,
+                                             lodestar::AlignNear, c.wrap, 0xFF3A2200, c.edge, face);
         const QPainterPath path = lodestar::DisplayTextPath(c.text, c.em, c.layout, c.hAlign,
                                                             lodestar::AlignNear, c.wrap);
         reference.painter.strokePath(path, lodestar::MakeRoundJoinPen(0xFF3A2200, c.edge));
