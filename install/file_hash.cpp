@@ -64,15 +64,21 @@ void RememberHash(const twplatform::FileVersion& version, const std::string& sha
 [[noreturn]] void FailHash() { ThrowRuntimeError("Cannot hash an installed file."); }
 
 // Reads the file to its end in blocks of the buffer's size and hashes each; false when a read
-// failed.
+// failed. A read of a regular file that comes back short has reached the file's end: when that
+// end is where the open's status put it, the read that would return nothing is left out (most
+// files of a game fit in one block, so it would be every other read).
 bool HashBuffered(const twplatform::FileHandle& file, const std::filesystem::path& path,
-                  twplatform::Sha256& sha, unsigned char* buffer, std::size_t size) {
+                  twplatform::Sha256& sha, unsigned char* buffer, std::size_t size,
+                  std::uint64_t expectedSize) {
     int err = 0;
+    std::uint64_t total = 0;
     for (;;) {
         auto got = twplatform::ReadSome(file, buffer, size, err, path);
         if (!got) return false;
         if (*got == 0) return true;
         if (!sha.Update(buffer, *got)) FailHash();
+        total += *got;
+        if (*got < size && total == expectedSize) return true;
     }
 }
 
@@ -90,12 +96,12 @@ bool HashBlocks(const twplatform::FileHandle& file, const std::filesystem::path&
                 twplatform::Sha256& sha, std::uint64_t expectedSize, std::size_t block = kBlock) {
     if (expectedSize < kSmallFile) {
         std::array<unsigned char, kSmallFile> buffer;  // written by each read before use
-        return HashBuffered(file, path, sha, buffer.data(), buffer.size());
+        return HashBuffered(file, path, sha, buffer.data(), buffer.size(), expectedSize);
     }
     // Every byte of the buffer is written by a read before it is hashed, so it is not zeroed
     // first: clearing 1 MiB cost more than hashing a small file.
     auto buffer = std::make_unique_for_overwrite<unsigned char[]>(block);
-    return HashBuffered(file, path, sha, buffer.get(), block);
+    return HashBuffered(file, path, sha, buffer.get(), block, expectedSize);
 }
 
 // The same reads and digest steps, with the reads done by a second thread a few blocks ahead,
@@ -264,6 +270,12 @@ std::string HashTestedFile(const std::filesystem::path& path, bool overlapReads)
     twplatform::FileHandle file =
         twplatform::OpenFile(path, twplatform::OpenMode::Read, err, &version);
     if (!file.valid()) ThrowRuntimeError("Cannot read an installed file.");
+    return HashOpenFile(file, version, path, overlapReads);
+}
+
+std::string HashOpenedFile(const twplatform::FileHandle& file,
+                           const twplatform::FileVersion& version,
+                           const std::filesystem::path& path, bool overlapReads) {
     return HashOpenFile(file, version, path, overlapReads);
 }
 

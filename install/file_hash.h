@@ -22,6 +22,10 @@ std::string HashFile(const std::filesystem::path& path);
 // read by a second thread a few blocks ahead of the hashing, so that copying from the page
 // cache does not add to the hashing time.
 std::string HashTestedFile(const std::filesystem::path& path, bool overlapReads = false);
+// HashTestedFile of a file already opened for reading, whose version the open read.
+std::string HashOpenedFile(const twplatform::FileHandle& file,
+                           const twplatform::FileVersion& version,
+                           const std::filesystem::path& path, bool overlapReads);
 
 class LinkTester;
 

@@ -1,6 +1,8 @@
 #include "install/verification.h"
 
 #include <exception>
+#include <optional>
+#include <string>
 
 #include "install/file_hash.h"
 #include "install/folder_rules.h"
@@ -39,6 +41,27 @@ bool IsPresentFile(const fs::path& path) {
     return twplatform::GetPathAttributes(path, attrs) == 0 && !attrs.directory;
 }
 
+// Whether the regular file a listed path names (the listed letter case first) has the hash;
+// none when no regular file opens there without following a link.
+std::optional<bool> HashIfPlainFile(twplatform::ListedPathResolver& resolver, LinkTester& links,
+                                    const std::string& listed, const std::string& sha256) {
+    int error = 0;
+    twplatform::FileVersion version;
+    fs::path file = resolver.ResolveFolder(listed);
+    twplatform::FileHandle handle =
+        twplatform::OpenFile(file, twplatform::OpenMode::Read, error, &version);
+    if (!handle.valid() &&
+        (error == twplatform::kErrorFileNotFound || error == twplatform::kErrorPathNotFound)) {
+        fs::path found = resolver.Resolve(listed);
+        if (found == file) return std::nullopt;
+        file = std::move(found);
+        handle = twplatform::OpenFile(file, twplatform::OpenMode::Read, error, &version);
+    }
+    if (!handle.valid()) return std::nullopt;
+    links.TestFolders(file);
+    return HashOpenedFile(handle, version, file, true) == sha256;
+}
+
 std::string VerifyOrThrow(const fs::path& installFolder, bool full) {
     fs::path folder = NormalizeInstallFolder(installFolder);
 
@@ -74,6 +97,16 @@ std::string VerifyOrThrow(const fs::path& installFolder, bool full) {
     for (const auto& [key, entry] : marker.files) {
         if (!full && key.compare(0, kQuickPrefix.size(), kQuickPrefix) != 0) continue;
         if (IsVolatilePath(key)) continue;
+        // A full check hashes every file: one open that follows no link and finds a regular
+        // file serves the link test, the presence test and the hash, and only the folders above
+        // it remain to be tested. Anything else takes the steps below for its answer.
+        if (full) {
+            std::optional<bool> intact = HashIfPlainFile(resolver, links, entry.path, entry.sha256);
+            if (intact) {
+                if (!*intact) return "Damaged game file: " + entry.path;
+                continue;
+            }
+        }
         // The listed letter case first; only a file not found that way is looked up.
         fs::path file = resolver.ResolveFolder(entry.path);
         twplatform::PathAttributes attrs;

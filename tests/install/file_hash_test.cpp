@@ -3,13 +3,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <thread>
 #include <stdexcept>
+#include <thread>
 
 #include "install/folder_rules.h"
 #include "platform/crypto.h"
@@ -38,6 +37,17 @@ TEST(HashFile, DigestsOfKnownContents) {
     EXPECT_EQ(HashFile(dir / "abc"),
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     EXPECT_EQ(HashFile(dir / "big"), twplatform::Sha256Hex(big));
+    // Every size around the ends of the read blocks: reads stop at the file's end, whether
+    // the last block is full or short.
+    for (std::size_t size : {std::size_t{1}, std::size_t{4095}, std::size_t{65535},
+                             std::size_t{65536}, std::size_t{65537}, std::size_t{1048575},
+                             std::size_t{1048576}, std::size_t{1048577}, std::size_t{2097152}}) {
+        const std::string bytes = big.substr(0, size);
+        WriteFile(dir / "sized", bytes);
+        EXPECT_EQ(HashFile(dir / "sized"), twplatform::Sha256Hex(bytes)) << size;
+        EXPECT_EQ(twlauncher::HashTestedFile(dir / "sized", true), twplatform::Sha256Hex(bytes))
+            << size << " (reads overlapped)";
+    }
 }
 
 TEST(HashFile, RefusesLinksFifosAndDevicesWithoutBlocking) {
