@@ -31,6 +31,16 @@ IconState& State() {
     return state;
 }
 
+// The bytes of the named icon in the current pack; false when the index has no such icon.
+// The index may come from an earlier pack with the same hash: the entry is checked against
+// this one.
+bool IconBytes(const IconState& s, const std::string& name, std::string_view* bytes) {
+    auto entry = s.index.find(name);
+    if (entry == s.index.end()) return false;
+    const std::string& pack = CurrentContent().raw[static_cast<size_t>(ContentDoc::IconPack)];
+    return IconEntryBytes(pack, entry->second, bytes);
+}
+
 bool IsPinnedSnapshot(const IconState& s) {
     const ContentPtr& current = PinnedContent();
     return s.indexSnapshotSet && !s.indexSnapshot.expired() &&
@@ -142,15 +152,10 @@ const QImage* GetIconBitmap(std::string_view iconRef) {
     auto found = s.bitmaps.find(name);
     if (found != s.bitmaps.end()) return found->second.get();
     std::unique_ptr<QImage>& slot = s.bitmaps[name];
-    auto entry = s.index.find(name);
-    if (entry != s.index.end()) {
-        const std::string& pack = CurrentContent().raw[static_cast<size_t>(ContentDoc::IconPack)];
-        std::string_view bytes;
-        // The index may come from an earlier pack with the same hash: check against this one.
-        if (IconEntryBytes(pack, entry->second, &bytes)) {
-            ++s.decodes;
-            slot = DecodeImageBytes(bytes.data(), bytes.size());
-        }
+    std::string_view bytes;
+    if (IconBytes(s, name, &bytes)) {
+        ++s.decodes;
+        slot = DecodeImageBytes(bytes.data(), bytes.size());
     }
     return slot.get();
 }
@@ -158,7 +163,6 @@ const QImage* GetIconBitmap(std::string_view iconRef) {
 void DecodeIconsAhead(const std::vector<std::string>& iconRefs) {
     IconState& s = State();
     if (!IsPinnedSnapshot(s)) RebuildIconIndex();
-    const std::string& pack = CurrentContent().raw[static_cast<size_t>(ContentDoc::IconPack)];
     struct Pending {
         std::string name;
         std::string_view bytes;
@@ -171,9 +175,8 @@ void DecodeIconsAhead(const std::vector<std::string>& iconRefs) {
         if (std::any_of(pending.begin(), pending.end(),
                         [&](const Pending& p) { return p.name == name; }))
             continue;
-        auto entry = s.index.find(name);
         std::string_view bytes;
-        if (entry == s.index.end() || !IconEntryBytes(pack, entry->second, &bytes)) continue;
+        if (!IconBytes(s, name, &bytes)) continue;
         pending.push_back({std::move(name), bytes, nullptr});
     }
     // One picture is decoded as fast where it is drawn.
