@@ -17,9 +17,24 @@ void PinContentForPaint() { PinLatestContent(); }
 
 void EnsureDisplayFamilyForPaint() { EnsureDisplayFamily(); }
 
+namespace {
+
+// The picture runs on below the window's bottom edge; that part is never rendered.
+const QRectF kWindowArea(0, 0, 1280, 820);
+
+}  // namespace
+
 void DrawHomeBackground(QPainter& g, const QRectF& rect) {
-    // The picture runs on below the window's bottom edge; that part is never rendered.
-    DrawIconCachedPart(g, kHomeBackgroundIcon, rect, QRectF(0, 0, 1280, 820));
+    DrawIconCachedPart(g, kHomeBackgroundIcon, rect, kWindowArea);
+}
+
+IconPartRender RenderHomeBackgroundAhead(const QTransform& t, const QImage& picture,
+                                         const QRectF& rect) {
+    return RenderIconPartAhead(t, kHomeBackgroundIcon, picture, rect, kWindowArea);
+}
+
+bool HasHomeBackgroundRender(const QPainter& g, const QImage& picture, const QRectF& rect) {
+    return HasIconPartRender(g, kHomeBackgroundIcon, picture, rect, kWindowArea);
 }
 
 void DrawScrollThumb(QPainter& g, const QRectF& thumb) { FillRoundRect(g, thumb, 3, 0x8C3DE9FF); }

@@ -99,13 +99,26 @@ QRectF GetPlayPanelRect() { return PlayPanelRect; }
 
 namespace {
 
-// A first Home paint decodes a dozen pictures: side by side they cost about one.
-void DecodeHomeIconsAhead() {
+// A first Home paint decodes a dozen pictures: side by side they cost about one. The background
+// is rendered on the thread that decoded it while the others decode.
+void PrepareHomePictures(QPainter& g, const QRectF& background) {
     std::vector<std::string> icons{kHomeBackgroundIcon};
     if (PagePainters().homeIcons) {
-        for (std::string& name : PagePainters().homeIcons()) icons.push_back(std::move(name));
+        for (std::string& name : PagePainters().homeIcons()) {
+            if (!DecodedIconBitmap(name)) icons.push_back(std::move(name));
+        }
     }
-    DecodeIconsAhead(icons);
+    const QImage* decoded = DecodedIconBitmap(kHomeBackgroundIcon);
+    if (decoded && HasHomeBackgroundRender(g, *decoded, background)) {
+        if (icons.size() > 1) DecodeIconsAhead(icons);
+        return;
+    }
+    const QTransform t = g.worldTransform();
+    IconPartRender rendered;
+    DecodeIconsAhead(icons, [&](std::size_t i, const QImage& picture) {
+        if (i == 0) rendered = RenderHomeBackgroundAhead(t, picture, background);
+    });
+    StoreIconPartRender(g, std::move(rendered));
 }
 
 }  // namespace
@@ -120,9 +133,10 @@ bool PaintPage(QPainter& g, const LauncherViewState& view) {
     SetQualityModes(g);
 
     if (g_currentPage == PageId::Home) {
-        DecodeHomeIconsAhead();
+        const QRectF background(0, 30, 1280, 885.7516);
+        PrepareHomePictures(g, background);
         g.fillRect(QRectF(0, 0, 1280, 60), QColor(0x0E, 0x42, 0x7C));
-        DrawHomeBackground(g, QRectF(0, 30, 1280, 885.7516));
+        DrawHomeBackground(g, background);
     } else {
         DrawBackdrop(g);
     }

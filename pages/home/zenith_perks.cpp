@@ -102,12 +102,7 @@ namespace {
 
 // The part of image that covers rect: centred across, a little above the middle down.
 QRectF CoverSource(const QImage& image, const QRectF& rect) {
-    const float iw = float(image.width());
-    const float ih = float(image.height());
-    const float w = float(rect.width());
-    const float h = float(rect.height());
-    const float scale = std::max(h / ih, w / iw);
-    return QRectF((iw - w / scale) * 0.5f, (ih - h / scale) * 0.45f, w / scale, h / scale);
+    return CoverRequest(image, rect, 0.45f).source;
 }
 
 // The picture box of a perk card of width w at (x, y).

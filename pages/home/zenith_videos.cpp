@@ -137,10 +137,50 @@ void DrawVideoCard(QPainter& g, const Json& video, const QRectF& rect) {
     DrawTextInRect(g, chip, font, chipRect, GoldDeep, AlignCenter, AlignCenter, false);
 }
 
+namespace {
+
+std::string SlideKey(std::uint64_t index) {
+    return "slide|" + ContentCacheKey() + "|" + std::to_string(index);
+}
+
+std::string ControlsKey(std::uint64_t current) {
+    return "video-controls|" + std::to_string(current);
+}
+
+QRectF ControlsRect(const QRectF& area) { return QRectF(area.x(), area.y() + 90, 400, 240); }
+
+// The posters of the slides and thumbnails about to be rendered, decoded and scaled side by side
+// (nothing when every render is cached).
+void PreparePosters(const QPainter& g, const QRectF& layout,
+                    const std::vector<std::uint64_t>& slides) {
+    const std::uint64_t n = VideoCount();
+    const ZenithPageState& z = ZenithState;
+    const QRectF area = VideoAreaRect(layout);
+    std::vector<std::string> posters;
+    std::vector<QRectF> boxes;
+    for (std::uint64_t index : slides) {
+        if (HasCachedRender(g, SlideKey(index), QRectF(QPointF(), area.size()))) continue;
+        posters.push_back(Video(index).Get("poster").AsString());
+        boxes.push_back(QRectF(QPointF(), area.size()));
+    }
+    if (n >= 2 && !HasCachedGlow(g, ControlsKey(z.videoIndex), ControlsRect(area), 8)) {
+        for (std::uint64_t i = 0; i < n; ++i) {
+            posters.push_back(Video(i).Get("poster").AsString());
+            boxes.push_back(VideoThumbRect(layout, i));
+        }
+    }
+    if (posters.empty()) return;
+    PreparePicturesAhead(g, posters, [&boxes](const QImage& image, std::size_t k) {
+        return CoverRequest(image, boxes[k], 0.5f);
+    });
+}
+
+}  // namespace
+
 void DrawVideoSlide(QPainter& g, std::uint64_t index, const QRectF& rect) {
     const QRectF home(0, 0, rect.width(), rect.height());
     const QImage* image = GetCachedRender(
-        g, "slide|" + ContentCacheKey() + "|" + std::to_string(index), home,
+        g, SlideKey(index), home,
         [index](QPainter& c, const QRectF& r) { DrawVideoCard(c, Video(index), r); });
     DrawImagePixelAligned(g, image, rect.topLeft());
 }
@@ -150,10 +190,6 @@ void DrawVideosCard(QPainter& g, const QRectF& layout) {
     if (n == 0) return;
     ZenithPageState& z = ZenithState;
     if (z.videoIndex >= n) z.videoIndex = 0;
-    // The slide and the thumbnails draw every poster: decoded side by side first.
-    std::vector<std::string> posters;
-    for (std::uint64_t i = 0; i < n; ++i) posters.push_back(Video(i).Get("poster").AsString());
-    DecodeIconsAhead(posters);
     const QRectF area = VideoAreaRect(layout);
     const QRectF frame = GrowRect(area, 4);
     DrawCachedGlow(
@@ -169,7 +205,11 @@ void DrawVideosCard(QPainter& g, const QRectF& layout) {
     const float elapsed = float(TickCount() - z.transitionStartMs);
     const float p = AnimationsEnabled() ? std::min(1.0f, elapsed / 450.0f) : 1.0f;
     const float e = SmoothStep(p);
-    if (e < 1 && z.previousVideoIndex < n) {
+    const bool sliding = e < 1 && z.previousVideoIndex < n;
+    PreparePosters(g, layout,
+                   sliding ? std::vector<std::uint64_t>{z.previousVideoIndex, z.videoIndex}
+                           : std::vector<std::uint64_t>{z.videoIndex});
+    if (sliding) {
         StateGuard guard(g);
         ClipRounded(g, area, 7);
         const bool forward = z.videoIndex == (z.previousVideoIndex + 1) % n;
@@ -181,9 +221,9 @@ void DrawVideosCard(QPainter& g, const QRectF& layout) {
     }
     if (n < 2) return;
     // The arrows and the thumbnail row depend on the content and the current video only.
-    const QRectF controls(area.x(), area.y() + 90, 400, 240);
+    const QRectF controls = ControlsRect(area);
     DrawCachedGlow(
-        g, "video-controls|" + std::to_string(z.videoIndex), controls,
+        g, ControlsKey(z.videoIndex), controls,
         [&](QPainter& c, const QRectF& inner) {
             c.translate(inner.x() - controls.x(), inner.y() - controls.y());
             DrawVideoControls(c, layout, n, z.videoIndex);

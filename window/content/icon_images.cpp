@@ -160,39 +160,91 @@ const QImage* GetIconBitmap(std::string_view iconRef) {
     return slot.get();
 }
 
-void DecodeIconsAhead(const std::vector<std::string>& iconRefs) {
+const QImage* DecodedIconBitmap(std::string_view iconRef) {
+    if (iconRef.empty()) return nullptr;
     IconState& s = State();
     if (!IsPinnedSnapshot(s)) RebuildIconIndex();
-    struct Pending {
-        std::string name;
-        std::string_view bytes;
-        std::unique_ptr<QImage> image;
-    };
-    std::vector<Pending> pending;
-    for (std::string_view ref : iconRefs) {
+    const auto found = s.bitmaps.find(IconNameFromRef(iconRef));
+    return found != s.bitmaps.end() ? found->second.get() : nullptr;
+}
+
+namespace {
+
+// One picture of a batch: decoded here unless it already was, then followed up for each of the
+// references that name it.
+struct AheadJob {
+    std::string name;
+    std::string_view bytes;
+    const QImage* decoded = nullptr;  // already in the cache
+    std::unique_ptr<QImage> image;    // decoded by the batch
+    std::vector<std::size_t> refs;
+};
+
+void RunAhead(const std::vector<std::string>& iconRefs,
+              const std::function<void(std::size_t, const QImage&)>* then) {
+    IconState& s = State();
+    if (!IsPinnedSnapshot(s)) RebuildIconIndex();
+    std::vector<AheadJob> jobs;
+    std::size_t toDecode = 0;
+    for (std::size_t i = 0; i < iconRefs.size(); ++i) {
+        const std::string_view ref = iconRefs[i];
+        if (ref.empty()) continue;
         std::string name = IconNameFromRef(ref);
-        if (ref.empty() || s.bitmaps.count(name) != 0) continue;
-        if (std::any_of(pending.begin(), pending.end(),
-                        [&](const Pending& p) { return p.name == name; }))
+        auto same = std::find_if(jobs.begin(), jobs.end(),
+                                 [&](const AheadJob& j) { return j.name == name; });
+        if (same != jobs.end()) {
+            same->refs.push_back(i);
             continue;
-        std::string_view bytes;
-        if (!IconBytes(s, name, &bytes)) continue;
-        pending.push_back({std::move(name), bytes, nullptr});
+        }
+        AheadJob job;
+        if (auto found = s.bitmaps.find(name); found != s.bitmaps.end()) {
+            // Decoded (or known to fail) already: only its follow-up is left.
+            if (!then || !found->second) continue;
+            job.decoded = found->second.get();
+        } else if (!IconBytes(s, name, &job.bytes)) {
+            continue;
+        } else {
+            ++toDecode;
+        }
+        job.name = std::move(name);
+        job.refs.push_back(i);
+        jobs.push_back(std::move(job));
     }
-    // One picture is decoded as fast where it is drawn.
-    if (pending.size() < 2) return;
-    RunJobsSideBySide(pending.size(), [&pending](size_t i) {
-        try {
-            pending[i].image = DecodeImageBytes(pending[i].bytes.data(), pending[i].bytes.size());
-        } catch (...) {
-            pending[i].image.reset();
+    // Without follow-ups, one picture is decoded as fast where it is drawn.
+    if (jobs.empty() || (!then && toDecode < 2)) return;
+    RunJobsSideBySide(jobs.size(), [&jobs, then](std::size_t k) {
+        AheadJob& job = jobs[k];
+        if (!job.decoded) {
+            try {
+                job.image = DecodeImageBytes(job.bytes.data(), job.bytes.size());
+            } catch (...) {
+                job.image.reset();  // left to GetIconBitmap
+            }
+        }
+        const QImage* picture = job.decoded ? job.decoded : job.image.get();
+        if (!picture || !then) return;
+        for (std::size_t ref : job.refs) {
+            try {
+                (*then)(ref, *picture);
+            } catch (...) {
+                // Only work ahead is lost: the draw does it itself.
+            }
         }
     });
-    for (Pending& p : pending) {
-        if (!p.image) continue;
+    for (AheadJob& job : jobs) {
+        if (!job.image) continue;
         ++s.decodes;
-        s.bitmaps.emplace(std::move(p.name), std::move(p.image));
+        s.bitmaps.emplace(std::move(job.name), std::move(job.image));
     }
+}
+
+}  // namespace
+
+void DecodeIconsAhead(const std::vector<std::string>& iconRefs) { RunAhead(iconRefs, nullptr); }
+
+void DecodeIconsAhead(const std::vector<std::string>& iconRefs,
+                      const std::function<void(std::size_t, const QImage&)>& then) {
+    RunAhead(iconRefs, then ? &then : nullptr);
 }
 
 void SetIconPackChangedHook(std::function<void()> hook) {

@@ -35,12 +35,20 @@ void RebuildIconIndex();
 // exit), or null. Entries are checked against the pinned pack before their bytes are read.
 const QImage* GetIconBitmap(std::string_view iconRef);
 
+// The bitmap GetIconBitmap would return if it is decoded already (nothing is decoded here).
+const QImage* DecodedIconBitmap(std::string_view iconRef);
+
 // Called when the pack changed, after the icon bitmaps and the index were dropped: the toolkit
 // registers the clear of its render cache and scaled copies here.
 // Decodes the icons the references name that are not decoded yet, several at once on worker
 // threads, so that a paint drawing them all finds them in the cache (a picture that fails to
 // decode there is left for GetIconBitmap to try). Names not in the pack are left alone.
 void DecodeIconsAhead(const std::vector<std::string>& iconRefs);
+// The same, and then(index, picture) for every reference whose picture is decoded (before or by
+// this call), on the thread that decoded it right after the decode: a picture's follow-up work
+// waits for no other picture. then must touch no cache; the caches are only read meanwhile.
+void DecodeIconsAhead(const std::vector<std::string>& iconRefs,
+                      const std::function<void(std::size_t index, const QImage& picture)>& then);
 
 void SetIconPackChangedHook(std::function<void()> hook);
 

@@ -115,58 +115,61 @@ void DrawImageScaledCached(QPainter& p, const QImage* bitmap, const QRectF& dest
     DrawImagePixelAligned(p, slot.get(), dest.topLeft());
 }
 
-void ScaleImagesAhead(const QPainter& p, const std::vector<ScaledImageRequest>& requests) {
-    const QTransform& t = p.worldTransform();
-    struct Pending {
-        const ScaledImageRequest* request;
-        std::string key;
-        int pw, ph;
-        std::unique_ptr<QImage> image;
-    };
-    std::vector<Pending> pending;
-    for (const ScaledImageRequest& r : requests) {
-        if (r.bitmap == nullptr || r.bitmap->isNull()) continue;
-        const int pw = DevicePixels(t.m11(), r.dest.width());
-        const int ph = DevicePixels(t.m22(), r.dest.height());
-        std::string key = ScaledKey(r.bitmap, float(r.source.x()), float(r.source.y()),
-                                    float(r.source.width()), float(r.source.height()), pw, ph);
-        if (ScaledImages().count(key) != 0) continue;
-        if (std::any_of(pending.begin(), pending.end(),
-                        [&](const Pending& q) { return q.key == key; }))
-            continue;
-        pending.push_back({&r, std::move(key), pw, ph, nullptr});
-    }
-    // Copies beyond what the cache keeps would only push out the first ones.
-    if (pending.size() < 2 || pending.size() > kMaxScaledImages) return;
-    RunJobsSideBySide(pending.size(), [&pending](std::size_t i) {
-        const ScaledImageRequest& r = *pending[i].request;
-        try {
-            pending[i].image = ScaleImagePart(*r.bitmap, float(r.source.x()), float(r.source.y()),
-                                              float(r.source.width()), float(r.source.height()),
-                                              pending[i].pw, pending[i].ph);
-        } catch (...) {
-            pending[i].image.reset();
-        }
-    });
-    const auto made = static_cast<std::size_t>(std::count_if(
-        pending.begin(), pending.end(), [](const Pending& q) { return q.image != nullptr; }));
-    // Room for all of them at once, so none pushes out another of the same paint.
-    if (ScaledImages().size() + made > kMaxScaledImages) ScaledImages().clear();
-    for (Pending& q : pending) {
-        if (q.image) ScaledImages()[std::move(q.key)] = std::move(q.image);
-    }
-}
-
 void PreparePicturesAhead(
     const QPainter& p, const std::vector<std::string>& iconRefs,
     const std::function<ScaledImageRequest(const QImage& image, std::size_t index)>& place) {
-    DecodeIconsAhead(iconRefs);
-    std::vector<ScaledImageRequest> copies;
-    for (std::size_t i = 0; i < iconRefs.size(); ++i) {
-        const QImage* image = GetIconBitmap(iconRefs[i]);
-        if (image && !image->isNull()) copies.push_back(place(*image, i));
+    // Copies beyond what the cache keeps would only push out the first ones.
+    if (iconRefs.size() > kMaxScaledImages) {
+        DecodeIconsAhead(iconRefs);
+        return;
     }
-    ScaleImagesAhead(p, copies);
+    const QTransform t = p.worldTransform();
+    struct Copy {
+        std::string key;
+        std::unique_ptr<QImage> image;
+    };
+    std::vector<Copy> copies(iconRefs.size());
+    // Each picture is scaled on the thread that decoded it, as soon as it is decoded. The cache
+    // of copies is only read until the batch ends.
+    DecodeIconsAhead(iconRefs, [&](std::size_t i, const QImage& image) {
+        const ScaledImageRequest r = place(image, i);
+        if (r.bitmap == nullptr || r.bitmap->isNull()) return;
+        const int pw = DevicePixels(t.m11(), r.dest.width());
+        const int ph = DevicePixels(t.m22(), r.dest.height());
+        const float sx = float(r.source.x()), sy = float(r.source.y());
+        const float sw = float(r.source.width()), sh = float(r.source.height());
+        std::string key = ScaledKey(r.bitmap, sx, sy, sw, sh, pw, ph);
+        if (ScaledImages().count(key) != 0) return;
+        copies[i] = {std::move(key), ScaleImagePart(*r.bitmap, sx, sy, sw, sh, pw, ph)};
+    });
+    std::size_t made = 0;
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        if (!copies[i].image) continue;
+        // Two references placing one picture alike make one copy.
+        const bool twin = std::any_of(copies.begin(), copies.begin() + std::ptrdiff_t(i),
+                                      [&](const Copy& c) { return c.key == copies[i].key; });
+        if (twin) {
+            copies[i].image.reset();
+        } else {
+            ++made;
+        }
+    }
+    // Room for all of them at once, so none pushes out another of the same paint.
+    if (ScaledImages().size() + made > kMaxScaledImages) ScaledImages().clear();
+    for (Copy& c : copies) {
+        if (c.image) ScaledImages()[std::move(c.key)] = std::move(c.image);
+    }
+}
+
+ScaledImageRequest CoverRequest(const QImage& bitmap, const QRectF& rect, float anchorY) {
+    const float w = static_cast<float>(bitmap.width());
+    const float h = static_cast<float>(bitmap.height());
+    const float rw = static_cast<float>(rect.width());
+    const float rh = static_cast<float>(rect.height());
+    const float s = std::max(rh / h, rw / w);
+    const float sw = rw / s;
+    const float sh = rh / s;
+    return ScaledImageRequest{&bitmap, rect, QRectF((w - sw) * 0.5f, (h - sh) * anchorY, sw, sh)};
 }
 
 bool DrawImageCoverRounded(QPainter& p, std::string_view iconRef, const QRectF& rect, float radius,
@@ -177,14 +180,9 @@ bool DrawImageCoverRounded(QPainter& p, std::string_view iconRef, const QRectF& 
     QPainterPath clip;
     AddRoundedRectPath(clip, rect, radius, radius, radius, radius);
     p.setClipPath(clip, Qt::IntersectClip);
-    const float w = static_cast<float>(bitmap->width());
-    const float h = static_cast<float>(bitmap->height());
-    const float rw = static_cast<float>(rect.width());
-    const float rh = static_cast<float>(rect.height());
-    const float s = std::max(rh / h, rw / w);
-    const float sw = rw / s;
-    const float sh = rh / s;
-    DrawImageScaledCached(p, bitmap, rect, (w - sw) * 0.5f, (h - sh) * anchorY, sw, sh);
+    const ScaledImageRequest r = CoverRequest(*bitmap, rect, anchorY);
+    DrawImageScaledCached(p, bitmap, rect, float(r.source.x()), float(r.source.y()),
+                          float(r.source.width()), float(r.source.height()));
     p.restore();
     return true;
 }

@@ -32,17 +32,17 @@ struct ScaledImageRequest {
     QRectF dest;
     QRectF source;
 };
-// Makes the copies DrawImageScaledCached would make under p's transform for the requests that
-// have none yet, several at once on worker threads, so that the paint that draws them finds them
-// ready. Nothing is made for a single copy or for more than the cache keeps.
-void ScaleImagesAhead(const QPainter& p, const std::vector<ScaledImageRequest>& requests);
 // For a paint about to draw a row of pictures: decodes the icons the references name side by
-// side, then makes side by side the scaled copy place(image, index) gives for each of them that
-// decoded.
+// side, each followed on its thread by the scaled copy place(image, index) gives for it (a
+// request without a bitmap asks for none). place runs on worker threads: it must touch no cache.
+// With more references than the cache keeps copies, the icons are only decoded.
 void PreparePicturesAhead(
     const QPainter& p, const std::vector<std::string>& iconRefs,
     const std::function<ScaledImageRequest(const QImage& image, std::size_t index)>& place);
 
+// The part of bitmap that covers rect: scaled to cover, centred across, placed vertically by
+// anchorY (0 top, 0.5 middle, 1 bottom).
+ScaledImageRequest CoverRequest(const QImage& bitmap, const QRectF& rect, float anchorY);
 // The icon covers rect inside a clip rounded by radius: scaled to cover, centred across,
 // placed vertically by anchorY (0 top, 0.5 middle, 1 bottom). False, and nothing drawn, when
 // the pack has no such icon.

@@ -100,37 +100,88 @@ bool DrawIconCached(QPainter& p, const std::string& iconRef, const QRectF& rect)
     return DrawIconCachedPart(p, iconRef, rect, rect);
 }
 
+namespace {
+
+// How DrawIconCachedPart draws a picture: as it is, through a render of the part shown (key
+// set), or not at all.
+struct PartPlan {
+    bool direct = false;
+    std::string key;
+    QRectF part;
+    QRectF device;  // where the whole picture lies in the render's device pixels
+};
+
+PartPlan PlanIconPart(const QTransform& t, const std::string& name, const QImage& bitmap,
+                      const QRectF& rect, const QRectF& shown) {
+    PartPlan plan;
+    plan.part = shown.intersected(rect);
+    if (plan.part == rect && DeviceSizeOf(t, rect) == bitmap.size() && !bitmap.isNull()) {
+        // At its own size the picture needs no scaled copy: it is its own cached render.
+        plan.direct = true;
+        return plan;
+    }
+    if (plan.part.isEmpty()) return plan;
+    plan.key = "icon|" + name;
+    if (plan.part != rect) {
+        // Only the part is rendered, with the whole picture placed as over rect.
+        const QPointF offset = rect.topLeft() - plan.part.topLeft();
+        plan.key += "|part " + std::to_string(offset.x()) + " " + std::to_string(offset.y()) + " " +
+                    std::to_string(rect.width()) + " " + std::to_string(rect.height());
+    }
+    // Placed in device pixels as the whole render would be, so the part's pixels are its.
+    const QPointF offset((rect.x() - plan.part.x()) * t.m11(),
+                         (rect.y() - plan.part.y()) * t.m22());
+    plan.device = QRectF(QPointF(std::round(offset.x()), std::round(offset.y())),
+                         QSizeF(DeviceSizeOf(t, rect)));
+    return plan;
+}
+
+CachePainter PartPainter(const QImage* bitmap, const QRectF& device) {
+    return [bitmap, device](QPainter& g, const QRectF&) {
+        g.resetTransform();
+        if (!bitmap->isNull()) g.drawImage(device, *bitmap);
+    };
+}
+
+}  // namespace
+
 bool DrawIconCachedPart(QPainter& p, const std::string& iconRef, const QRectF& rect,
                         const QRectF& shown) {
     const QImage* bitmap = HookIconBitmap(iconRef);
     if (!bitmap) return false;
     const std::string name = HookIconName(iconRef);
-    const QRectF part = shown.intersected(rect);
-    if (part == rect && DeviceSizeOf(p, rect) == bitmap->size() && !bitmap->isNull()) {
-        // At its own size the picture needs no scaled copy: it is its own cached render.
+    const PartPlan plan = PlanIconPart(p.worldTransform(), name, *bitmap, rect, shown);
+    if (plan.direct) {
         DrawImagePixelAligned(p, bitmap, rect.topLeft());
-    } else if (!part.isEmpty()) {
-        std::string key = "icon|" + name;
-        if (part != rect) {
-            // Only the part is rendered, with the whole picture placed as over rect.
-            const QPointF offset = rect.topLeft() - part.topLeft();
-            key += "|part " + std::to_string(offset.x()) + " " + std::to_string(offset.y()) + " " +
-                   std::to_string(rect.width()) + " " + std::to_string(rect.height());
-        }
-        // Placed in device pixels as the whole render would be, so the part's pixels are its.
-        const QTransform t = p.worldTransform();
-        const QPointF offset((rect.x() - part.x()) * t.m11(), (rect.y() - part.y()) * t.m22());
-        const QRectF device(QPointF(std::round(offset.x()), std::round(offset.y())),
-                            QSizeF(DeviceSizeOf(p, rect)));
+    } else if (!plan.key.empty()) {
         const QImage* cached =
-            GetCachedRender(p, key, part, [bitmap, device](QPainter& g, const QRectF&) {
-                g.resetTransform();
-                if (!bitmap->isNull()) g.drawImage(device, *bitmap);
-            });
-        DrawImagePixelAligned(p, cached, part.topLeft());
+            GetCachedRender(p, plan.key, plan.part, PartPainter(bitmap, plan.device));
+        DrawImagePixelAligned(p, cached, plan.part.topLeft());
     }
     RecordWidget("Icon", rect, QString::fromStdString(name));
     return true;
+}
+
+IconPartRender RenderIconPartAhead(const QTransform& t, const std::string& iconRef,
+                                   const QImage& bitmap, const QRectF& rect, const QRectF& shown) {
+    const PartPlan plan = PlanIconPart(t, HookIconName(iconRef), bitmap, rect, shown);
+    IconPartRender render;
+    if (plan.key.empty()) return render;
+    render.key = plan.key;
+    render.part = plan.part;
+    render.image = RenderForCache(t, plan.part, PartPainter(&bitmap, plan.device));
+    return render;
+}
+
+bool HasIconPartRender(const QPainter& p, const std::string& iconRef, const QImage& bitmap,
+                       const QRectF& rect, const QRectF& shown) {
+    const PartPlan plan =
+        PlanIconPart(p.worldTransform(), HookIconName(iconRef), bitmap, rect, shown);
+    return plan.key.empty() || HasCachedRender(p, plan.key, plan.part);
+}
+
+void StoreIconPartRender(const QPainter& p, IconPartRender render) {
+    if (render.image) StoreCachedRender(p, render.key, render.part, std::move(render.image));
 }
 
 void DrawPortrait(QPainter& p, const QRectF& rect, float radius, const std::string& iconRef,

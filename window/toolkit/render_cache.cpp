@@ -58,10 +58,22 @@ void PrepareCachePainter(QPainter& g, const QRectF& rect, QSize size) {
             rect.height() > 0 ? size.height() / rect.height() : 1.0);
 }
 
+// The render of painter for rect at size device pixels.
+std::unique_ptr<QImage> RenderAtSize(const QRectF& rect, QSize size, const CachePainter& painter) {
+    auto image = std::make_unique<QImage>(NewBackBuffer(size.width(), size.height()));
+    QPainter g(image.get());
+    PrepareCachePainter(g, rect, size);
+    if (painter) painter(g, QRectF(0, 0, rect.width(), rect.height()));
+    return image;
+}
+
 }  // namespace
 
 QSize DeviceSizeOf(const QPainter& p, const QRectF& rect) {
-    const QTransform t = p.worldTransform();
+    return DeviceSizeOf(p.worldTransform(), rect);
+}
+
+QSize DeviceSizeOf(const QTransform& t, const QRectF& rect) {
     const long w = std::lround(rect.width() * t.m11());
     const long h = std::lround(rect.height() * t.m22());
     return QSize(int(std::max(w, 1L)), int(std::max(h, 1L)));
@@ -76,18 +88,29 @@ const QImage* GetCachedRender(QPainter& p, const std::string& key, const QRectF&
     const std::string stored = StoredKey(key, size);
     if (auto it = renders.find(stored); it != renders.end()) return it->second.get();
     if (renders.size() > kRenderCacheLimit) renders.clear();
-    auto image = std::make_unique<QImage>(NewBackBuffer(size.width(), size.height()));
-    {
-        QPainter g(image.get());
-        PrepareCachePainter(g, rect, size);
-        if (painter) painter(g, QRectF(0, 0, rect.width(), rect.height()));
-    }
+    auto image = RenderAtSize(rect, size, painter);
     if (attributes) *image = ApplyColorMatrix(*image, *attributes);
     // The painter may itself have cached something under the same key.
     if (auto it = renders.find(stored); it != renders.end()) return it->second.get();
     const QImage* result = image.get();
     renders.emplace(stored, std::move(image));
     return result;
+}
+
+std::unique_ptr<QImage> RenderForCache(const QTransform& t, const QRectF& rect,
+                                       const CachePainter& painter) {
+    return RenderAtSize(rect, DeviceSizeOf(t, rect), painter);
+}
+
+void StoreCachedRender(const QPainter& p, const std::string& key, const QRectF& rect,
+                       std::unique_ptr<QImage> image) {
+    if (!image) return;
+    EnsurePostRoutine();
+    auto& renders = State().renders;
+    const std::string stored = StoredKey(key, DeviceSizeOf(p, rect));
+    if (renders.count(stored) != 0) return;
+    if (renders.size() > kRenderCacheLimit) renders.clear();
+    renders.emplace(stored, std::move(image));
 }
 
 void DrawCachedRender(QPainter& p, const std::string& key, const QRectF& rect,
@@ -106,9 +129,12 @@ std::string GlowKey(const std::string& key, const QRectF& rect) {
 
 }  // namespace
 
+bool HasCachedRender(const QPainter& p, const std::string& key, const QRectF& rect) {
+    return State().renders.count(StoredKey(key, DeviceSizeOf(p, rect))) != 0;
+}
+
 bool HasCachedGlow(const QPainter& p, const std::string& key, const QRectF& rect, float margin) {
-    return State().renders.count(
-               StoredKey(GlowKey(key, rect), DeviceSizeOf(p, GrowRect(rect, margin)))) != 0;
+    return HasCachedRender(p, GlowKey(key, rect), GrowRect(rect, margin));
 }
 
 void DrawCachedGlow(QPainter& p, const std::string& key, const QRectF& rect,

@@ -7,7 +7,8 @@
 // Index:
 //   CachePainter, RowPainter        what the caches call on a miss
 //   DeviceSizeOf                    device pixel size of a logical rect under the painter
-//   GetCachedRender, DrawCachedRender, DrawCachedGlow, HasCachedGlow   the keyed render cache
+//   GetCachedRender, DrawCachedRender, DrawCachedGlow, HasCachedRender, HasCachedGlow
+//                                   the keyed render cache
 //                                   (600 entries)
 //   DrawCachedRow, RowCachePaintNumber, PruneRowCache    the row cache of long lists
 //   MemoFloatByKey                  floats memoised per content key
@@ -21,6 +22,7 @@
 #include <QSize>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +38,7 @@ using RowPainter = std::function<void(QPainter& p)>;
 
 // width = max(nearest(rect.width * m11), 1), height likewise with m22 of the world transform.
 QSize DeviceSizeOf(const QPainter& p, const QRectF& rect);
+QSize DeviceSizeOf(const QTransform& t, const QRectF& rect);
 
 // The cached render of the element at rect's device size (stored as key|WxH), painted on a
 // miss; with a colour matrix, the painted image is passed once through it. The image stays owned
@@ -51,6 +54,16 @@ void DrawCachedRender(QPainter& p, const std::string& key, const QRectF& rect,
 // key and the truncated size, and the painter receives (margin, margin, width, height).
 void DrawCachedGlow(QPainter& p, const std::string& key, const QRectF& rect,
                     const CachePainter& painter, float margin);
+// A render made ahead of the paint that draws it: RenderForCache makes what GetCachedRender
+// would make of painter for rect under transform t, touching no cache (so on a worker thread,
+// when painter touches none either); StoreCachedRender then keeps it under key for
+// GetCachedRender to find.
+std::unique_ptr<QImage> RenderForCache(const QTransform& t, const QRectF& rect,
+                                       const CachePainter& painter);
+void StoreCachedRender(const QPainter& p, const std::string& key, const QRectF& rect,
+                       std::unique_ptr<QImage> image);
+// Whether GetCachedRender with this key and rect would find its render.
+bool HasCachedRender(const QPainter& p, const std::string& key, const QRectF& rect);
 // Whether DrawCachedGlow with these arguments would find its render.
 bool HasCachedGlow(const QPainter& p, const std::string& key, const QRectF& rect, float margin);
 

@@ -270,6 +270,33 @@ TEST(Images, DecodingAheadFillsTheCacheAsGetIconBitmapWould) {
     ASSERT_NE(GetIconBitmap("red"), nullptr);
     EXPECT_EQ(GetIconBitmap("red")->size(), QSize(8, 8));
     EXPECT_EQ(IconDecodeCount() - decodes, 6u);
+
+    // With a follow-up: once per reference that has a picture, with the picture the cache then
+    // holds, the ones decoded before included; a single picture is decoded too.
+    PublishPack(MakePack(
+        {{"one", Png(4, 4, 0xFFFF0000)}, {"two", Png(5, 5, 0xFF00FF00)}, {"bad", "garbage"}}));
+    const QImage* two = GetIconBitmap("two");
+    const std::vector<std::string> refs = {"one", "bad", "x#two", "one", "", "missing"};
+    std::vector<const QImage*> seen(refs.size(), nullptr);
+    std::vector<int> calls(refs.size(), 0);
+    const size_t before = IconDecodeCount();
+    DecodeIconsAhead(refs, [&](std::size_t i, const QImage& picture) {
+        seen[i] = &picture;
+        ++calls[i];
+    });
+    EXPECT_EQ(IconDecodeCount() - before, 1u);  // only "one"; "bad" is left to GetIconBitmap
+    const std::vector<const QImage*> expected = {GetIconBitmap("one"), nullptr, two,
+                                                 GetIconBitmap("one"), nullptr, nullptr};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(calls, (std::vector<int>{1, 0, 1, 1, 0, 0}));
+    ClearIconBitmaps();
+    int single = 0;
+    DecodeIconsAhead({"two"},
+                     [&](std::size_t, const QImage& picture) { single += picture.width(); });
+    EXPECT_EQ(single, 5);
+    EXPECT_NE(DecodedIconBitmap("two"), nullptr);
+    EXPECT_EQ(DecodedIconBitmap("one"), nullptr);  // not decoded by asking
+    EXPECT_EQ(IconDecodeCount() - before, 2u);
 }
 
 }  // namespace

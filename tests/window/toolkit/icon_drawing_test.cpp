@@ -85,60 +85,88 @@ TEST(IconDrawing, ScaledCopiesAreCachedUpTo24) {
     EXPECT_EQ(big.pixel(41, 41), 0u);
 }
 
-TEST(IconDrawing, CopiesScaledAheadAreTheOnesADrawFinds) {
-    // Three pictures of their own colours; two asked twice, one not at all.
+TEST(IconDrawing, CopiesMadeAheadAreTheOnesADrawFinds) {
+    // Three pictures of their own colours.
     QImage red(64, 48, QImage::Format_ARGB32_Premultiplied), blue = red, green = red;
     red.fill(Qt::red);
     blue.fill(Qt::blue);
     green.fill(Qt::green);
+    UsePack({{"red", red}, {"blue", blue}, {"green", green}});
     const QRectF whole(0, 0, 64, 48);
-    QImage direct = Canvas(200, 100), ahead = Canvas(200, 100);
     const auto drawAll = [&](QPainter& p) {
-        DrawImageScaledCached(p, &red, QRectF(0, 0, 30, 20), 0, 0, 64, 48);
-        DrawImageScaledCached(p, &blue, QRectF(40, 0, 33, 25), 0, 0, 64, 48);
-        DrawImageScaledCached(p, &green, QRectF(80, 0, 12, 9), 8, 8, 32, 24);
+        DrawImageScaledCached(p, GetIconBitmap("red"), QRectF(0, 0, 30, 20), 0, 0, 64, 48);
+        DrawImageScaledCached(p, GetIconBitmap("blue"), QRectF(40, 0, 33, 25), 0, 0, 64, 48);
+        DrawImageScaledCached(p, GetIconBitmap("green"), QRectF(80, 0, 12, 9), 8, 8, 32, 24);
     };
-    ClearScaledImages();
+    const auto emptyCaches = [] {
+        ClearScaledImages();
+        ClearIconBitmaps();
+    };
+    QImage direct = Canvas(200, 100), ahead = Canvas(200, 100);
+    emptyCaches();
     {
         QPainter p(&direct);
         drawAll(p);
     }
-    ClearScaledImages();
+    emptyCaches();
     {
         QPainter p(&ahead);
-        ScaleImagesAhead(p, {{&red, QRectF(5, 5, 30, 20), whole},
-                             {&blue, QRectF(0, 0, 33, 25), whole},
-                             {&red, QRectF(0, 0, 30, 20), whole},
-                             {nullptr, QRectF(0, 0, 30, 20), whole}});
+        const size_t decodes = IconDecodeCount();
+        // red twice alike, blue once, a missing picture, and green asking for no copy.
+        const std::vector<ScaledImageRequest> places = {{nullptr, QRectF(5, 5, 30, 20), whole},
+                                                        {nullptr, QRectF(0, 0, 33, 25), whole},
+                                                        {nullptr, QRectF(0, 0, 30, 20), whole},
+                                                        {nullptr, QRectF(0, 0, 9, 9), whole},
+                                                        {nullptr, QRectF(0, 0, 9, 9), whole}};
+        PreparePicturesAhead(p, {"red", "blue", "red", "missing", "green"},
+                             [&](const QImage& image, std::size_t k) {
+                                 ScaledImageRequest r = places[k];
+                                 if (k != 4) r.bitmap = &image;
+                                 return r;
+                             });
+        EXPECT_EQ(IconDecodeCount() - decodes, 3u);
         EXPECT_EQ(ScaledImageCount(), 2u);
         drawAll(p);
         EXPECT_EQ(ScaledImageCount(), 3u);  // only the green one was made while drawing
+        EXPECT_EQ(IconDecodeCount() - decodes, 3u);
     }
     EXPECT_EQ(ahead, direct);
 
-    // A single copy is left to the draw; one already made is not made again.
-    ClearScaledImages();
     QImage canvas = Canvas(100, 100);
     QPainter p(&canvas);
-    ScaleImagesAhead(p, {{&red, QRectF(0, 0, 30, 20), whole}});
-    EXPECT_EQ(ScaledImageCount(), 0u);
-    DrawImageScaledCached(p, &red, QRectF(0, 0, 30, 20), 0, 0, 64, 48);
-    ScaleImagesAhead(p, {{&red, QRectF(0, 0, 30, 20), whole},
-                         {&blue, QRectF(0, 0, 30, 20), whole},
-                         {&green, QRectF(0, 0, 30, 20), whole}});
+    const auto wide = [&](const QImage& image, std::size_t k) {
+        return ScaledImageRequest{&image, QRectF(0, 0, 40 + double(k), 20), whole};
+    };
+    // A single copy is made too; one already made is not made again, decoded or not.
+    emptyCaches();
+    PreparePicturesAhead(p, {"red"}, wide);
+    EXPECT_EQ(ScaledImageCount(), 1u);
+    ClearIconBitmaps();
+    ClearScaledImages();
+    PreparePicturesAhead(p, {"red"}, wide);
+    PreparePicturesAhead(p, {"red", "blue", "green"}, wide);
     EXPECT_EQ(ScaledImageCount(), 3u);
 
     // Room is made for a whole batch at once: none of it pushes out another.
     for (int i = 0; i < 19; ++i)
-        DrawImageScaledCached(p, &green, QRectF(0, 0, 10 + i, 10), 0, 0, 64, 48);
+        DrawImageScaledCached(p, GetIconBitmap("green"), QRectF(0, 0, 10 + i, 10), 0, 0, 64, 48);
     EXPECT_EQ(ScaledImageCount(), 22u);
-    ScaleImagesAhead(p, {{&red, QRectF(0, 0, 40, 20), whole},
-                         {&red, QRectF(0, 0, 41, 20), whole},
-                         {&red, QRectF(0, 0, 42, 20), whole}});
+    PreparePicturesAhead(p, {"red", "red", "red"}, [&](const QImage& image, std::size_t k) {
+        return ScaledImageRequest{&image, QRectF(0, 0, 50 + double(k), 20), whole};
+    });
     EXPECT_EQ(ScaledImageCount(), 3u);
-    DrawImageScaledCached(p, &red, QRectF(0, 0, 40, 20), 0, 0, 64, 48);
-    DrawImageScaledCached(p, &red, QRectF(0, 0, 42, 20), 0, 0, 64, 48);
+    DrawImageScaledCached(p, GetIconBitmap("red"), QRectF(0, 0, 50, 20), 0, 0, 64, 48);
+    DrawImageScaledCached(p, GetIconBitmap("red"), QRectF(0, 0, 52, 20), 0, 0, 64, 48);
     EXPECT_EQ(ScaledImageCount(), 3u);
+
+    // More pictures than the cache keeps copies of are only decoded.
+    emptyCaches();
+    const size_t decodes = IconDecodeCount();
+    std::vector<std::string> many(kMaxScaledImages + 1, "blue");
+    many[0] = "red";
+    PreparePicturesAhead(p, many, wide);
+    EXPECT_EQ(ScaledImageCount(), 0u);
+    EXPECT_EQ(IconDecodeCount() - decodes, 2u);
 }
 
 TEST(IconDrawing, CoverRoundedAnchors) {

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/window/toolkit/gui_environment.h"
@@ -292,6 +293,23 @@ TEST_F(WidgetsTest, IconPartsAndIconsAtTheirOwnSizeMatchTheWholeRender) {
         part.painter.end();
         whole.painter.end();
         EXPECT_EQ(part.image, whole.image) << c.rect.y() << " scale " << c.scale;
+
+        // Made ahead on another thread and stored, the render is the one the draw would make.
+        ClearRenderCache();
+        Canvas ahead(200, 200, c.scale);
+        ahead.painter.setClipRect(c.shown);
+        EXPECT_EQ(HasIconPartRender(ahead.painter, "coin", icon, c.rect, c.shown), c.renders == 0);
+        const QTransform t = ahead.painter.worldTransform();
+        IconPartRender made;
+        std::thread([&] { made = RenderIconPartAhead(t, "coin", icon, c.rect, c.shown); }).join();
+        EXPECT_EQ(made.image != nullptr, c.renders == 1);
+        StoreIconPartRender(ahead.painter, std::move(made));
+        EXPECT_TRUE(HasIconPartRender(ahead.painter, "coin", icon, c.rect, c.shown));
+        EXPECT_EQ(RenderCacheSize(), c.renders);
+        EXPECT_TRUE(DrawIconCachedPart(ahead.painter, "coin", c.rect, c.shown));
+        EXPECT_EQ(RenderCacheSize(), c.renders);  // found, not made again
+        ahead.painter.end();
+        EXPECT_EQ(ahead.image, part.image) << c.rect.y() << " scale " << c.scale;
     }
     Canvas c(10, 10);
     EXPECT_FALSE(DrawIconCachedPart(c.painter, "missing", QRectF(0, 0, 5, 5), QRectF(0, 0, 9, 9)));
