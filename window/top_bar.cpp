@@ -2,8 +2,11 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <string>
+#include <vector>
 
 #include "window/content/content.h"
+#include "window/content/format_core.h"
 #include "window/dropdown.h"
 #include "window/frame_drawing.h"
 #include "window/hit_layers.h"
@@ -78,35 +81,71 @@ void DrawAvatarBadge(QPainter& g, const QRectF& rect, const QString& letter, flo
     DrawStringInRect(g, letter, *ArialBlackFont(emSize), rect, Palette.Navy, kCentredLine);
 }
 
-void PaintTopBar(QPainter& g, const LauncherViewState& view) {
-    FillRoundRectGradient(g, QRectF(0, 0, 1280, 60), 0, {{0.0f, 0xF9031026}, {1.0f, 0xF2051A38}},
-                          1);
-    DrawHRule(g, 0, 59, 1280, 0x663DE9FF);
-    const bool hover = !OverlayUp();
-    const PageId current = CurrentPage();
+namespace {
 
+// Where the bar's parts lie for the current page and account.
+struct TopBarLayout {
+    PageId current = PageId::Home;
+    const QImage* logo = nullptr;
+    QRectF logoRect;
+    struct Tab {
+        PageId page;
+        QString label;
+        QRectF rect;
+    };
+    std::vector<Tab> tabs;
+    bool signedIn = false;
+    QString userName;
+    QRectF account;   // the sign-in / log-out button
+    QRectF calendar;  // the round calendar button
+};
+
+TopBarLayout LayOutTopBar(const LauncherViewState& view) {
+    TopBarLayout l;
+    l.current = CurrentPage();
     float x = 14;
     if (const QImage* logo = LogoImage(); logo && !logo->isNull()) {
         const int h = logo->height() <= 1 ? 1 : logo->height();
         const float lw = float(logo->width()) * 50.0f / float(h);
-        const QRectF rect(14, 5, lw, 50);
-        const QImage* render =
-            GetCachedRender(g, "logo", rect, [logo](QPainter& p, const QRectF& r) {
-                p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-                p.drawImage(r, *logo);
-            });
-        DrawImagePixelAligned(g, render, QPointF(14, 5));
-        AddLayerRegion(Layer::TopBar, QRectF(14, 0, lw, 60), [] { return SetPage(PageId::Home); });
+        l.logo = logo;
+        l.logoRect = QRectF(14, 5, lw, 50);
         x = lw + 28;
     }
-
     const QFont& tabFont = *TrebuchetFont(12.5f, true);
     for (const TabRow& tab : kTabs) {
         if (!tab.shown) continue;
         const QString label = UpperCaseUnits(QString::fromUtf8(tab.label));
         const float m = MeasureTextWidth(label, tabFont) + 26;
-        const QRectF R(x, 16, m, 28);
-        const bool isCurrent = current == tab.page;
+        l.tabs.push_back({tab.page, label, QRectF(x, 16, m, 28)});
+        x += m + 6;
+    }
+    l.userName = view.userName;
+    l.signedIn = !view.userName.isEmpty();
+    l.account = QRectF(1112, 31, l.signedIn ? 54 : 50, 15);
+    l.calendar = QRectF(1018, 10, 40, 40);
+    return l;
+}
+
+// Everything the bar shows; none of it changes with the pointer (the hover art is drawn by the
+// bar's hot widgets).
+void DrawTopBarFace(QPainter& g, const TopBarLayout& l) {
+    FillRoundRectGradient(g, QRectF(0, 0, 1280, 60), 0, {{0.0f, 0xF9031026}, {1.0f, 0xF2051A38}},
+                          1);
+    DrawHRule(g, 0, 59, 1280, 0x663DE9FF);
+    if (l.logo) {
+        const QImage* logo = l.logo;
+        const QImage* render =
+            GetCachedRender(g, "logo", l.logoRect, [logo](QPainter& p, const QRectF& r) {
+                p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+                p.drawImage(r, *logo);
+            });
+        DrawImagePixelAligned(g, render, l.logoRect.topLeft());
+    }
+
+    const QFont& tabFont = *TrebuchetFont(12.5f, true);
+    for (const TopBarLayout::Tab& tab : l.tabs) {
+        const QRectF& R = tab.rect;
+        const bool isCurrent = l.current == tab.page;
         Argb textColour;
         if (tab.page == PageId::Zenith) {
             if (isCurrent) {
@@ -127,62 +166,89 @@ void PaintTopBar(QPainter& g, const LauncherViewState& view) {
             FillRoundRectBordered(g, R, 8, 0xE506224A, 0x7F3DE9FF, 1.5f);
             textColour = Palette.AccentLight;
         }
-        DrawTextInRect(g, label, tabFont, R, textColour, AlignCenter, AlignCenter, false);
-        const PageId page = tab.page;
-        AddLayerRegion(Layer::TopBar, R, [page] { return SetPage(page); });
-        if (hover) {
-            const Argb glow = tab.page == PageId::Zenith ? 0xA5FFD65C : 0xA53DE9FF;
-            AddTopBarWidget("tab" + std::to_string(static_cast<int>(page)), R,
-                            QRectF(x - 12, 4, m + 24, 52),
-                            [R, glow](QPainter& p, float h, bool pressed) {
-                                DrawHoverHighlight(p, R, 8, glow, h, pressed, 0.12f);
-                            });
-        }
-        x += m + 6;
+        DrawTextInRect(g, tab.label, tabFont, R, textColour, AlignCenter, AlignCenter, false);
     }
 
     const QRectF capsule(1068, 9, 200, 42);
     FillRoundRect(g, capsule, 21, 0xD803122A);
     StrokeRoundedRect(g, capsule, 21, 0x7F3DE9FF, 1.5f);
-    const bool signedIn = !view.userName.isEmpty();
-    const QString letter = signedIn ? QString(view.userName.at(0)).toUpper() : QStringLiteral("?");
+    const QString letter = l.signedIn ? QString(l.userName.at(0)).toUpper() : QStringLiteral("?");
     DrawAvatarBadge(g, QRectF(1073, 14, 32, 32), letter, 12);
-    if (signedIn) {
-        DrawStringInRect(g, QStringLiteral("Signed in as ") + view.userName,
+    if (l.signedIn) {
+        DrawStringInRect(g, QStringLiteral("Signed in as ") + l.userName,
                          *TrebuchetFont(12.5f, true), QRectF(1112, 13, 150, 18), Palette.Text,
                          kNearLine);
     } else {
         DrawStringInRect(g, QStringLiteral("Not signed in"), *TrebuchetFont(13, true),
                          QRectF(1112, 13, 150, 18), Palette.Text, kNearLine);
     }
-    const float w = signedIn ? 54 : 50;
-    const QRectF B(1112, 31, w, 15);
+    const QRectF& B = l.account;
     FillRoundRect(g, B, 7.5f, 0xE506224A);
     StrokeRoundedRect(g, B, 7.5f, 0x993DE9FF, 1);
-    DrawStringInRect(g, signedIn ? QStringLiteral("Log out") : QStringLiteral("Sign in"),
+    DrawStringInRect(g, l.signedIn ? QStringLiteral("Log out") : QStringLiteral("Sign in"),
                      *TrebuchetFont(10.5f, true), B, Palette.AccentLight, kCentredLine);
-    if (!signedIn) {
+    if (!l.signedIn) {
         DrawStringInRect(g, QStringLiteral("or play once"), *TrebuchetFont(11.5f, false),
-                         QRectF(1112 + w + 6, 30, 90, 16), Palette.TextMuted, kNearLine);
-    }
-    // The handler remembers who was signed in when the button was drawn.
-    AddLayerRegion(Layer::TopBar, B,
-                   [signedIn] { return signedIn ? Action::SignOut : Action::SignIn; });
-    if (hover) {
-        AddTopBarWidget("profile", B, QRectF(1100, 19, w + 24, 39),
-                        [B](QPainter& p, float h, bool pressed) {
-                            DrawHoverHighlight(p, B, 7.5f, 0xB23DE9FF, h, pressed, 0.14f);
-                        });
+                         QRectF(1112 + B.width() + 6, 30, 90, 16), Palette.TextMuted, kNearLine);
     }
 
-    const QRectF K(1018, 10, 40, 40);
-    const bool onCalendar = current == PageId::Calendar;
+    const QRectF& K = l.calendar;
+    const bool onCalendar = l.current == PageId::Calendar;
     if (onCalendar) DrawGlow(g, K, 20, 0x993DE9FF, 10);
     QPainterPath circle;
     circle.addEllipse(K);
     g.fillPath(circle, ToQColor(0xD803122A));
     g.strokePath(circle, MakePen(onCalendar ? Palette.Accent : 0x7F3DE9FF, 1.5f));
     DrawCalendarDayGlyph(g, 1025, 16, 0.65f, onCalendar);
+}
+
+// The bar's face is rendered once per page, account and day. The calendar button's glow runs a
+// little past the bar's bottom edge, so the render does too.
+std::string TopBarKey(const TopBarLayout& l) {
+    return "top-bar|" + std::to_string(static_cast<int>(l.current)) + "|" +
+           std::to_string(TodayDayNumber()) + "|" + (l.logo ? "logo" : "") + "|" +
+           l.userName.toStdString();
+}
+
+const QRectF kTopBarRender(0, 0, 1280, 64);
+
+}  // namespace
+
+void PaintTopBar(QPainter& g, const LauncherViewState& view) {
+    const TopBarLayout l = LayOutTopBar(view);
+    DrawCachedRender(g, TopBarKey(l), kTopBarRender,
+                     [&l](QPainter& c, const QRectF&) { DrawTopBarFace(c, l); });
+
+    const bool hover = !OverlayUp();
+    if (l.logo) {
+        AddLayerRegion(Layer::TopBar, QRectF(14, 0, l.logoRect.width(), 60),
+                       [] { return SetPage(PageId::Home); });
+    }
+    for (const TopBarLayout::Tab& tab : l.tabs) {
+        const QRectF R = tab.rect;
+        const PageId page = tab.page;
+        AddLayerRegion(Layer::TopBar, R, [page] { return SetPage(page); });
+        if (hover) {
+            const Argb glow = page == PageId::Zenith ? 0xA5FFD65C : 0xA53DE9FF;
+            AddTopBarWidget("tab" + std::to_string(static_cast<int>(page)), R,
+                            QRectF(R.x() - 12, 4, R.width() + 24, 52),
+                            [R, glow](QPainter& p, float h, bool pressed) {
+                                DrawHoverHighlight(p, R, 8, glow, h, pressed, 0.12f);
+                            });
+        }
+    }
+    // The handler remembers who was signed in when the button was drawn.
+    const bool signedIn = l.signedIn;
+    const QRectF B = l.account;
+    AddLayerRegion(Layer::TopBar, B,
+                   [signedIn] { return signedIn ? Action::SignOut : Action::SignIn; });
+    if (hover) {
+        AddTopBarWidget("profile", B, QRectF(1100, 19, B.width() + 24, 39),
+                        [B](QPainter& p, float h, bool pressed) {
+                            DrawHoverHighlight(p, B, 7.5f, 0xB23DE9FF, h, pressed, 0.14f);
+                        });
+    }
+    const QRectF K = l.calendar;
     AddLayerRegion(Layer::TopBar, K, [] { return GoToCalendar(); });
     if (hover) {
         AddTopBarWidget(

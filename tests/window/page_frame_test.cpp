@@ -5,8 +5,11 @@
 
 #include <QImage>
 #include <QPainter>
+#include <cstdint>
 
+#include "window/content/format_core.h"
 #include "window/toolkit/paint_recorder.h"
+#include "window/toolkit/render_cache.h"
 #include "window_test_support.h"
 
 namespace lodestar {
@@ -194,6 +197,50 @@ TEST_F(PageFrame, OverlaysPaintAfterTheTopBar) {
     ASSERT_EQ(order.size(), 2u);
     EXPECT_NE(order[0], "item:0");
     EXPECT_EQ(order[1], "checkout");
+}
+
+TEST_F(PageFrame, TheTopBarIsRenderedAgainOnlyForAnotherPageAccountOrDay) {
+    ClearRenderCache();
+    std::int64_t now = 1'800'000'000;
+    SetFormatClock({[&] { return now; }, [](std::int64_t) { return std::int64_t{0}; }});
+    const auto bar = [](const QString& user) {
+        QImage image(1280, 820, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter g(&image);
+        LauncherViewState view;
+        view.userName = user;
+        PaintPage(g, view);
+        g.end();
+        return image.copy(0, 0, 1280, 64);
+    };
+    const auto barRenders = [] {
+        std::size_t n = 0;
+        for (const std::string& key : RenderCacheKeys()) n += key.rfind("top-bar|", 0) == 0;
+        return n;
+    };
+    const QImage first = bar("");
+    const std::size_t regions = HitLayerOf(Layer::TopBar).size();
+    EXPECT_EQ(regions, 5u) << "three tabs, account, calendar";
+    EXPECT_EQ(barRenders(), 1u);
+    EXPECT_EQ(bar(""), first);
+    EXPECT_EQ(barRenders(), 1u) << "found, not rendered again";
+    EXPECT_EQ(HitLayerOf(Layer::TopBar).size(), regions) << "the regions come with every paint";
+
+    const QImage signedIn = bar("Mira");
+    EXPECT_NE(signedIn, first);
+    EXPECT_EQ(barRenders(), 2u);
+    SetPage(PageId::Economy);
+    EXPECT_NE(bar("Mira"), signedIn) << "the current tab moved";
+    EXPECT_EQ(barRenders(), 3u);
+    now += 86400;
+    bar("Mira");
+    EXPECT_EQ(barRenders(), 4u) << "a new day, a new calendar glyph";
+
+    SetPage(PageId::Home);
+    now -= 86400;
+    EXPECT_EQ(bar(""), first);
+    EXPECT_EQ(barRenders(), 4u);
+    ResetFormatClock();
 }
 
 }  // namespace
