@@ -4,6 +4,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "window/toolkit/fonts.h"
@@ -57,10 +58,16 @@ QString StripLineEnd(QString s) {
     return s;
 }
 
-// The rest of the text cut to width with an ellipsis, at a word or at a character.
-QString TrimToWidth(const QString& rest, const QFontMetricsF& fm, float width, Trimming trimming) {
+// The rest of the text cut to width with an ellipsis, at a word or at a character; *advance is
+// set to the width of what is returned when that was measured on the way.
+QString TrimToWidth(const QString& rest, const QFontMetricsF& fm, float width, Trimming trimming,
+                    std::optional<qreal>* advance = nullptr) {
     const QString whole = StripLineEnd(rest);
-    if (fm.horizontalAdvance(whole) <= width || trimming == Trimming::None) return whole;
+    const qreal wholeAdvance = fm.horizontalAdvance(whole);
+    if (wholeAdvance <= width || trimming == Trimming::None) {
+        if (advance) *advance = wholeAdvance;
+        return whole;
+    }
     if (trimming == Trimming::Word) {
         for (int k = int(whole.size()) - 1; k > 0; --k) {
             if (whole[k] != u' ') continue;
@@ -100,18 +107,22 @@ void DrawStringInRect(QPainter& p, const QString& text, const QFont& font, const
         visible = std::min(visible, fit);
     }
     std::vector<QString> shown;
+    // A line's width is measured only where its alignment needs it, and once.
+    std::vector<std::optional<qreal>> advances;
     for (int i = 0; i < visible; ++i) {
         const auto& span = lines[size_t(i)];
         const bool last = i == visible - 1;
         QString line;
+        std::optional<qreal> advance;
         if (last && bounded && layout.trimming != Trimming::None) {
             const QString rest =
                 layout.noWrap ? text.mid(span.start, span.length) : text.mid(span.start);
-            line = TrimToWidth(rest, fm, width, layout.trimming);
+            line = TrimToWidth(rest, fm, width, layout.trimming, &advance);
         } else {
             line = StripLineEnd(text.mid(span.start, span.length));
         }
         shown.push_back(line);
+        advances.push_back(advance);
     }
     const float blockHeight = float(shown.size()) * lineHeight;
     float top = float(rect.top());
@@ -126,10 +137,12 @@ void DrawStringInRect(QPainter& p, const QString& text, const QFont& font, const
         p.setFont(DeviceFont(p, font));
         p.setPen(QPen(ToQColor(color)));
         for (size_t i = 0; i < shown.size(); ++i) {
-            const float advance = float(fm.horizontalAdvance(shown[i]));
             float x = float(rect.left());
-            if (layout.hAlign == AlignCenter) x += (boxWidth - advance) / 2;
-            if (layout.hAlign == AlignFar) x += boxWidth - advance;
+            if (layout.hAlign == AlignCenter || layout.hAlign == AlignFar) {
+                const float advance =
+                    float(advances[i] ? *advances[i] : fm.horizontalAdvance(shown[i]));
+                x += layout.hAlign == AlignCenter ? (boxWidth - advance) / 2 : boxWidth - advance;
+            }
             p.drawText(QPointF(x, top + float(i) * lineHeight + fm.ascent()), shown[i]);
         }
     }
