@@ -282,12 +282,11 @@ std::string HashOpenedFile(const twplatform::FileHandle& file,
     return HashOpenFile(file, version, path, overlapReads);
 }
 
-CheckedFile CheckListedFile(twplatform::ListedPathResolver& resolver, std::string_view listed,
-                            std::uint64_t expectedSize, LinkTester& links, bool overlapReads) {
+twplatform::FileHandle OpenListedFile(twplatform::ListedPathResolver& resolver,
+                                      std::string_view listed, std::filesystem::path& path,
+                                      twplatform::FileVersion& version) {
     int err = 0;
-    twplatform::FileVersion version;
-    // The listed letter case first; only a file not found that way is looked up.
-    std::filesystem::path path = resolver.ResolveFolder(listed);
+    path = resolver.ResolveFolder(listed);
     twplatform::FileHandle file =
         twplatform::OpenFile(path, twplatform::OpenMode::Read, err, &version);
     if (!file.valid() &&
@@ -298,6 +297,15 @@ CheckedFile CheckListedFile(twplatform::ListedPathResolver& resolver, std::strin
             file = twplatform::OpenFile(path, twplatform::OpenMode::Read, err, &version);
         }
     }
+    return file;
+}
+
+CheckedFile CheckListedFile(twplatform::ListedPathResolver& resolver, std::string_view listed,
+                            std::uint64_t expectedSize, LinkTester& links, bool overlapReads) {
+    int err = 0;
+    twplatform::FileVersion version;
+    std::filesystem::path path;
+    twplatform::FileHandle file = OpenListedFile(resolver, listed, path, version);
     if (!file.valid()) {
         // Not a regular file that opens: the path's own link test gives the text a link,
         // FIFO or device deserves, and a file that still does not open the hash's own.

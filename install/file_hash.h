@@ -27,6 +27,13 @@ std::string HashOpenedFile(const twplatform::FileHandle& file,
                            const twplatform::FileVersion& version,
                            const std::filesystem::path& path, bool overlapReads);
 
+// Opens for reading, without following a link, the regular file a listed path names below the
+// resolver's folder: the listed letter case first; only a file not found that way is looked up.
+// path is left at the last path tried; an invalid handle when no regular file opened there.
+twplatform::FileHandle OpenListedFile(twplatform::ListedPathResolver& resolver,
+                                      std::string_view listed, std::filesystem::path& path,
+                                      twplatform::FileVersion& version);
+
 class LinkTester;
 
 // What CheckListedFile found.

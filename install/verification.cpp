@@ -45,18 +45,9 @@ bool IsPresentFile(const fs::path& path) {
 // none when no regular file opens there without following a link.
 std::optional<bool> HashIfPlainFile(twplatform::ListedPathResolver& resolver, LinkTester& links,
                                     const std::string& listed, const std::string& sha256) {
-    int error = 0;
     twplatform::FileVersion version;
-    fs::path file = resolver.ResolveFolder(listed);
-    twplatform::FileHandle handle =
-        twplatform::OpenFile(file, twplatform::OpenMode::Read, error, &version);
-    if (!handle.valid() &&
-        (error == twplatform::kErrorFileNotFound || error == twplatform::kErrorPathNotFound)) {
-        fs::path found = resolver.Resolve(listed);
-        if (found == file) return std::nullopt;
-        file = std::move(found);
-        handle = twplatform::OpenFile(file, twplatform::OpenMode::Read, error, &version);
-    }
+    fs::path file;
+    const twplatform::FileHandle handle = OpenListedFile(resolver, listed, file, version);
     if (!handle.valid()) return std::nullopt;
     links.TestFolders(file);
     return HashOpenedFile(handle, version, file, true) == sha256;
