@@ -20,7 +20,7 @@ void EnsureDisplayFamilyForPaint();
 inline constexpr const char* kHomeBackgroundIcon = "site_bg_homepage";
 // The Home page's background picture "site_bg_homepage" into rect (screen coordinates).
 void DrawHomeBackground(QPainter& g, const QRectF& rect);
-// Its render made ahead from the decoded picture under transform t (on any thread), and whether a
+// Its render made ahead from the decoded picture under transform t, and whether a
 // paint under g has it already.
 IconPartRender RenderHomeBackgroundAhead(const QTransform& t, const QImage& picture,
                                          const QRectF& rect);

@@ -99,26 +99,18 @@ QRectF GetPlayPanelRect() { return PlayPanelRect; }
 
 namespace {
 
-// A first Home paint decodes a dozen pictures: side by side they cost about one. The background
-// is rendered on the thread that decoded it while the others decode.
+// A first Home paint decodes a dozen pictures: side by side they cost about one. Then the
+// background, the largest of them, is rendered in bands side by side too.
 void PrepareHomePictures(QPainter& g, const QRectF& background) {
     std::vector<std::string> icons{kHomeBackgroundIcon};
     if (PagePainters().homeIcons) {
-        for (std::string& name : PagePainters().homeIcons()) {
-            if (!DecodedIconBitmap(name)) icons.push_back(std::move(name));
-        }
+        for (std::string& name : PagePainters().homeIcons()) icons.push_back(std::move(name));
     }
-    const QImage* decoded = DecodedIconBitmap(kHomeBackgroundIcon);
-    if (decoded && HasHomeBackgroundRender(g, *decoded, background)) {
-        if (icons.size() > 1) DecodeIconsAhead(icons);
-        return;
+    DecodeIconsAhead(icons);
+    const QImage* picture = DecodedIconBitmap(kHomeBackgroundIcon);
+    if (picture && !HasHomeBackgroundRender(g, *picture, background)) {
+        StoreIconPartRender(g, RenderHomeBackgroundAhead(g.worldTransform(), *picture, background));
     }
-    const QTransform t = g.worldTransform();
-    IconPartRender rendered;
-    DecodeIconsAhead(icons, [&](std::size_t i, const QImage& picture) {
-        if (i == 0) rendered = RenderHomeBackgroundAhead(t, picture, background);
-    });
-    StoreIconPartRender(g, std::move(rendered));
 }
 
 }  // namespace

@@ -23,13 +23,13 @@ Argb PaletteEntry(int index) {
     return index >= 0 && index < 16 ? table[index] : 0;
 }
 
-QImage NewBackBuffer(int width, int height) {
+QImage NewBackBuffer(int width, int height, bool cleared) {
     QImage image(std::max(width, 1), std::max(height, 1), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(1.0);
     // 72 dpi: font point sizes are pixel sizes on toolkit surfaces.
     image.setDotsPerMeterX(2835);
     image.setDotsPerMeterY(2835);
-    image.fill(Qt::transparent);
+    if (cleared) image.fill(Qt::transparent);
     return image;
 }
 

@@ -39,8 +39,9 @@ class StateGuard {
     QPainter& p_;
 };
 
-// A width x height premultiplied ARGB image (at least 1 x 1), fully transparent.
-QImage NewBackBuffer(int width, int height);
+// A width x height premultiplied ARGB image (at least 1 x 1), fully transparent; uncleared, its
+// pixels are left for the caller to set (parts of it on other threads, say).
+QImage NewBackBuffer(int width, int height, bool cleared = true);
 
 // Anti-aliased shapes and text, smooth image scaling: the quality of every toolkit surface.
 void SetRenderQuality(QPainter& p);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "window/content/worker_jobs.h"
 #include "window/toolkit/buttons.h"
 #include "window/toolkit/fonts.h"
 #include "window/toolkit/paint_recorder.h"
@@ -169,7 +170,22 @@ IconPartRender RenderIconPartAhead(const QTransform& t, const std::string& iconR
     if (plan.key.empty()) return render;
     render.key = plan.key;
     render.part = plan.part;
-    render.image = RenderForCache(t, plan.part, PartPainter(&bitmap, plan.device));
+    // The picture is drawn in bands of rows side by side: each device pixel is sampled where the
+    // whole render samples it, so the bands together are that render.
+    const QSize size = DeviceSizeOf(t, plan.part);
+    render.image = std::make_unique<QImage>(NewBackBuffer(size.width(), size.height(), false));
+    QImage& image = *render.image;
+    const int bands = std::clamp(size.height() / 96, 1, 8);
+    RunJobsSideBySide(std::size_t(bands), [&](std::size_t k) {
+        const int top = size.height() * int(k) / bands;
+        const int bottom = size.height() * (int(k) + 1) / bands;
+        QImage band(image.scanLine(top), image.width(), bottom - top, image.bytesPerLine(),
+                    image.format());
+        band.fill(Qt::transparent);
+        QPainter g(&band);
+        SetRenderQuality(g);
+        if (!bitmap.isNull()) g.drawImage(plan.device.translated(0, -top), bitmap);
+    });
     return render;
 }
 

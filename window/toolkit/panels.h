@@ -48,8 +48,9 @@ bool DrawIconCached(QPainter& p, const std::string& iconRef, const QRectF& rect)
 bool DrawIconCachedPart(QPainter& p, const std::string& iconRef, const QRectF& rect,
                         const QRectF& shown);
 // DrawIconCachedPart's render of bitmap (the icon's picture) under transform t, made ahead of
-// the paint: RenderIconPartAhead touches no cache, so it may run on a worker thread (no image
-// when DrawIconCachedPart would render nothing); StoreIconPartRender keeps it for the paint.
+// the paint: RenderIconPartAhead draws it in bands of rows side by side and touches no cache (no
+// image when DrawIconCachedPart would render nothing); StoreIconPartRender keeps it for the
+// paint.
 struct IconPartRender {
     std::string key;
     QRectF part;

@@ -277,6 +277,7 @@ TEST_F(WidgetsTest, IconPartsAndIconsAtTheirOwnSizeMatchTheWholeRender) {
         {QRectF(0, 30, 128, 88.6), QRectF(0, 0, 128, 82), 1, 1},  // runs past the bottom
         {QRectF(0, 30, 128, 88.6), QRectF(0, 0, 128, 82), 2, 1},
         {QRectF(-20, 30, 128, 88.6), QRectF(0, 40, 100, 30), 1.5, 1},
+        {QRectF(3, 10.3, 150, 300), QRectF(0, 0, 200, 200), 2, 1},  // tall: rendered in bands
         {QRectF(10, 12, 40, 30), QRectF(100, 100, 10, 10), 1, 0},  // nothing of it shown
     };
     for (const Case& c : cases) {
