@@ -58,15 +58,6 @@ void PrepareCachePainter(QPainter& g, const QRectF& rect, QSize size) {
             rect.height() > 0 ? size.height() / rect.height() : 1.0);
 }
 
-// The render of painter for rect at size device pixels.
-std::unique_ptr<QImage> RenderAtSize(const QRectF& rect, QSize size, const CachePainter& painter) {
-    auto image = std::make_unique<QImage>(NewBackBuffer(size.width(), size.height()));
-    QPainter g(image.get());
-    PrepareCachePainter(g, rect, size);
-    if (painter) painter(g, QRectF(0, 0, rect.width(), rect.height()));
-    return image;
-}
-
 }  // namespace
 
 QSize DeviceSizeOf(const QPainter& p, const QRectF& rect) {
@@ -88,18 +79,18 @@ const QImage* GetCachedRender(QPainter& p, const std::string& key, const QRectF&
     const std::string stored = StoredKey(key, size);
     if (auto it = renders.find(stored); it != renders.end()) return it->second.get();
     if (renders.size() > kRenderCacheLimit) renders.clear();
-    auto image = RenderAtSize(rect, size, painter);
+    auto image = std::make_unique<QImage>(NewBackBuffer(size.width(), size.height()));
+    {
+        QPainter g(image.get());
+        PrepareCachePainter(g, rect, size);
+        if (painter) painter(g, QRectF(0, 0, rect.width(), rect.height()));
+    }
     if (attributes) *image = ApplyColorMatrix(*image, *attributes);
     // The painter may itself have cached something under the same key.
     if (auto it = renders.find(stored); it != renders.end()) return it->second.get();
     const QImage* result = image.get();
     renders.emplace(stored, std::move(image));
     return result;
-}
-
-std::unique_ptr<QImage> RenderForCache(const QTransform& t, const QRectF& rect,
-                                       const CachePainter& painter) {
-    return RenderAtSize(rect, DeviceSizeOf(t, rect), painter);
 }
 
 void StoreCachedRender(const QPainter& p, const std::string& key, const QRectF& rect,

@@ -54,12 +54,8 @@ void DrawCachedRender(QPainter& p, const std::string& key, const QRectF& rect,
 // key and the truncated size, and the painter receives (margin, margin, width, height).
 void DrawCachedGlow(QPainter& p, const std::string& key, const QRectF& rect,
                     const CachePainter& painter, float margin);
-// A render made ahead of the paint that draws it: RenderForCache makes what GetCachedRender
-// would make of painter for rect under transform t, touching no cache (so on a worker thread,
-// when painter touches none either); StoreCachedRender then keeps it under key for
-// GetCachedRender to find.
-std::unique_ptr<QImage> RenderForCache(const QTransform& t, const QRectF& rect,
-                                       const CachePainter& painter);
+// Keeps a render made ahead of the paint that draws it (at rect's device size under p) under
+// key, for GetCachedRender to find; one already there is kept instead.
 void StoreCachedRender(const QPainter& p, const std::string& key, const QRectF& rect,
                        std::unique_ptr<QImage> image);
 // Whether GetCachedRender with this key and rect would find its render.
