@@ -28,13 +28,8 @@ void DrawHomeBackground(QPainter& g, const QRectF& rect) {
     DrawIconCachedPart(g, kHomeBackgroundIcon, rect, kWindowArea);
 }
 
-IconPartRender RenderHomeBackgroundAhead(const QTransform& t, const QImage& picture,
-                                         const QRectF& rect) {
-    return RenderIconPartAhead(t, kHomeBackgroundIcon, picture, rect, kWindowArea);
-}
-
-bool HasHomeBackgroundRender(const QPainter& g, const QImage& picture, const QRectF& rect) {
-    return HasIconPartRender(g, kHomeBackgroundIcon, picture, rect, kWindowArea);
+void PrepareHomeBackground(QPainter& g, const QImage& picture, const QRectF& rect) {
+    PrepareIconPart(g, kHomeBackgroundIcon, picture, rect, kWindowArea);
 }
 
 void DrawScrollThumb(QPainter& g, const QRectF& thumb) { FillRoundRect(g, thumb, 3, 0x8C3DE9FF); }

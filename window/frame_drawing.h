@@ -1,13 +1,10 @@
 // The frame's calls into the drawing toolkit and the content store, in one place.
 #pragma once
 
-#include <QImage>
 #include <QRectF>
-#include <QTransform>
 #include <functional>
 
-#include "window/toolkit/panels.h"
-
+class QImage;
 class QPainter;
 
 namespace lodestar {
@@ -20,11 +17,8 @@ void EnsureDisplayFamilyForPaint();
 inline constexpr const char* kHomeBackgroundIcon = "site_bg_homepage";
 // The Home page's background picture "site_bg_homepage" into rect (screen coordinates).
 void DrawHomeBackground(QPainter& g, const QRectF& rect);
-// Its render made ahead from the decoded picture under transform t, and whether a
-// paint under g has it already.
-IconPartRender RenderHomeBackgroundAhead(const QTransform& t, const QImage& picture,
-                                         const QRectF& rect);
-bool HasHomeBackgroundRender(const QPainter& g, const QImage& picture, const QRectF& rect);
+// Its render made ahead from the decoded picture, unless g's paint has it already.
+void PrepareHomeBackground(QPainter& g, const QImage& picture, const QRectF& rect);
 // The scrollbar's thumb: a rounded rectangle of radius 3 in 8C3DE9FF.
 void DrawScrollThumb(QPainter& g, const QRectF& thumb);
 

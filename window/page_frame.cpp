@@ -107,9 +107,8 @@ void PrepareHomePictures(QPainter& g, const QRectF& background) {
         for (std::string& name : PagePainters().homeIcons()) icons.push_back(std::move(name));
     }
     DecodeIconsAhead(icons);
-    const QImage* picture = DecodedIconBitmap(kHomeBackgroundIcon);
-    if (picture && !HasHomeBackgroundRender(g, *picture, background)) {
-        StoreIconPartRender(g, RenderHomeBackgroundAhead(g.worldTransform(), *picture, background));
+    if (const QImage* picture = DecodedIconBitmap(kHomeBackgroundIcon)) {
+        PrepareHomeBackground(g, *picture, background);
     }
 }
 

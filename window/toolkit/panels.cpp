@@ -163,41 +163,27 @@ bool DrawIconCachedPart(QPainter& p, const std::string& iconRef, const QRectF& r
     return true;
 }
 
-IconPartRender RenderIconPartAhead(const QTransform& t, const std::string& iconRef,
-                                   const QImage& bitmap, const QRectF& rect, const QRectF& shown) {
-    const PartPlan plan = PlanIconPart(t, HookIconName(iconRef), bitmap, rect, shown);
-    IconPartRender render;
-    if (plan.key.empty()) return render;
-    render.key = plan.key;
-    render.part = plan.part;
+void PrepareIconPart(QPainter& p, const std::string& iconRef, const QImage& bitmap,
+                     const QRectF& rect, const QRectF& shown) {
+    const PartPlan plan =
+        PlanIconPart(p.worldTransform(), HookIconName(iconRef), bitmap, rect, shown);
+    if (plan.key.empty() || HasCachedRender(p, plan.key, plan.part)) return;
     // The picture is drawn in bands of rows side by side: each device pixel is sampled where the
     // whole render samples it, so the bands together are that render.
-    const QSize size = DeviceSizeOf(t, plan.part);
-    render.image = std::make_unique<QImage>(NewBackBuffer(size.width(), size.height(), false));
-    QImage& image = *render.image;
+    const QSize size = DeviceSizeOf(p, plan.part);
+    auto image = std::make_unique<QImage>(NewBackBuffer(size.width(), size.height(), false));
     const int bands = std::clamp(size.height() / 96, 1, 8);
     RunJobsSideBySide(std::size_t(bands), [&](std::size_t k) {
         const int top = size.height() * int(k) / bands;
         const int bottom = size.height() * (int(k) + 1) / bands;
-        QImage band(image.scanLine(top), image.width(), bottom - top, image.bytesPerLine(),
-                    image.format());
+        QImage band(image->scanLine(top), image->width(), bottom - top, image->bytesPerLine(),
+                    image->format());
         band.fill(Qt::transparent);
         QPainter g(&band);
         SetRenderQuality(g);
         if (!bitmap.isNull()) g.drawImage(plan.device.translated(0, -top), bitmap);
     });
-    return render;
-}
-
-bool HasIconPartRender(const QPainter& p, const std::string& iconRef, const QImage& bitmap,
-                       const QRectF& rect, const QRectF& shown) {
-    const PartPlan plan =
-        PlanIconPart(p.worldTransform(), HookIconName(iconRef), bitmap, rect, shown);
-    return plan.key.empty() || HasCachedRender(p, plan.key, plan.part);
-}
-
-void StoreIconPartRender(const QPainter& p, IconPartRender render) {
-    if (render.image) StoreCachedRender(p, render.key, render.part, std::move(render.image));
+    StoreCachedRender(p, plan.key, plan.part, std::move(image));
 }
 
 void DrawPortrait(QPainter& p, const QRectF& rect, float radius, const std::string& iconRef,

@@ -8,7 +8,7 @@
 //   DrawPortrait         banner face with a glowing icon, or the fallback text as its label
 //   DrawIconCached       an icon of the icon pack through the render cache
 //   DrawIconCachedPart   the same, rendering only the part of it that is seen
-//   RenderIconPartAhead, StoreIconPartRender   that render made ahead, on a worker thread
+//   PrepareIconPart      that render made ahead, in bands side by side
 //   DrawImageIntoRect    the cache painter that stretches a whole image over its rect
 #pragma once
 
@@ -16,8 +16,6 @@
 #include <QPainter>
 #include <QRectF>
 #include <QString>
-#include <QTransform>
-#include <memory>
 #include <string>
 
 #include "window/toolkit/palette.h"
@@ -47,21 +45,11 @@ bool DrawIconCached(QPainter& p, const std::string& iconRef, const QRectF& rect)
 // that runs on past the window's edge): only that part is rendered.
 bool DrawIconCachedPart(QPainter& p, const std::string& iconRef, const QRectF& rect,
                         const QRectF& shown);
-// DrawIconCachedPart's render of bitmap (the icon's picture) under transform t, made ahead of
-// the paint: RenderIconPartAhead draws it in bands of rows side by side and touches no cache (no
-// image when DrawIconCachedPart would render nothing); StoreIconPartRender keeps it for the
-// paint.
-struct IconPartRender {
-    std::string key;
-    QRectF part;
-    std::unique_ptr<QImage> image;
-};
-IconPartRender RenderIconPartAhead(const QTransform& t, const std::string& iconRef,
-                                   const QImage& bitmap, const QRectF& rect, const QRectF& shown);
-void StoreIconPartRender(const QPainter& p, IconPartRender render);
-// Whether DrawIconCachedPart of bitmap under p needs no render it has not got.
-bool HasIconPartRender(const QPainter& p, const std::string& iconRef, const QImage& bitmap,
-                       const QRectF& rect, const QRectF& shown);
+// Makes the render DrawIconCachedPart of bitmap (the icon's picture) will look for under p,
+// unless it is cached or none is needed, drawing it in bands of rows side by side: for a large
+// picture about to be drawn.
+void PrepareIconPart(QPainter& p, const std::string& iconRef, const QImage& bitmap,
+                     const QRectF& rect, const QRectF& shown);
 // A CachePainter drawing the whole image stretched over the rect it is given.
 CachePainter DrawImageIntoRect(const QImage* image);
 

@@ -2,7 +2,6 @@
 
 #include <climits>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/window/toolkit/gui_environment.h"
@@ -278,7 +277,7 @@ TEST_F(WidgetsTest, IconPartsAndIconsAtTheirOwnSizeMatchTheWholeRender) {
         {QRectF(0, 30, 128, 88.6), QRectF(0, 0, 128, 82), 2, 1},
         {QRectF(-20, 30, 128, 88.6), QRectF(0, 40, 100, 30), 1.5, 1},
         {QRectF(3, 10.3, 150, 300), QRectF(0, 0, 200, 200), 2, 1},  // tall: rendered in bands
-        {QRectF(10, 12, 40, 30), QRectF(100, 100, 10, 10), 1, 0},  // nothing of it shown
+        {QRectF(10, 12, 40, 30), QRectF(100, 100, 10, 10), 1, 0},   // nothing of it shown
     };
     for (const Case& c : cases) {
         ClearRenderCache();
@@ -295,20 +294,14 @@ TEST_F(WidgetsTest, IconPartsAndIconsAtTheirOwnSizeMatchTheWholeRender) {
         whole.painter.end();
         EXPECT_EQ(part.image, whole.image) << c.rect.y() << " scale " << c.scale;
 
-        // Made ahead on another thread and stored, the render is the one the draw would make.
+        // Made ahead (in bands side by side), the render is the one the draw would make.
         ClearRenderCache();
         Canvas ahead(200, 200, c.scale);
         ahead.painter.setClipRect(c.shown);
-        EXPECT_EQ(HasIconPartRender(ahead.painter, "coin", icon, c.rect, c.shown), c.renders == 0);
-        const QTransform t = ahead.painter.worldTransform();
-        IconPartRender made;
-        std::thread([&] { made = RenderIconPartAhead(t, "coin", icon, c.rect, c.shown); }).join();
-        EXPECT_EQ(made.image != nullptr, c.renders == 1);
-        StoreIconPartRender(ahead.painter, std::move(made));
-        EXPECT_TRUE(HasIconPartRender(ahead.painter, "coin", icon, c.rect, c.shown));
+        PrepareIconPart(ahead.painter, "coin", icon, c.rect, c.shown);
         EXPECT_EQ(RenderCacheSize(), c.renders);
         EXPECT_TRUE(DrawIconCachedPart(ahead.painter, "coin", c.rect, c.shown));
-        EXPECT_EQ(RenderCacheSize(), c.renders);  // found, not made again
+        EXPECT_EQ(RenderCacheSize(), c.renders) << "found by the draw";
         ahead.painter.end();
         EXPECT_EQ(ahead.image, part.image) << c.rect.y() << " scale " << c.scale;
     }
