@@ -43,6 +43,20 @@ ById MapById(const Json& list) {
     return map;
 }
 
+// The icon of a player's portrait and of a guild's logo.
+std::string PortraitIcon(const Json& player) {
+    return "nano_" + std::to_string(player.Get("nano").AsInteger(0));
+}
+std::string LogoIcon(const Json& guild) { return "guild_" + guild.Get("logo").AsString(); }
+
+// The guild a player belongs to, or null.
+const Json* GuildOf(const Json& player, const ById& guilds) {
+    const Json& guildId = player.Get("guild");
+    if (guildId.kind == JsonKind::Null) return nullptr;
+    const auto it = guilds.find(guildId.AsInteger(0));
+    return it != guilds.end() ? it->second : nullptr;
+}
+
 // Card colours by position: gold-framed first, stripes after.
 void DrawRowCard(QPainter& g, const QRectF& rect, std::size_t j) {
     const Argb fill = j % 2 == 1 ? 0x8C03142C : 0xA5061E3E;
@@ -79,7 +93,7 @@ void DrawPlayerRow(QPainter& g, float r, std::size_t j, const Json& player, cons
             QPainterPath circle;
             circle.addEllipse(portrait);
             g.setClipPath(circle, Qt::IntersectClip);
-            DrawIconCached(g, "nano_" + std::to_string(player.Get("nano").AsInteger(0)), portrait);
+            DrawIconCached(g, PortraitIcon(player), portrait);
         }
         QPainterPath ring;
         ring.addEllipse(portrait);
@@ -89,17 +103,11 @@ void DrawPlayerRow(QPainter& g, float r, std::size_t j, const Json& player, cons
     if (Shows(g, QRectF(114, r + 3, 220, 31))) {
         DrawTextInRect(g, Text(player.Get("name")), *TrebuchetFont(14, true),
                        QRectF(114, r + 3, 220, 18), Palette.Text, AlignNear, AlignNear, false);
-        const Json& guildId = player.Get("guild");
-        if (guildId.kind != JsonKind::Null) {
-            const auto it = guilds.find(guildId.AsInteger(0));
-            if (it != guilds.end()) {
-                const Json& guild = *it->second;
-                const bool logo = DrawIconCached(g, "guild_" + guild.Get("logo").AsString(),
-                                                 QRectF(114, r + 20, 13, 13));
-                DrawTextInRect(g, Text(guild.Get("name")), *TrebuchetFont(11.5f, false),
-                               QRectF(logo ? 130 : 114, r + 18, 180, 16), Palette.TextMuted,
-                               AlignNear, AlignNear, false);
-            }
+        if (const Json* guild = GuildOf(player, guilds)) {
+            const bool logo = DrawIconCached(g, LogoIcon(*guild), QRectF(114, r + 20, 13, 13));
+            DrawTextInRect(g, Text(guild->Get("name")), *TrebuchetFont(11.5f, false),
+                           QRectF(logo ? 130 : 114, r + 18, 180, 16), Palette.TextMuted, AlignNear,
+                           AlignNear, false);
         }
     }
     if (Shows(g, QRectF(344, r + 9, 120, 20))) {
@@ -143,8 +151,7 @@ void DrawGuildRow(QPainter& g, float q, std::size_t k, const Json& guild) {
     const QString name = Text(guild.Get("name"));
     if (Shows(g, tile.adjusted(-1, -1, 1, 1))) {
         FillRoundRectBordered(g, tile, 6, 0xE5010C1C, 0x663DE9FF, 1);
-        if (!DrawIconCached(g, "guild_" + guild.Get("logo").AsString(),
-                            QRectF(757.04f, q + 5, 26, 26)) &&
+        if (!DrawIconCached(g, LogoIcon(guild), QRectF(757.04f, q + 5, 26, 26)) &&
             !name.isEmpty()) {
             DrawTextInRect(g, ToUpperWide(name.left(1)), *ArialBlackFont(14), tile,
                            Palette.AccentLight, AlignCenter, AlignCenter, false);
@@ -195,16 +202,10 @@ void DecodeRowIconsAhead(const QPainter& g, const QRectF& rows, const Json& boar
     for (const Json& id : board.items) {
         const auto it = players.find(id.AsInteger(0));
         if (it == players.end()) continue;
-        const Json& player = *it->second;
-        icons.push_back("nano_" + std::to_string(player.Get("nano").AsInteger(0)));
-        const Json& guildId = player.Get("guild");
-        if (guildId.kind == JsonKind::Null) continue;
-        const auto guild = guilds.find(guildId.AsInteger(0));
-        if (guild != guilds.end())
-            icons.push_back("guild_" + guild->second->Get("logo").AsString());
+        icons.push_back(PortraitIcon(*it->second));
+        if (const Json* guild = GuildOf(*it->second, guilds)) icons.push_back(LogoIcon(*guild));
     }
-    for (std::size_t k = 0; k < guildRows; ++k)
-        icons.push_back("guild_" + guildList[k].Get("logo").AsString());
+    for (std::size_t k = 0; k < guildRows; ++k) icons.push_back(LogoIcon(guildList[k]));
     DecodeIconsAhead(icons);
 }
 
