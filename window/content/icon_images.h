@@ -38,8 +38,6 @@ const QImage* GetIconBitmap(std::string_view iconRef);
 // The bitmap GetIconBitmap would return if it is decoded already (nothing is decoded here).
 const QImage* DecodedIconBitmap(std::string_view iconRef);
 
-// Called when the pack changed, after the icon bitmaps and the index were dropped: the toolkit
-// registers the clear of its render cache and scaled copies here.
 // Decodes the icons the references name that are not decoded yet, several at once on worker
 // threads, so that a paint drawing them all finds them in the cache (a picture that fails to
 // decode there is left for GetIconBitmap to try). Names not in the pack are left alone.
@@ -50,6 +48,8 @@ void DecodeIconsAhead(const std::vector<std::string>& iconRefs);
 void DecodeIconsAhead(const std::vector<std::string>& iconRefs,
                       const std::function<void(std::size_t index, const QImage& picture)>& then);
 
+// Called when the pack changed, after the icon bitmaps and the index were dropped: the toolkit
+// registers the clear of its render cache and scaled copies here.
 void SetIconPackChangedHook(std::function<void()> hook);
 
 // The separate steps of the release at exit.
