@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -66,6 +69,26 @@ void RememberHash(const twplatform::FileVersion& version, const std::string& sha
 
 [[noreturn]] void FailHash() { ThrowRuntimeError("Cannot hash an installed file."); }
 
+// A large file whose version has settled: its hash may be looked up and kept.
+bool Rememberable(const twplatform::FileVersion& version) {
+    const std::int64_t nowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::system_clock::now().time_since_epoch())
+                                   .count();
+    return version.size >= kRememberMinimum && version.changeNs < nowNs - kSettledNs &&
+           version.writeNs < nowNs - kSettledNs;
+}
+
+void RequireSha(const twplatform::Sha256& sha) {
+    switch (sha.status()) {
+        case twplatform::Sha256::Status::Ok:
+            return;
+        case twplatform::Sha256::Status::Unavailable:
+            ThrowRuntimeError("SHA-256 is unavailable.");
+        case twplatform::Sha256::Status::InitFailed:
+            ThrowRuntimeError("SHA-256 initialization failed.");
+    }
+}
+
 // Reads the file to its end in blocks of the buffer's size and hashes each; false when a read
 // failed. A read of a regular file that comes back short has reached the file's end: when that
 // end is where the open's status put it, the read that would return nothing is left out (most
@@ -98,12 +121,14 @@ constexpr std::size_t kPoolBlock = 262144;
 bool HashBlocks(const twplatform::FileHandle& file, const std::filesystem::path& path,
                 twplatform::Sha256& sha, std::uint64_t expectedSize, std::size_t block = kBlock) {
     if (expectedSize < kSmallFile) {
-        std::array<unsigned char, kSmallFile> buffer;  // written by each read before use
+        // Written by each read before use; aligned as a cache line, which the kernel's copy
+        // out of the page cache needs to run at full speed.
+        alignas(64) std::array<unsigned char, kSmallFile> buffer;
         return HashBuffered(file, path, sha, buffer.data(), buffer.size(), expectedSize);
     }
     // Every byte of the buffer is written by a read before it is hashed, so it is not zeroed
     // first: clearing 1 MiB cost more than hashing a small file.
-    auto buffer = std::make_unique_for_overwrite<unsigned char[]>(block);
+    twplatform::IoBuffer buffer = twplatform::NewIoBuffer(block);
     return HashBuffered(file, path, sha, buffer.get(), block, expectedSize);
 }
 
@@ -114,8 +139,7 @@ class OverlappedHash {
   public:
     OverlappedHash(const twplatform::FileHandle& file, const std::filesystem::path& path)
         : file_(file), path_(path) {
-        for (auto& block : blocks_)
-            block.data = std::make_unique_for_overwrite<unsigned char[]>(kOverlapBlock);
+        for (auto& block : blocks_) block.data = twplatform::NewIoBuffer(kOverlapBlock);
     }
 
     ~OverlappedHash() {
@@ -159,7 +183,7 @@ class OverlappedHash {
 
   private:
     struct Block {
-        std::unique_ptr<unsigned char[]> data;
+        twplatform::IoBuffer data;
         std::optional<std::size_t> size;  // none: the read failed
     };
 
@@ -213,26 +237,14 @@ std::string HashOpenFile(const twplatform::FileHandle& file, const twplatform::F
                          Recall recall = Recall::Use) {
     const std::size_t block = recall == Recall::Skip ? kPoolBlock : kBlock;
     twplatform::Sha256 sha;
-    switch (sha.status()) {
-        case twplatform::Sha256::Status::Ok:
-            break;
-        case twplatform::Sha256::Status::Unavailable:
-            ThrowRuntimeError("SHA-256 is unavailable.");
-        case twplatform::Sha256::Status::InitFailed:
-            ThrowRuntimeError("SHA-256 initialization failed.");
-    }
+    RequireSha(sha);
 
     // The sequential-scan hint: read-ahead in large steps when the file is not cached. A file
     // of one block is read in one step anyway.
     if (version.size > kBlock) {
         ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     }
-    const std::int64_t nowNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                   std::chrono::system_clock::now().time_since_epoch())
-                                   .count();
-    const bool remember = recall == Recall::Use && version.size >= kRememberMinimum &&
-                          version.changeNs < nowNs - kSettledNs &&
-                          version.writeNs < nowNs - kSettledNs;
+    const bool remember = recall == Recall::Use && Rememberable(version);
     if (remember) {
         if (std::optional<std::string> known = RecallHash(version)) return *known;
     }
@@ -324,6 +336,274 @@ CheckedFile CheckListedFile(twplatform::ListedPathResolver& resolver, std::strin
     checked.sizeMatches = true;
     checked.sha256 = HashOpenFile(file, version, path, overlapReads, Recall::Skip);
     return checked;
+}
+
+namespace {
+
+// HashListedFilesAhead's reading threads: the paths are dealt out in turn (the first thread
+// takes the first path, the second the second, and so on), each thread filling up to sixteen
+// slots of 256 KiB of its own ahead of the hashing. A small file costs its reading thread an
+// open, a status read, a read and a close, about four times as long as hashing it, so a run of
+// small files needs several threads opening ahead to keep the hashing busy; a large file is
+// read up to 4 MiB ahead while the hashing works through the one before it.
+constexpr std::size_t kAheadReaders = 3;
+constexpr std::size_t kAheadSlots = 16;
+constexpr std::size_t kAheadBlock = 262144;
+
+class ListedFilesAhead {
+  public:
+    using ListedAt = std::function<std::string_view(std::size_t)>;
+    using Found = std::function<bool(std::size_t, const std::optional<std::string>&)>;
+
+    ListedFilesAhead(const std::filesystem::path& folder, std::size_t count,
+                     const ListedAt& listedAt)
+        : folder_(folder),
+          count_(count),
+          listedAt_(listedAt),
+          rings_(std::min(kAheadReaders, count)) {
+        for (Ring& ring : rings_) {
+            for (Slot& slot : ring.slots) slot.data = twplatform::NewIoBuffer(kAheadBlock);
+        }
+    }
+
+    ~ListedFilesAhead() {
+        for (Ring& ring : rings_) {
+            {
+                std::lock_guard<std::mutex> guard(ring.lock);
+                ring.stop = true;
+            }
+            ring.space.notify_one();
+        }
+        for (std::thread& reader : readers_) reader.join();
+    }
+
+    // false when not every thread could be started (nothing is used from those that did).
+    bool Start() {
+        try {
+            for (std::size_t k = 0; k < rings_.size(); ++k)
+                readers_.emplace_back([this, k] { ReadAll(k); });
+            return true;
+        } catch (const std::system_error&) {
+            return false;
+        }
+    }
+
+    // After Start, on the calling thread: hashes the slots as they come and answers each path.
+    void Run(const Found& found) {
+        std::optional<twplatform::Sha256> sha;
+        for (std::size_t index = 0; index < count_;) {
+            Ring& ring = rings_[index % rings_.size()];
+            Slot& slot = Take(ring);
+            std::optional<std::string> sha256;
+            switch (slot.kind) {
+                case Slot::Kind::Failed: {
+                    std::exception_ptr error = slot.error;
+                    Release(ring);
+                    std::rethrow_exception(error);
+                }
+                case Slot::Kind::NoFile:
+                    break;
+                case Slot::Kind::Known:
+                    sha256 = std::move(slot.known);
+                    break;
+                case Slot::Kind::Bytes: {
+                    if (slot.first) {
+                        sha.emplace();
+                        RequireSha(*sha);
+                    }
+                    if (slot.size != 0 && !sha->Update(slot.data.get(), slot.size)) FailHash();
+                    if (!slot.last) {
+                        Release(ring);
+                        continue;
+                    }
+                    std::array<std::uint8_t, 32> digest{};
+                    if (!sha->Final(digest)) FailHash();
+                    sha256 = twplatform::HexLower(digest.data(), digest.size());
+                    if (slot.remember) RememberHash(slot.version, *sha256);
+                    break;
+                }
+            }
+            Release(ring);
+            if (!found(index, sha256)) return;
+            ++index;
+        }
+    }
+
+  private:
+    struct Slot {
+        enum class Kind : std::uint8_t {
+            Bytes,   // a block of the file's bytes
+            Known,   // the file's hash, remembered from an earlier read of the same version
+            NoFile,  // no regular file opened without following a link
+            Failed,  // error says why; nothing follows from this thread
+        };
+        twplatform::IoBuffer data;
+        Kind kind = Kind::NoFile;
+        std::size_t size = 0;             // Bytes: how many
+        bool first = false;               // Bytes: the file's first block
+        bool last = false;                // Bytes: its last one (perhaps empty)
+        bool remember = false;            // last Bytes: the version stayed while it was read
+        twplatform::FileVersion version;  // likewise: the version to keep the hash under
+        std::string known;                // Known
+        std::exception_ptr error;         // Failed
+    };
+
+    // One reading thread's slots, filled and taken in turn.
+    struct Ring {
+        std::array<Slot, kAheadSlots> slots;
+        std::mutex lock;                // guards what follows
+        std::condition_variable ready;  // a slot was filled
+        std::condition_variable space;  // slots were freed, or the hashing stopped
+        std::size_t produced = 0;
+        std::size_t consumed = 0;
+        bool readerWaits = false;
+        bool hasherWaits = false;
+        bool stop = false;
+    };
+
+    // Reading thread: the next free slot, or null once the hashing stopped.
+    static Slot* Next(Ring& ring) {
+        std::unique_lock<std::mutex> guard(ring.lock);
+        while (!ring.stop && ring.produced - ring.consumed >= kAheadSlots) {
+            ring.readerWaits = true;
+            ring.space.wait(guard);
+            ring.readerWaits = false;
+        }
+        return ring.stop ? nullptr : &ring.slots[ring.produced % kAheadSlots];
+    }
+
+    static void Publish(Ring& ring) {
+        bool wake = false;
+        {
+            std::lock_guard<std::mutex> guard(ring.lock);
+            ++ring.produced;
+            wake = ring.hasherWaits;
+        }
+        if (wake) ring.ready.notify_one();
+    }
+
+    // Hashing thread: the next filled slot.
+    static Slot& Take(Ring& ring) {
+        std::unique_lock<std::mutex> guard(ring.lock);
+        while (ring.consumed == ring.produced) {
+            ring.hasherWaits = true;
+            ring.ready.wait(guard);
+            ring.hasherWaits = false;
+        }
+        return ring.slots[ring.consumed % kAheadSlots];
+    }
+
+    // A waiting reader is woken once half its slots are free, not for each one: the hashing
+    // mostly keeps the readers waiting, and a wake-up per small file cost more than its read.
+    static void Release(Ring& ring) {
+        bool wake = false;
+        {
+            std::lock_guard<std::mutex> guard(ring.lock);
+            ++ring.consumed;
+            wake = ring.readerWaits && ring.produced - ring.consumed <= kAheadSlots / 2;
+        }
+        if (wake) ring.space.notify_one();
+    }
+
+    void ReadAll(std::size_t first) {
+        Ring& ring = rings_[first];
+        twplatform::ListedPathResolver resolver(folder_);
+        LinkTester links;
+        for (std::size_t index = first; index < count_; index += rings_.size()) {
+            Slot* slot = Next(ring);
+            if (!slot) return;
+            try {
+                slot->first = true;
+                std::filesystem::path path;
+                twplatform::FileVersion version;
+                const twplatform::FileHandle file =
+                    OpenListedFile(resolver, listedAt_(index), path, version);
+                if (!file.valid()) {
+                    slot->kind = Slot::Kind::NoFile;
+                    Publish(ring);
+                    continue;
+                }
+                links.TestFolders(path);
+                const bool remember = Rememberable(version);
+                if (remember) {
+                    if (std::optional<std::string> known = RecallHash(version)) {
+                        slot->kind = Slot::Kind::Known;
+                        slot->known = std::move(*known);
+                        Publish(ring);
+                        continue;
+                    }
+                }
+                if (version.size > kBlock) {
+                    ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+                }
+                int err = 0;
+                std::uint64_t total = 0;
+                for (;;) {
+                    auto got = twplatform::ReadSome(file, slot->data.get(), kAheadBlock, err, path);
+                    if (!got) FailHash();
+                    total += *got;
+                    slot->kind = Slot::Kind::Bytes;
+                    slot->size = *got;
+                    // The file's end, as HashBuffered finds it.
+                    slot->last = *got == 0 || (*got < kAheadBlock && total == version.size);
+                    if (slot->last) {
+                        twplatform::FileVersion after;
+                        slot->remember = remember && twplatform::GetFileVersion(file, after) == 0 &&
+                                         after == version;
+                        slot->version = version;
+                    }
+                    const bool last = slot->last;
+                    Publish(ring);
+                    if (last) break;
+                    slot = Next(ring);
+                    if (!slot) return;
+                    slot->first = false;
+                }
+            } catch (...) {
+                slot->kind = Slot::Kind::Failed;
+                slot->error = std::current_exception();
+                Publish(ring);
+                return;
+            }
+        }
+    }
+
+    const std::filesystem::path& folder_;
+    const std::size_t count_;
+    const ListedAt& listedAt_;
+    std::vector<Ring> rings_;  // one per reading thread
+    std::vector<std::thread> readers_;
+};
+
+}  // namespace
+
+void HashListedFilesAhead(
+    const std::filesystem::path& folder, std::size_t count,
+    const std::function<std::string_view(std::size_t)>& listedAt,
+    const std::function<bool(std::size_t, const std::optional<std::string>&)>& found) {
+    if (count == 0) return;
+    {
+        ListedFilesAhead ahead(folder, count, listedAt);
+        if (ahead.Start()) {
+            ahead.Run(found);
+            return;
+        }
+    }
+    // No second thread: the same opens, tests and hashes, one path at a time.
+    twplatform::ListedPathResolver resolver(folder);
+    LinkTester links;
+    for (std::size_t index = 0; index < count; ++index) {
+        std::filesystem::path path;
+        twplatform::FileVersion version;
+        const twplatform::FileHandle file =
+            OpenListedFile(resolver, listedAt(index), path, version);
+        std::optional<std::string> sha256;
+        if (file.valid()) {
+            links.TestFolders(path);
+            sha256 = HashOpenFile(file, version, path, false);
+        }
+        if (!found(index, sha256)) return;
+    }
 }
 
 }  // namespace twlauncher

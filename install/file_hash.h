@@ -1,8 +1,11 @@
 // SHA-256 of an installed file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +38,20 @@ twplatform::FileHandle OpenListedFile(twplatform::ListedPathResolver& resolver,
                                       twplatform::FileVersion& version);
 
 class LinkTester;
+
+// The hashes of the regular files that listed paths name below a folder, in the list's order,
+// for a check that reads every file once: the calling thread only hashes, while a second
+// thread opens the files (as OpenListedFile does, the folders above each tested as
+// LinkTester::TestFolders tests them) and reads them a few blocks ahead. found(index, sha256)
+// is called on the calling thread for each path in turn, with no hash when no regular file
+// opens there without following a link (the caller looks closer); it returns false to stop
+// there. A folder link, or a read or digest that fails, throws its text (HashFile's) at that
+// path's turn, after the paths before it were answered. Without a second thread the same
+// work runs on the calling thread.
+void HashListedFilesAhead(
+    const std::filesystem::path& folder, std::size_t count,
+    const std::function<std::string_view(std::size_t)>& listedAt,
+    const std::function<bool(std::size_t, const std::optional<std::string>&)>& found);
 
 // What CheckListedFile found.
 struct CheckedFile {

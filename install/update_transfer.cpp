@@ -68,7 +68,7 @@ int CopyWholeFile(const std::filesystem::path& from, const std::filesystem::path
         twplatform::OpenFile(to, twplatform::OpenMode::CreateAlways, error);
     if (!out.valid()) return error;
     constexpr std::size_t kBlock = 1 << 20;
-    auto buffer = std::make_unique_for_overwrite<char[]>(kBlock);
+    twplatform::IoBuffer buffer = twplatform::NewIoBuffer(kBlock);
     for (;;) {
         auto got = twplatform::ReadSome(in, buffer.get(), kBlock, error, from);
         if (!got) return error;

@@ -3,6 +3,9 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "install/file_hash.h"
 #include "install/folder_rules.h"
@@ -41,16 +44,31 @@ bool IsPresentFile(const fs::path& path) {
     return twplatform::GetPathAttributes(path, attrs) == 0 && !attrs.directory;
 }
 
-// Whether the regular file a listed path names (the listed letter case first) has the hash;
-// none when no regular file opens there without following a link.
-std::optional<bool> HashIfPlainFile(twplatform::ListedPathResolver& resolver, LinkTester& links,
-                                    const std::string& listed, const std::string& sha256) {
-    twplatform::FileVersion version;
-    fs::path file;
-    const twplatform::FileHandle handle = OpenListedFile(resolver, listed, file, version);
-    if (!handle.valid()) return std::nullopt;
-    links.TestFolders(file);
-    return HashOpenedFile(handle, version, file, true) == sha256;
+// The answer for one listed file found by its attributes (a missing file, a folder, a link
+// somewhere on its path), and for a file whose stamp does not vouch for it, by its hash: empty
+// when the file is intact. The listed letter case first; only a file not found that way is
+// looked up.
+std::string CheckListedFileByAttributes(twplatform::ListedPathResolver& resolver, LinkTester& links,
+                                        const StampMap& stamps, const std::string& key,
+                                        const InstallEntry& entry) {
+    fs::path file = resolver.ResolveFolder(entry.path);
+    twplatform::PathAttributes attrs;
+    int error = links.Test(file, attrs);
+    if (error != 0) {
+        fs::path found = resolver.Resolve(entry.path);
+        if (found != file) {
+            file = std::move(found);
+            error = links.Test(file, attrs);
+        }
+    }
+    if (error != 0 || attrs.directory) {
+        return "Missing game file: " + entry.path;
+    }
+    if (!StampMatches(stamps, key, entry.sha256, attrs.size, attrs.lastWrite) &&
+        HashTestedFile(file, true) != entry.sha256) {
+        return "Damaged game file: " + entry.path;
+    }
+    return {};
 }
 
 std::string VerifyOrThrow(const fs::path& installFolder, bool full) {
@@ -77,45 +95,45 @@ std::string VerifyOrThrow(const fs::path& installFolder, bool full) {
         return "Installed launcher needs repair.";
     }
 
-    // Quick mode looks only at the executable folder, so only its stamps are kept: with a large
-    // build the whole list would add to the update's peak memory twice.
-    StampMap stamps = full ? StampMap{} : ReadStamps(folder, kQuickPrefix);
-    // The files of one folder share the lookup of their folder and the link tests above it;
-    // each file's own attributes are read once and serve the link test, the presence test
-    // and the stamp.
     twplatform::ListedPathResolver resolver(folder);
     LinkTester links;
+    if (full) {
+        // Every file is hashed, in the marker's order, while a second thread opens and reads
+        // the files ahead: one open that follows no link and finds a regular file serves the
+        // link test, the presence test and the hash, and only the folders above it remain to be
+        // tested. A path where no such file opens takes the steps by attributes for its answer.
+        std::vector<std::pair<const std::string*, const InstallEntry*>> rows;
+        rows.reserve(marker.files.size());
+        for (const auto& [key, entry] : marker.files) {
+            if (!IsVolatilePath(key)) rows.emplace_back(&key, &entry);
+        }
+        const StampMap noStamps;
+        std::string answer;
+        HashListedFilesAhead(
+            folder, rows.size(),
+            [&](std::size_t row) { return std::string_view(rows[row].second->path); },
+            [&](std::size_t row, const std::optional<std::string>& sha256) {
+                const auto& [key, entry] = rows[row];
+                if (sha256) {
+                    if (*sha256 != entry->sha256) answer = "Damaged game file: " + entry->path;
+                } else {
+                    answer = CheckListedFileByAttributes(resolver, links, noStamps, *key, *entry);
+                }
+                return answer.empty();
+            });
+        return answer;
+    }
+
+    // Quick mode looks only at the executable folder, so only its stamps are kept: with a large
+    // build the whole list would add to the update's peak memory twice. The files of one folder
+    // share the lookup of their folder and the link tests above it; each file's own attributes
+    // are read once and serve the link test, the presence test and the stamp.
+    const StampMap stamps = ReadStamps(folder, kQuickPrefix);
     for (const auto& [key, entry] : marker.files) {
-        if (!full && key.compare(0, kQuickPrefix.size(), kQuickPrefix) != 0) continue;
+        if (key.compare(0, kQuickPrefix.size(), kQuickPrefix) != 0) continue;
         if (IsVolatilePath(key)) continue;
-        // A full check hashes every file: one open that follows no link and finds a regular
-        // file serves the link test, the presence test and the hash, and only the folders above
-        // it remain to be tested. Anything else takes the steps below for its answer.
-        if (full) {
-            std::optional<bool> intact = HashIfPlainFile(resolver, links, entry.path, entry.sha256);
-            if (intact) {
-                if (!*intact) return "Damaged game file: " + entry.path;
-                continue;
-            }
-        }
-        // The listed letter case first; only a file not found that way is looked up.
-        fs::path file = resolver.ResolveFolder(entry.path);
-        twplatform::PathAttributes attrs;
-        int error = links.Test(file, attrs);
-        if (error != 0) {
-            fs::path found = resolver.Resolve(entry.path);
-            if (found != file) {
-                file = std::move(found);
-                error = links.Test(file, attrs);
-            }
-        }
-        if (error != 0 || attrs.directory) {
-            return "Missing game file: " + entry.path;
-        }
-        if (!StampMatches(stamps, key, entry.sha256, attrs.size, attrs.lastWrite) &&
-            HashTestedFile(file, true) != entry.sha256) {
-            return "Damaged game file: " + entry.path;
-        }
+        std::string answer = CheckListedFileByAttributes(resolver, links, stamps, key, entry);
+        if (!answer.empty()) return answer;
     }
     return {};
 }

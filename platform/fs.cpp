@@ -381,6 +381,18 @@ FileHandle OpenFile(const fs::path& path, OpenMode mode, int& error, FileVersion
     return file;
 }
 
+namespace {
+constexpr std::align_val_t kIoBufferAlignment{4096};
+}
+
+void IoBufferFree::operator()(unsigned char* data) const {
+    ::operator delete[](data, kIoBufferAlignment);
+}
+
+IoBuffer NewIoBuffer(std::size_t size) {
+    return IoBuffer(static_cast<unsigned char*>(::operator new[](size, kIoBufferAlignment)));
+}
+
 std::optional<std::size_t> ReadSome(const FileHandle& file, void* buffer, std::size_t size,
                                     int& error, const fs::path& pathForHook) {
     error = 0;

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -157,6 +158,16 @@ struct FileVersion {
 // opened (when given) receives the version of the file as opened.
 FileHandle OpenFile(const std::filesystem::path& path, OpenMode mode, int& error,
                     FileVersion* opened = nullptr);
+
+// A buffer for file reads and writes, aligned to a memory page. The kernel copies between the
+// page cache and an aligned buffer much faster: a buffer 16 bytes past a page start, which is
+// what a plain allocation of a few hundred KiB gets, read cached files at about two thirds of
+// the speed. Its bytes are not cleared.
+struct IoBufferFree {
+    void operator()(unsigned char* data) const;
+};
+using IoBuffer = std::unique_ptr<unsigned char[], IoBufferFree>;
+IoBuffer NewIoBuffer(std::size_t size);  // throws std::bad_alloc
 
 // Reads up to size bytes; the count read (0 at the end of the file), or nullopt with error set.
 std::optional<std::size_t> ReadSome(const FileHandle& file, void* buffer, std::size_t size,

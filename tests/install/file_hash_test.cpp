@@ -5,10 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "install/folder_rules.h"
 #include "platform/crypto.h"
@@ -181,6 +186,118 @@ TEST(HashFile, RememberedHashNeverOutlivesAChange) {
     settle();
     EXPECT_EQ(HashFile(rewritten), twplatform::Sha256Hex(changed));
     EXPECT_EQ(HashFile(replaced), twplatform::Sha256Hex(other));
+}
+
+// The paths' answers, in order, as HashListedFilesAhead gives them: the hash, "none" where no
+// regular file opens, or "error: <text>" for the throw that ends the list.
+std::vector<std::string> AnswersAhead(const fs::path& folder,
+                                      const std::vector<std::string>& listed,
+                                      std::size_t stopAfter = SIZE_MAX) {
+    std::vector<std::string> answers;
+    const std::string error = ErrorOf([&] {
+        twlauncher::HashListedFilesAhead(
+            folder, listed.size(), [&](std::size_t i) { return std::string_view(listed[i]); },
+            [&](std::size_t i, const std::optional<std::string>& sha256) {
+                EXPECT_EQ(i, answers.size()) << "answered out of order";
+                answers.push_back(sha256 ? *sha256 : "none");
+                return answers.size() < stopAfter;
+            });
+    });
+    if (!error.empty()) answers.push_back("error: " + error);
+    return answers;
+}
+
+// Many small files with large ones among them, around the block and slot sizes, and every kind
+// of path that opens no regular file: each answer is the file's own, in the list's order.
+TEST(HashListedFilesAhead, AnswersEveryPathInOrderWithItsOwnHash) {
+    TempDir dir;
+    fs::create_directories(dir / "Game" / "Data");
+    fs::create_directories(dir / "Game" / "Packs");
+    std::string pattern(9 * 1048576 + 17, '\0');
+    for (std::size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = static_cast<char>(i * 13 + i / 4099);
+    std::vector<std::string> listed;
+    std::vector<std::string> expected;
+    const std::size_t sizes[] = {
+        0, 1, 4096, 262143, 262144, 262145, 4 * 1048576 + 3, pattern.size()};
+    for (std::size_t i = 0; i < 120; ++i) {
+        // Every ninth path is one of the sizes above, the others small files.
+        const std::size_t size = i % 9 == 0 ? sizes[(i / 9) % std::size(sizes)] : 100 + i;
+        const std::string name = "f" + std::to_string(i) + ".bin";
+        const std::string bytes = pattern.substr(i, size);
+        WriteFile(dir / "Game" / (size > 4096 ? "Packs" : "Data") / name, bytes);
+        listed.push_back(std::string("Game\\") + (size > 4096 ? "Packs" : "Data") + "\\" + name);
+        expected.push_back(twplatform::Sha256Hex(bytes));
+    }
+    // Paths that open no regular file, and one found only by its letter case.
+    WriteFile(dir / "Game" / "Data" / "Mixed.BIN", "mixed");
+    fs::create_symlink(dir / "Game" / "Data" / "f1.bin", dir / "Game" / "Data" / "link.bin");
+    ASSERT_EQ(::mkfifo((dir / "Game" / "Data" / "fifo.bin").c_str(), 0600), 0);
+    fs::create_directory(dir / "Game" / "Data" / "folder.bin");
+    const std::pair<std::size_t, std::pair<const char*, std::string>> inserted[] = {
+        {3, {"Game\\Data\\missing.bin", "none"}},
+        {10, {"Game\\Data\\link.bin", "none"}},
+        {11, {"Game\\Data\\fifo.bin", "none"}},
+        {50, {"Game\\Data\\folder.bin", "none"}},
+        {51, {"game\\DATA\\mixed.bin", twplatform::Sha256Hex("mixed")}},
+    };
+    for (const auto& [at, entry] : inserted) {
+        listed.insert(listed.begin() + static_cast<std::ptrdiff_t>(at), entry.first);
+        expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(at), entry.second);
+    }
+    EXPECT_EQ(AnswersAhead(dir.path(), listed), expected);
+    // Asked to stop, it answers nothing more (and returns although the readers were ahead).
+    const std::vector<std::string> first(expected.begin(), expected.begin() + 7);
+    EXPECT_EQ(AnswersAhead(dir.path(), listed, 7), first);
+    EXPECT_TRUE(AnswersAhead(dir.path(), {}).empty());
+}
+
+// A link in a folder, a failed read and a failed open: the paths before it are answered, then
+// its text is thrown (HashFile's), however far ahead the readers were.
+TEST(HashListedFilesAhead, AFailureIsThrownAtItsPathsTurn) {
+    TempDir dir;
+    fs::create_directories(dir / "Game" / "Data");
+    fs::create_directory(dir / "Game" / "Linked");
+    fs::create_symlink(dir / "Game" / "Linked", dir / "Game" / "Other");
+    WriteFile(dir / "Game" / "Linked" / "inside.bin", "abc");
+    std::vector<std::string> listed;
+    std::vector<std::string> hashes;
+    for (int i = 0; i < 40; ++i) {
+        const std::string bytes(i % 5 == 0 ? 600000 : 10 + i, static_cast<char>('a' + i % 26));
+        WriteFile(dir / "Game" / "Data" / ("f" + std::to_string(i)), bytes);
+        listed.push_back("Game\\Data\\f" + std::to_string(i));
+        hashes.push_back(twplatform::Sha256Hex(bytes));
+    }
+    const auto before = [&](std::size_t n, const std::string& error) {
+        std::vector<std::string> answers(hashes.begin(), hashes.begin() + n);
+        answers.push_back("error: " + error);
+        return answers;
+    };
+
+    std::vector<std::string> withLink = listed;
+    withLink.insert(withLink.begin() + 13, "Game\\Other\\inside.bin");
+    EXPECT_EQ(AnswersAhead(dir.path(), withLink),
+              before(13, "Install path contains a link or junction."));
+
+    {
+        // The 21st file's reads fail (a large one: its first block is read before the fault).
+        std::atomic<int> reads{0};
+        twplatform::ScopedFsFaultHook hook([&](twplatform::FsOp op, const fs::path& path) {
+            if (op != twplatform::FsOp::Read || path.filename() != "f20") return 0;
+            return reads.fetch_add(1) >= 1 ? EIO : 0;
+        });
+        EXPECT_EQ(AnswersAhead(dir.path(), listed), before(20, "Cannot hash an installed file."));
+    }
+    {
+        // The 8th file cannot be opened: no regular file opens there, so it has no hash and the
+        // caller looks closer; the list goes on.
+        twplatform::ScopedFsFaultHook hook([&](twplatform::FsOp op, const fs::path& path) {
+            return op == twplatform::FsOp::OpenRead && path.filename() == "f7" ? EACCES : 0;
+        });
+        std::vector<std::string> answers = hashes;
+        answers[7] = "none";
+        EXPECT_EQ(AnswersAhead(dir.path(), listed), answers);
+    }
 }
 
 }  // namespace
