@@ -332,55 +332,39 @@ void FillEach(QPainter& p, const std::vector<QPainterPath>& pieces, const QBrush
     for (const QPainterPath& piece : pieces) p.fillPath(piece, brush);
 }
 
-// Fills the union of the pieces once, as one path would be filled, so a translucent brush does
-// not darken where pieces overlap. The raster engine's fill slows down far faster than the edges
-// on a scanline grow, so a long text is filled in columns of whole device pixels, each column
-// clipped to itself and holding only the pieces that reach into it.
-void FillUnion(QPainter& p, const std::vector<QPainterPath>& pieces, const QBrush& brush,
-               float em) {
+// The union of the pieces in a translucent solid colour, drawn through a layer: each piece is
+// filled opaque into a layer covering their device pixels (where pieces overlap they cover, so
+// no overlap darkens), the layer is tinted with the colour and drawn once. Many small fills and
+// one blit cost far less than the raster engine's fill of one path holding every piece.
+void FillUnionThroughLayer(QPainter& p, const std::vector<QPainterPath>& pieces, Argb color) {
     if (pieces.empty()) return;
-    const QTransform d = p.deviceTransform();
-    std::vector<QRectF> bounds;
-    bounds.reserve(pieces.size());
     QRectF all;
-    for (const QPainterPath& piece : pieces) {
-        bounds.push_back(piece.boundingRect());
-        all = all.united(bounds.back());
+    for (const QPainterPath& piece : pieces) all = all.united(piece.boundingRect());
+    const QTransform d = p.deviceTransform();
+    const QRect device = d.mapRect(all).toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (device.isEmpty()) return;
+    QImage layer(device.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(0);
+    {
+        QPainter lp(&layer);
+        lp.setRenderHint(QPainter::Antialiasing, p.testRenderHint(QPainter::Antialiasing));
+        lp.setTransform(d * QTransform::fromTranslate(-device.left(), -device.top()));
+        const QBrush opaque(Qt::black);
+        for (const QPainterPath& piece : pieces) lp.fillPath(piece, opaque);
+        lp.resetTransform();
+        lp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        lp.fillRect(layer.rect(), ToQColor(color));
     }
-    const double sx = d.m11(), dx = d.dx();
-    const double columnWidth = std::max(16.0, std::round(1.5 * em * sx));
-    if (pieces.size() < 3 || d.type() > QTransform::TxScale || sx <= 0 ||
-        all.width() * sx <= columnWidth) {
-        QPainterPath whole;
-        whole.setFillRule(Qt::WindingFill);
-        for (const QPainterPath& piece : pieces) whole.addPath(piece);
-        p.fillPath(whole, brush);
-        return;
-    }
-    const double left = std::floor(sx * all.left() + dx) - 1;
-    const double right = std::ceil(sx * all.right() + dx) + 1;
-    for (double x0 = left; x0 < right; x0 += columnWidth) {
-        const double x1 = std::min(x0 + columnWidth, right);
-        QPainterPath column;
-        column.setFillRule(Qt::WindingFill);
-        for (size_t i = 0; i < pieces.size(); ++i) {
-            const double a = sx * bounds[i].left() + dx, b = sx * bounds[i].right() + dx;
-            if (b + 1 > x0 && a - 1 < x1) column.addPath(pieces[i]);
-        }
-        if (column.isEmpty()) continue;
-        StateGuard guard(p);
-        // Whole device columns: neighbouring clips share their edges, so no pixel is filled twice.
-        p.setClipRect(QRectF((x0 - dx) / sx, all.top() - 2, (x1 - x0) / sx, all.height() + 4),
-                      Qt::IntersectClip);
-        p.fillPath(column, brush);
-    }
+    StateGuard guard(p);
+    p.resetTransform();
+    p.drawImage(device.topLeft(), layer);
 }
 
 // The halo, the outline and the face of the gold and headline styles.
 void DrawOutlinedInk(QPainter& p, const DisplayInk& ink, Argb halo, Argb outline,
                      const QBrush& face) {
     StateGuard guard(p);
-    FillUnion(p, GlyphStrokes(p, ink, 0.42f * ink.em), QBrush(ToQColor(halo)), ink.em);
+    FillUnionThroughLayer(p, GlyphStrokes(p, ink, 0.42f * ink.em), halo);
     FillEach(p, GlyphStrokes(p, ink, std::max(0.17f * ink.em, 2.5f)), QBrush(ToQColor(outline)));
     FillEach(p, GlyphOutlines(ink), face);
 }
@@ -438,8 +422,7 @@ QRectF DrawDisplayText(QPainter& p, const QString& text, float emSize, float x, 
         if (stamped) {
             StateGuard guard(p);
             const float drop = std::max(0.035f * emSize, 1.0f);
-            FillUnion(p, GlyphOutlines(ink, QPointF(0, drop)), QBrush(ToQColor(0xBFFFFADE)),
-                      emSize);
+            FillUnionThroughLayer(p, GlyphOutlines(ink, QPointF(0, drop)), 0xBFFFFADE);
             FillEach(p, GlyphOutlines(ink), QBrush(ToQColor(Palette.Umber)));
         } else {
             DrawOutlinedInk(

@@ -294,9 +294,9 @@ int DifferingPixels(const QImage& a, const QImage& b, int threshold) {
     return n;
 }
 
-// The lettering is drawn glyph by glyph with the halo in columns: it must look like the whole
-// outline stroked and filled, at both scales, wrapped over lines (halos of two lines meet), at
-// fractional places and on a painter that is already clipped.
+// The lettering is drawn glyph by glyph with the halo through a layer: it must look like the
+// whole outline stroked and filled, at both scales, wrapped over lines (halos of two lines meet),
+// at fractional places and on a painter that is already clipped.
 TEST(DisplayText, LetteringLooksLikeTheStrokedOutline) {
     struct Case {
         const char* text;
@@ -340,6 +340,43 @@ TEST(DisplayText, LetteringLooksLikeTheStrokedOutline) {
         ASSERT_GT(area, 100) << c.text;
         // Only edge pixels may differ a little (curves flattened apart); a missing or doubled
         // halo or outline differs by 30 or more over whole areas.
+        EXPECT_LT(DifferingPixels(drawn.image, reference.image, 24), area * 0.004)
+            << c.text << " at scale " << c.scale;
+        EXPECT_EQ(DifferingPixels(drawn.image, reference.image, 72), 0)
+            << c.text << " at scale " << c.scale;
+    }
+}
+
+// Stamped lettering: its translucent drop is filled through a layer, glyph by glyph; it must look
+// like the whole outline moved down and filled once (overlapping glyphs do not darken), then the
+// face over it.
+TEST(DisplayText, StampedLetteringLooksLikeTheFilledOutline) {
+    using namespace lodestar;
+    struct Case {
+        const char* text;
+        float em;
+        QPointF at;
+        double scale;
+    } cases[] = {{"Zenith AVAWAY", 24, {10.3, 8.6}, 1},
+                 {"Zenith AVAWAY", 24, {10.3, 8.6}, 2},
+                 {"Claim 11", 11, {5, 5}, 1.5}};
+    for (const Case& c : cases) {
+        const int w = int(300 * c.scale), h = int(60 * c.scale);
+        Canvas drawn(w, h, c.scale), reference(w, h, c.scale);
+        drawn.image.fill(0xFF2A1F3A);
+        reference.image.fill(0xFF2A1F3A);
+        DrawDisplayText(drawn.painter, c.text, c.em, float(c.at.x()), float(c.at.y()), true, true,
+                        0, AlignNear);
+        const QPainterPath path = DisplayTextPath(
+            UpperCaseUnits(c.text), c.em, QRectF(c.at, QSizeF()), AlignNear, AlignNear, false);
+        const float drop = std::max(0.035f * c.em, 1.0f);
+        reference.painter.fillPath(path.translated(0, drop), QBrush(ToQColor(0xBFFFFADE)));
+        reference.painter.fillPath(path, QBrush(ToQColor(Palette.Umber)));
+        drawn.Pixel(0, 0);
+        reference.Pixel(0, 0);
+        const QRectF ink = path.boundingRect();
+        const double area = ink.width() * ink.height() * c.scale * c.scale;
+        ASSERT_GT(area, 100) << c.text;
         EXPECT_LT(DifferingPixels(drawn.image, reference.image, 24), area * 0.004)
             << c.text << " at scale " << c.scale;
         EXPECT_EQ(DifferingPixels(drawn.image, reference.image, 72), 0)
