@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <clocale>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <vector>
 
@@ -39,7 +40,15 @@ std::vector<Case>& Cases() {
     return cases;
 }
 
-void PaintOnce(const Case& c, int scale) {
+// The paint thread's own CPU time in milliseconds.
+double PaintThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Paints once; the paint thread's CPU time for the paint goes to cpuMs.
+void PaintOnce(const Case& c, int scale, double* cpuMs = nullptr) {
     static QImage image;
     const QSize size(1280 * scale, 820 * scale);
     if (image.size() != size) image = QImage(size, QImage::Format_ARGB32_Premultiplied);
@@ -48,23 +57,31 @@ void PaintOnce(const Case& c, int scale) {
     const lodestar::LauncherViewState view = lodestar::BuildViewState();
     // Drawn where the window draws: on the paint thread.
     lodestar::RunOnPaintThread([&] {
-        QPainter g(&image);
-        lodestar::SetQualityModes(g);
-        g.scale(scale, scale);
-        lodestar::PaintPageSettled(g, view);
+        const double start = PaintThreadCpuMs();
+        {
+            QPainter g(&image);
+            lodestar::SetQualityModes(g);
+            g.scale(scale, scale);
+            lodestar::PaintPageSettled(g, view);
+        }
+        if (cpuMs) *cpuMs += PaintThreadCpuMs() - start;
     });
 }
 
 void RunCase(benchmark::State& state, const Case& c, int scale, bool cold) {
     PaintOnce(c, scale);  // fonts, layouts and the pinned snapshot are ready for both kinds
+    double cpuMs = 0;
     for (auto _ : state) {
         if (cold) {
             state.PauseTiming();
             EmptyPaintCaches();
             state.ResumeTiming();
         }
-        PaintOnce(c, scale);
+        PaintOnce(c, scale, &cpuMs);
     }
+    // What the paint thread itself spent: the rest of the wall time is waiting (for the pictures
+    // decoded side by side, or for a processor).
+    state.counters["paint_cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
 }
 
 }  // namespace
@@ -103,9 +120,11 @@ int main(int argc, char** argv) {
             for (bool cold : {true, false}) {
                 const std::string name =
                     c.name + "/scale:" + std::to_string(scale) + (cold ? "/cold" : "/warm");
-                benchmark::RegisterBenchmark(name.c_str(), [&c, scale, cold](benchmark::State& s) {
-                    twbench::RunCase(s, c, scale, cold);
-                })->Unit(benchmark::kMillisecond)->UseRealTime();
+                benchmark::RegisterBenchmark(
+                    name.c_str(),
+                    [&c, scale, cold](benchmark::State& s) { twbench::RunCase(s, c, scale, cold); })
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
             }
         }
     }
