@@ -94,11 +94,27 @@ void FillRoundRect(QPainter& p, const QRectF& rect, float radius, Argb color) {
     Record(PaintOp::Fill, "RoundRect", rect, color, radius);
 }
 
+// The border is the ring between the rectangle and the rectangle inset by the pen's width, which
+// is the outline a pen of that width strokes along the line halfway between them, filled in one
+// pass: the path stroker (and, for thin pens, the raster engine's line drawing) cost several
+// times as much. Where the halfway line has square corners (a radius under half the pen), so do
+// both edges, as a mitred stroke's.
 void StrokeRoundedRect(QPainter& p, const QRectF& rect, float radius, Argb color, float penWidth) {
     const float half = penWidth / 2;
-    const QRectF inset(rect.x() + half, rect.y() + half, rect.width() - penWidth,
-                       rect.height() - penWidth);
-    p.strokePath(RoundedRectPath(inset, std::max(radius - half, 0.0f)), MakePen(color, penWidth));
+    // The halfway line's corner radius, lowered as its own path would lower it.
+    const float shorter = float(std::min(rect.width(), rect.height())) - penWidth;
+    const float centre = std::min(std::max(radius - half, 0.0f), std::max(shorter / 2, 0.0f));
+    const float outer = centre > 0 ? centre + half : 0;
+    const float inner = std::max(centre - half, 0.0f);
+    const QRectF hole(rect.x() + penWidth, rect.y() + penWidth, rect.width() - 2 * penWidth,
+                      rect.height() - 2 * penWidth);
+    QPainterPath ring;
+    AddRoundedRectPath(ring, rect, outer, outer, outer, outer);
+    if (hole.width() > 0 && hole.height() > 0) {
+        AddRoundedRectPath(ring, hole, inner, inner, inner, inner);
+        ring.setFillRule(Qt::OddEvenFill);
+    }
+    p.fillPath(ring, QBrush(ToQColor(color)));
     Record(PaintOp::Stroke, "RoundRect", rect, color, penWidth);
 }
 

@@ -24,9 +24,22 @@ struct LineSpan {
     int length;
 };
 
+QString StripLineEnd(QString s);
+
 // Lines of text wrapped at width (words first, anywhere when a word is longer than the line).
-std::vector<LineSpan> WrapLines(const QString& text, const QFont& font, float width, bool wrap) {
+// A text of one line whose width, without the spaces that end it, fits is that line: the
+// line breaking would keep it whole, so it is only measured (its width goes to *fitting).
+std::vector<LineSpan> WrapLines(const QString& text, const QFont& font, float width, bool wrap,
+                                std::optional<qreal>* fitting = nullptr) {
     std::vector<LineSpan> lines;
+    if (wrap && width > 0 && !text.contains(u'\n')) {
+        const qreal advance = Metrics(font).horizontalAdvance(StripLineEnd(text));
+        if (advance <= width) {
+            if (fitting) *fitting = advance;
+            lines.push_back({0, int(text.size())});
+            return lines;
+        }
+    }
     if (!wrap || width <= 0) {
         // Hard line breaks still start new lines.
         int start = 0;
@@ -59,11 +72,12 @@ QString StripLineEnd(QString s) {
 }
 
 // The rest of the text cut to width with an ellipsis, at a word or at a character; *advance is
-// set to the width of what is returned when that was measured on the way.
+// set to the width of what is returned when that was measured on the way. known is the width
+// of the rest without its line end, when the caller measured it already.
 QString TrimToWidth(const QString& rest, const QFontMetricsF& fm, float width, Trimming trimming,
-                    std::optional<qreal>* advance = nullptr) {
+                    std::optional<qreal>* advance = nullptr, std::optional<qreal> known = {}) {
     const QString whole = StripLineEnd(rest);
-    const qreal wholeAdvance = fm.horizontalAdvance(whole);
+    const qreal wholeAdvance = known ? *known : fm.horizontalAdvance(whole);
     if (wholeAdvance <= width || trimming == Trimming::None) {
         if (advance) *advance = wholeAdvance;
         return whole;
@@ -99,7 +113,8 @@ void DrawStringInRect(QPainter& p, const QString& text, const QFont& font, const
     const float lineHeight = float(fm.lineSpacing());
     const float width = float(rect.width());
     const bool bounded = width > 0;
-    auto lines = WrapLines(text, font, width, !layout.noWrap && bounded);
+    std::optional<qreal> fitting;  // the width of a text that fits on one line, measured
+    auto lines = WrapLines(text, font, width, !layout.noWrap && bounded, &fitting);
     // Only whole lines that fit the box are shown (at least one), the last one trimmed.
     int visible = int(lines.size());
     if (rect.height() > 0) {
@@ -117,7 +132,8 @@ void DrawStringInRect(QPainter& p, const QString& text, const QFont& font, const
         if (last && bounded && layout.trimming != Trimming::None) {
             const QString rest =
                 layout.noWrap ? text.mid(span.start, span.length) : text.mid(span.start);
-            line = TrimToWidth(rest, fm, width, layout.trimming, &advance);
+            line = TrimToWidth(rest, fm, width, layout.trimming, &advance,
+                               span.start == 0 ? fitting : std::nullopt);
         } else {
             line = StripLineEnd(text.mid(span.start, span.length));
         }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainterPath>
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "tests/window/toolkit/gui_environment.h"
 #include "window/toolkit/paint_recorder.h"
@@ -45,6 +48,73 @@ TEST(RoundedRect, StrokeLiesInsideTheRect) {
     EXPECT_EQ(Alpha(c.Pixel(10, 5)), 0);
     EXPECT_EQ(Alpha(c.Pixel(5, 5)), 0);
     EXPECT_EQ(c.Pixel(0, 0), 0xFFFF0000u) << "a radius below half the pen gives sharp corners";
+}
+
+// The outline of a mitred pen along the line halfway inside the edge, built by the path stroker
+// and filled: the border a rounded rectangle's ring must match.
+void StrokerBorder(QPainter& p, const QRectF& rect, float radius, Argb color, float width) {
+    const float half = width / 2;
+    const QRectF inset(rect.x() + half, rect.y() + half, rect.width() - width,
+                       rect.height() - width);
+    QPainterPathStroker stroker(MakePen(color, width));
+    p.fillPath(stroker.createStroke(RoundedRectPath(inset, std::max(radius - half, 0.0f))),
+               QBrush(ToQColor(color)));
+}
+
+// Cards, pills, square corners, a radius under half the pen, thick and thin pens, fractional
+// places and scales: the ring covers what the stroke covers.
+TEST(RoundedRect, BorderRingCoversWhatTheStrokeCovers) {
+    struct Case {
+        QRectF rect;
+        float radius, width;
+        double scale;
+    } const cases[] = {
+        {QRectF(10, 10, 120, 36), 8, 1, 1},      {QRectF(10.4, 9.7, 80, 24), 12, 1.5f, 1},
+        {QRectF(10, 10, 60, 20), 10, 1, 1},      {QRectF(10, 10, 60, 20), 10, 1, 2},
+        {QRectF(10, 10, 40, 40), 0, 2, 1},       {QRectF(10, 10, 40, 30), 1, 4, 1.5},
+        {QRectF(10, 10, 30, 30), 6, 2.5f, 1.25},
+    };
+    for (const Case& c : cases) {
+        Canvas ring(160, 100, c.scale), stroked(160, 100, c.scale);
+        StrokeRoundedRect(ring.painter, c.rect, c.radius, 0xFF3DE9FF, c.width);
+        StrokerBorder(stroked.painter, c.rect, c.radius, 0xFF3DE9FF, c.width);
+        ring.painter.end();
+        stroked.painter.end();
+        // The stroker flattens the offsets of the corner arcs a little apart from the ring's
+        // arcs, so corner pixels may differ a little; along the straight edges the two are the
+        // same, and so is the ink in all. A missing, doubled or shifted edge fails all three.
+        const std::string name = std::to_string(c.rect.width()) + " r" + std::to_string(c.radius) +
+                                 " w" + std::to_string(c.width) + " scale " +
+                                 std::to_string(c.scale);
+        const QRectF device(c.rect.topLeft() * c.scale, c.rect.size() * c.scale);
+        const double reach = (c.radius + c.width + 1) * c.scale;
+        int worst = 0, outsideCorners = 0;
+        double ringInk = 0, strokeInk = 0;
+        for (int y = 0; y < ring.image.height(); ++y) {
+            for (int x = 0; x < ring.image.width(); ++x) {
+                const int a = qAlpha(ring.image.pixel(x, y)), b = qAlpha(stroked.image.pixel(x, y));
+                ringInk += a;
+                strokeInk += b;
+                const int d = std::abs(a - b);
+                worst = std::max(worst, d);
+                const bool nearCorner = std::min(std::abs(x + 0.5 - device.left()),
+                                                 std::abs(x + 0.5 - device.right())) < reach &&
+                                        std::min(std::abs(y + 0.5 - device.top()),
+                                                 std::abs(y + 0.5 - device.bottom())) < reach;
+                if (d > 2 && !nearCorner) ++outsideCorners;
+            }
+        }
+        EXPECT_LE(worst, 64) << name;
+        EXPECT_EQ(outsideCorners, 0) << name;
+        EXPECT_NEAR(ringInk, strokeInk, 0.02 * strokeInk) << name;
+    }
+    // A box the pen fills leaves no hole: the whole rounded box is covered.
+    Canvas small(20, 20, 2);
+    StrokeRoundedRect(small.painter, QRectF(2, 2, 5, 5), 2, 0xFF3DE9FF, 3);
+    small.painter.end();
+    EXPECT_EQ(qAlpha(small.image.pixel(9, 9)), 255);
+    EXPECT_EQ(qAlpha(small.image.pixel(5, 9)), 255);
+    EXPECT_EQ(qAlpha(small.image.pixel(4, 4)), 0) << "the corner stays round";
 }
 
 TEST(Fills, ScanlinesRepeatTwoRowsOnTwoRowsOff) {
