@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPathStroker>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -171,16 +172,31 @@ struct DisplayFace::StrokeKey {
     }
 };
 
+struct DisplayFace::MaskKey {
+    quint32 glyph;
+    float em, strokeWidth, scaleX, scaleY, fractionX, fractionY;
+    quint32 color;
+    bool operator<(const MaskKey& o) const {
+        return std::tie(glyph, em, strokeWidth, scaleX, scaleY, fractionX, fractionY, color) <
+               std::tie(o.glyph, o.em, o.strokeWidth, o.scaleX, o.scaleY, o.fractionX, o.fractionY,
+                        o.color);
+    }
+};
+
 struct DisplayFace::Caches {
     std::mutex mutex;
     std::unordered_map<quint32, Glyph> glyphs;
     std::map<StrokeKey, QPainterPath> strokes;
+    std::map<MaskKey, std::shared_ptr<const GlyphMask>> masks;
+    std::size_t maskBytes = 0;
 };
 
 namespace {
 // Stroked glyphs kept at most (a few pages' lettering at two scales); the set starts again when
 // full.
 constexpr std::size_t kMaxStrokes = 4096;
+// Bytes of glyph masks kept at most (a few pages' headlines at two scales).
+constexpr std::size_t kMaxMaskBytes = 32u << 20;
 }  // namespace
 
 DisplayFace::DisplayFace(QRawFont raw)
@@ -278,6 +294,44 @@ QPainterPath DisplayFace::GlyphWithStroke(quint32 glyph, float em, float width,
     std::lock_guard lock(caches_->mutex);
     if (caches_->strokes.size() >= kMaxStrokes) caches_->strokes.clear();
     return caches_->strokes.emplace(key, std::move(grown)).first->second;
+}
+
+std::shared_ptr<const GlyphMask> DisplayFace::GlyphMaskAt(quint32 glyph, float em,
+                                                          float strokeWidth, float scaleX,
+                                                          float scaleY, QPointF fraction,
+                                                          quint32 color) const {
+    const MaskKey key{
+        glyph, em, strokeWidth, scaleX, scaleY, float(fraction.x()), float(fraction.y()), color};
+    {
+        std::lock_guard lock(caches_->mutex);
+        auto it = caches_->masks.find(key);
+        if (it != caches_->masks.end()) return it->second;
+    }
+    const QPainterPath logical =
+        strokeWidth > 0 ? GlyphWithStroke(glyph, em, strokeWidth, std::max(scaleX, scaleY))
+                        : GlyphPath(glyph, em, QPointF());
+    const QPainterPath device =
+        QTransform(scaleX, 0, 0, scaleY, key.fractionX, key.fractionY).map(logical);
+    auto mask = std::make_shared<GlyphMask>();
+    const QRect area = device.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
+    mask->offset = area.topLeft();
+    mask->image = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+    mask->image.fill(0);
+    if (!device.isEmpty()) {
+        QPainter g(&mask->image);
+        g.setRenderHint(QPainter::Antialiasing, true);
+        g.translate(-area.left(), -area.top());
+        g.fillPath(device, QBrush(QColor::fromRgba(color)));
+    }
+    const std::size_t bytes = std::size_t(mask->image.sizeInBytes());
+    std::lock_guard lock(caches_->mutex);
+    if (caches_->maskBytes + bytes > kMaxMaskBytes) {
+        caches_->masks.clear();
+        caches_->maskBytes = 0;
+    }
+    auto [it, added] = caches_->masks.emplace(key, std::move(mask));
+    if (added) caches_->maskBytes += bytes;
+    return it->second;
 }
 
 const DisplayFace* DisplayFamily() { return Display().face.get(); }

@@ -22,6 +22,7 @@
 
 #include <QByteArray>
 #include <QFont>
+#include <QImage>
 #include <QPainterPath>
 #include <QRawFont>
 #include <QString>
@@ -85,6 +86,14 @@ struct DisplayGlyph {
     QPointF origin;
 };
 
+// A glyph, alone or grown by a pen, filled at its size on a device: image holds its coverage in
+// one colour, premultiplied, and its top-left corner lies offset device pixels from the whole
+// device pixel of the glyph's origin.
+struct GlyphMask {
+    QImage image;
+    QPoint offset;
+};
+
 // The display face: a private font read from bytes, never registered with the font database.
 //
 // Like Qt's own glyph cache, the face keeps what it reads of each glyph (its outline and ink
@@ -113,10 +122,18 @@ class DisplayFace {
     // half the width), about the glyph's origin, curves flattened as the raster engine flattens
     // a stroke drawn at deviceScale. Made once per key.
     QPainterPath GlyphWithStroke(quint32 glyph, float em, float width, float deviceScale) const;
+    // The glyph at em (grown by a round-join pen of strokeWidth, or alone for 0) filled in
+    // color on a device of scale (scaleX, scaleY) with the glyph's origin fraction of a device
+    // pixel past a whole one: what filling that path there paints, moved by whole pixels. Made
+    // once per key; the masks kept are bounded and start again when full.
+    std::shared_ptr<const GlyphMask> GlyphMaskAt(quint32 glyph, float em, float strokeWidth,
+                                                 float scaleX, float scaleY, QPointF fraction,
+                                                 quint32 color) const;
 
   private:
     struct Glyph;
     struct StrokeKey;
+    struct MaskKey;
     struct Caches;
     const Glyph& GlyphOf(quint32 glyph) const;
 

@@ -4,6 +4,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -376,9 +377,103 @@ void FillUnionThroughLayer(QPainter& p, const std::vector<QPainterPath>& pieces,
     p.drawImage(device.topLeft(), layer);
 }
 
+// A glyph placed on the device: the whole device pixel of its origin and the fraction past it.
+struct PlacedGlyph {
+    quint32 glyph;
+    QPoint whole;
+    QPointF fraction;
+};
+
+// The ink's glyphs (blank ones left out) moved by offset and placed on the painter's device, or
+// nothing on a painter that rotates or mirrors.
+std::optional<std::vector<PlacedGlyph>> PlaceOnDevice(const QPainter& p, const DisplayInk& ink,
+                                                      QPointF offset = {}) {
+    const QTransform d = p.deviceTransform();
+    if (d.type() > QTransform::TxScale || d.m11() <= 0 || d.m22() <= 0) return std::nullopt;
+    std::vector<PlacedGlyph> placed;
+    placed.reserve(ink.glyphs.size());
+    for (const DisplayGlyph& g : ink.glyphs) {
+        if (ink.face->GlyphBounds(g.glyph, ink.em).isNull()) continue;
+        const QPointF at = d.map(g.origin + offset);
+        const QPoint whole(int(std::floor(at.x())), int(std::floor(at.y())));
+        placed.push_back({g.glyph, whole, at - QPointF(whole)});
+    }
+    return placed;
+}
+
+// The masks of the ink's glyphs (each grown by strokeWidth, or alone for 0) in color, with the
+// device rectangle they cover together.
+struct PlacedMasks {
+    std::vector<std::pair<QPoint, std::shared_ptr<const GlyphMask>>> masks;  // device top-left
+    QRect area;
+};
+
+PlacedMasks MasksOf(const DisplayInk& ink, const std::vector<PlacedGlyph>& placed,
+                    float strokeWidth, float sx, float sy, Argb color) {
+    PlacedMasks out;
+    out.masks.reserve(placed.size());
+    for (const PlacedGlyph& g : placed) {
+        auto mask = ink.face->GlyphMaskAt(g.glyph, ink.em, strokeWidth, sx, sy, g.fraction, color);
+        const QPoint at = g.whole + mask->offset;
+        out.area = out.area.united(QRect(at, mask->image.size()));
+        out.masks.emplace_back(at, std::move(mask));
+    }
+    return out;
+}
+
+// Draws masks in their own colours, each over what is there.
+void DrawMasks(QPainter& p, const PlacedMasks& pieces) {
+    StateGuard guard(p);
+    p.resetTransform();
+    for (const auto& [at, mask] : pieces.masks) p.drawImage(at, mask->image);
+}
+
+// Draws the masks, which must be opaque black, into a layer over their area, so that where they
+// overlap they cover rather than darken; the layer is then filled with the brush where they
+// cover it (mapped as the painter maps it) and drawn once.
+void DrawMasksThroughLayer(QPainter& p, const PlacedMasks& pieces, const QBrush& brush) {
+    if (pieces.area.isEmpty()) return;
+    const QTransform d = p.deviceTransform();
+    QImage layer(pieces.area.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(0);
+    {
+        QPainter lp(&layer);
+        for (const auto& [at, mask] : pieces.masks)
+            lp.drawImage(at - pieces.area.topLeft(), mask->image);
+        lp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        const QTransform toLayer =
+            d * QTransform::fromTranslate(-pieces.area.left(), -pieces.area.top());
+        lp.setTransform(toLayer);
+        lp.fillRect(toLayer.inverted().mapRect(QRectF(layer.rect())), brush);
+    }
+    StateGuard guard(p);
+    p.resetTransform();
+    p.drawImage(pieces.area.topLeft(), layer);
+}
+
+// The halo, outline and face of DrawOutlinedInk from the glyphs' kept masks; false (nothing
+// drawn) on a painter that rotates or mirrors, where the glyphs are filled as paths instead.
+// Each glyph is placed on the device as the path fill would place it, so what is drawn is the
+// path fills' picture: the halo's union filled through a layer, the outline in its colour, and
+// the face's gradient over the union of the faces.
+bool DrawOutlinedInkFromMasks(QPainter& p, const DisplayInk& ink, Argb halo, Argb outline,
+                              const QBrush& face) {
+    const std::optional<std::vector<PlacedGlyph>> onDevice = PlaceOnDevice(p, ink);
+    if (!onDevice) return false;
+    const std::vector<PlacedGlyph>& placed = *onDevice;
+    const QTransform d = p.deviceTransform();
+    const float sx = float(d.m11()), sy = float(d.m22());
+    DrawMasksThroughLayer(p, MasksOf(ink, placed, 0.42f * ink.em, sx, sy, 0xFF000000),
+                          QBrush(ToQColor(halo)));
+    DrawMasks(p, MasksOf(ink, placed, std::max(0.17f * ink.em, 2.5f), sx, sy, outline));
+    DrawMasksThroughLayer(p, MasksOf(ink, placed, 0, sx, sy, 0xFF000000), face);
+    return true;
+}
+
 // The halo, the outline and the face of the gold and headline styles.
 void DrawOutlinedInk(QPainter& p, const DisplayInk& ink, Argb halo, Argb outline,
                      const QBrush& face) {
+    if (DrawOutlinedInkFromMasks(p, ink, halo, outline, face)) return;
     StateGuard guard(p);
     FillUnionThroughLayer(p, GlyphStrokes(p, ink, 0.42f * ink.em), halo);
     FillEach(p, GlyphStrokes(p, ink, std::max(0.17f * ink.em, 2.5f)), QBrush(ToQColor(outline)));
@@ -421,9 +516,16 @@ QRectF DrawStrokedDisplayText(QPainter& p, const QString& text, float em, const 
                               const QBrush& face) {
     const DisplayInk ink = LayOutDisplayText(text, em, layout, hAlign, vAlign, wrap);
     if (ink.glyphs.empty()) return ink.bounds;
-    StateGuard guard(p);
     // Each glyph's edge is the glyph with its stroke: the face drawn over it hides the inner
     // half, so the result is the stroke's. The edge is opaque, so overlaps cannot show.
+    if (const auto placed = PlaceOnDevice(p, ink)) {
+        const QTransform d = p.deviceTransform();
+        const float sx = float(d.m11()), sy = float(d.m22());
+        DrawMasks(p, MasksOf(ink, *placed, edgeWidth, sx, sy, edge));
+        DrawMasksThroughLayer(p, MasksOf(ink, *placed, 0, sx, sy, 0xFF000000), face);
+        return ink.bounds;
+    }
+    StateGuard guard(p);
     FillEach(p, GlyphStrokes(p, ink, edgeWidth), QBrush(ToQColor(edge)));
     FillEach(p, GlyphOutlines(ink), face);
     return ink.bounds;
@@ -436,10 +538,20 @@ QRectF DrawDisplayText(QPainter& p, const QString& text, float emSize, float x, 
     const QRectF bounds = ink.bounds;
     if (draw && bounds.width() > 0) {
         if (stamped) {
-            StateGuard guard(p);
             const float drop = std::max(0.035f * emSize, 1.0f);
-            FillUnionThroughLayer(p, GlyphOutlines(ink, QPointF(0, drop)), 0xBFFFFADE);
-            FillEach(p, GlyphOutlines(ink), QBrush(ToQColor(Palette.Umber)));
+            const auto dropped = PlaceOnDevice(p, ink, QPointF(0, drop));
+            const auto placed = PlaceOnDevice(p, ink);
+            if (dropped && placed) {
+                const QTransform d = p.deviceTransform();
+                const float sx = float(d.m11()), sy = float(d.m22());
+                DrawMasksThroughLayer(p, MasksOf(ink, *dropped, 0, sx, sy, 0xFF000000),
+                                      QBrush(ToQColor(0xBFFFFADE)));
+                DrawMasks(p, MasksOf(ink, *placed, 0, sx, sy, Palette.Umber));
+            } else {
+                StateGuard guard(p);
+                FillUnionThroughLayer(p, GlyphOutlines(ink, QPointF(0, drop)), 0xBFFFFADE);
+                FillEach(p, GlyphOutlines(ink), QBrush(ToQColor(Palette.Umber)));
+            }
         } else {
             DrawOutlinedInk(
                 p, ink, 0x38FFD54A, Palette.Umber,

@@ -435,6 +435,67 @@ TEST(DisplayText, EdgedLetteringLooksLikeTheStrokedPath) {
 }
 
 // Measuring and drawing use the ink of the glyphs: the bounds are those of the outline path.
+// A glyph's mask is made once per size, scale and place within a device pixel, and is what the
+// glyph's path filled there paints.
+TEST(DisplayText, GlyphMasksAreKeptAndAreThePathsFill) {
+    using namespace lodestar;
+    const DisplayFace* face = DisplayFamily();
+    ASSERT_NE(face, nullptr);
+    std::vector<DisplayGlyph> glyphs;
+    face->LayOut(u"G", 30, QPointF(), glyphs);
+    ASSERT_EQ(glyphs.size(), 1u);
+    const quint32 g = glyphs[0].glyph;
+    const auto a = face->GlyphMaskAt(g, 30, 0, 2, 2, QPointF(0.25, 0.5), 0xFF000000);
+    EXPECT_EQ(a, face->GlyphMaskAt(g, 30, 0, 2, 2, QPointF(0.25, 0.5), 0xFF000000));
+    EXPECT_NE(a, face->GlyphMaskAt(g, 30, 0, 2, 2, QPointF(0.5, 0.5), 0xFF000000));
+    EXPECT_NE(a, face->GlyphMaskAt(g, 30, 4, 2, 2, QPointF(0.25, 0.5), 0xFF000000));
+    // The glyph's path filled with its origin at (40.25, 60.5) on a device of scale 2 paints
+    // the mask placed from the whole pixel (40, 60).
+    QImage filled(200, 200, QImage::Format_ARGB32_Premultiplied), placed = filled;
+    filled.fill(0);
+    placed.fill(0);
+    {
+        QPainter fp(&filled);
+        fp.setRenderHint(QPainter::Antialiasing, true);
+        fp.translate(40.25, 60.5);
+        fp.scale(2, 2);
+        fp.fillPath(face->GlyphPath(g, 30, QPointF()), QBrush(Qt::black));
+        QPainter pp(&placed);
+        pp.drawImage(QPoint(40, 60) + a->offset, a->image);
+    }
+    int differing = 0, inked = 0;
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 200; ++x) {
+            differing += twtest::ChannelDifference(filled.pixel(x, y), placed.pixel(x, y)) > 1;
+            inked += qAlpha(filled.pixel(x, y)) > 0;
+        }
+    }
+    EXPECT_GT(inked, 500);
+    EXPECT_EQ(differing, 0);
+}
+
+// A painter that mirrors cannot place masks: the lettering is filled as paths there, and is the
+// mirror image of the lettering drawn unmirrored.
+TEST(DisplayText, MirroredLetteringIsTheMirrorImage) {
+    Canvas plain(320, 80), mirrored(320, 80);
+    lodestar::DrawHeadline(plain.painter, QStringLiteral("Zones AVA"), 28, 20.25f, 10.5f, 2000,
+                           true);
+    mirrored.painter.translate(320, 0);
+    mirrored.painter.scale(-1, 1);
+    lodestar::DrawHeadline(mirrored.painter, QStringLiteral("Zones AVA"), 28, 20.25f, 10.5f, 2000,
+                           true);
+    plain.Pixel(0, 0);
+    mirrored.Pixel(0, 0);
+    const QImage back = mirrored.image.mirrored(true, false);
+    int inked = 0;
+    for (int y = 0; y < 80; ++y) {
+        for (int x = 0; x < 320; ++x) inked += qAlpha(plain.image.pixel(x, y)) > 0;
+    }
+    EXPECT_GT(inked, 2000);
+    EXPECT_LT(DifferingPixels(plain.image, back, 24), inked / 50);
+    EXPECT_EQ(DifferingPixels(plain.image, back, 96), 0);
+}
+
 TEST(DisplayText, MeasuredBoundsAreThoseOfTheOutline) {
     Canvas c(10, 10);
     for (const float em : {11.0f, 19.0f, 28.5f, 40.0f}) {
