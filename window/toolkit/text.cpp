@@ -107,15 +107,30 @@ float MeasureTextHeight(const QString& text, const QFont& font, float width) {
     return float(lines.size()) * FontLineHeight(font);
 }
 
-void DrawStringInRect(QPainter& p, const QString& text, const QFont& font, const QRectF& rect,
-                      Argb color, const StringLayout& layout) {
-    if (text.isEmpty()) return;
+namespace {
+
+// The lines DrawStringInRect lays the text out in, with the width of a text that fits on one
+// line when that was measured.
+struct LaidOutLines {
+    std::vector<LineSpan> lines;
+    std::optional<qreal> fitting;
+};
+
+LaidOutLines LayOutLines(const QString& text, const QFont& font, float width, bool noWrap) {
+    LaidOutLines out;
+    out.lines = WrapLines(text, font, width, !noWrap && width > 0, &out.fitting);
+    return out;
+}
+
+// DrawStringInRect with the text already laid out in lines for the rect's width.
+void DrawLaidOutString(QPainter& p, const QString& text, const QFont& font, const QRectF& rect,
+                       Argb color, const StringLayout& layout, LaidOutLines laidOut) {
     const QFontMetricsF fm = Metrics(font);
     const float lineHeight = float(fm.lineSpacing());
     const float width = float(rect.width());
     const bool bounded = width > 0;
-    std::optional<qreal> fitting;  // the width of a text that fits on one line, measured
-    auto lines = WrapLines(text, font, width, !layout.noWrap && bounded, &fitting);
+    const std::optional<qreal> fitting = laidOut.fitting;
+    auto& lines = laidOut.lines;
     // Only whole lines that fit the box are shown (at least one), the last one trimmed.
     int visible = int(lines.size());
     if (rect.height() > 0) {
@@ -171,6 +186,15 @@ void DrawStringInRect(QPainter& p, const QString& text, const QFont& font, const
     }
 }
 
+}  // namespace
+
+void DrawStringInRect(QPainter& p, const QString& text, const QFont& font, const QRectF& rect,
+                      Argb color, const StringLayout& layout) {
+    if (text.isEmpty()) return;
+    DrawLaidOutString(p, text, font, rect, color, layout,
+                      LayOutLines(text, font, float(rect.width()), layout.noWrap));
+}
+
 void DrawStringAt(QPainter& p, const QString& text, const QFont& font, QPointF point, Argb color) {
     if (text.isEmpty()) return;
     const QFontMetricsF fm = Metrics(font);
@@ -190,11 +214,14 @@ void DrawStringAt(QPainter& p, const QString& text, const QFont& font, QPointF p
 
 float DrawWrappedText(QPainter& p, const QString& text, const QFont& font, float x, float y,
                       float width, Argb color, int maxLines) {
-    float h = MeasureTextHeight(text, font, width);
+    if (text.isEmpty()) return 0;
+    // Laid out once: the lines give the height (as MeasureTextHeight counts it) and are drawn.
+    LaidOutLines laidOut = LayOutLines(text, font, width, false);
+    float h = float(laidOut.lines.size()) * FontLineHeight(font);
     if (maxLines != 0) h = std::min(float(maxLines) * FontLineHeight(font) + 1.0f, h);
     if (h <= 0) return 0;
-    DrawStringInRect(p, text, font, QRectF(x, y, width, h + 2), color,
-                     {AlignNear, AlignNear, Trimming::Word, false});
+    DrawLaidOutString(p, text, font, QRectF(x, y, width, h + 2), color,
+                      {AlignNear, AlignNear, Trimming::Word, false}, std::move(laidOut));
     return h;
 }
 
