@@ -2,6 +2,8 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "pages/home/zenith_tiles.h"
 #include "window/action_dispatcher.h"
@@ -16,6 +18,7 @@
 #include "window/toolkit/chips.h"
 #include "window/toolkit/fonts.h"
 #include "window/toolkit/icon_drawing.h"
+#include "window/toolkit/paint_recorder.h"
 #include "window/toolkit/painter.h"
 #include "window/toolkit/panels.h"
 #include "window/toolkit/render_cache.h"
@@ -130,23 +133,65 @@ QRectF ShopCardRect(float gridTop, std::size_t index, bool open) {
                   gridTop + float(row) * (s.cardHeight + s.gap), s.cardWidth, s.cardHeight);
 }
 
+namespace {
+
+// The gold glow over a picture box's banner, inside its rounded edge.
+void DrawPictureGlow(QPainter& g, const QRectF& rect, float radius) {
+    StateGuard guard(g);
+    g.setClipPath(RoundedRectPath(rect, radius), Qt::IntersectClip);
+    const float s = 0.98f * float(std::min(rect.width(), rect.height()));
+    const QPointF c = rect.center();
+    g.setPen(Qt::NoPen);
+    g.setBrush(PathGradientBrush(c, s / 2, s / 2, c, {{0, 0x00FFD65C}, {1, 0x3DFFD65C}}));
+    g.drawEllipse(c, s / 2, s / 2);
+}
+
+// A picture box's banner and glow without a title: the same for every box of a size, so it is
+// rendered once per size and place within a device pixel (a render placed there by whole pixels
+// is the direct drawing's picture) and copied into each box. A recorded paint, or a painter that
+// rotates, draws it directly.
+void DrawPictureBackdrop(QPainter& g, const QRectF& rect, float radius) {
+    const QTransform t = g.worldTransform();
+    if (IsRecording() || t.type() > QTransform::TxScale || t.m11() <= 0 || t.m22() <= 0) {
+        DrawBannerButton(g, rect, radius, QString(), 0);
+        DrawPictureGlow(g, rect, radius);
+        return;
+    }
+    const double sx = t.m11(), sy = t.m22();
+    const QPointF device(sx * rect.x() + t.dx(), sy * rect.y() + t.dy());
+    const QPointF whole(std::floor(device.x()), std::floor(device.y()));
+    const QPointF fraction = device - whole;
+    // The render starts on the whole device pixel and covers the box with its fraction.
+    const QRectF area((whole.x() - t.dx()) / sx, (whole.y() - t.dy()) / sy,
+                      std::ceil(fraction.x() + sx * rect.width()) / sx,
+                      std::ceil(fraction.y() + sy * rect.height()) / sy);
+    const std::string key = "picture-backdrop|" + std::to_string(rect.width()) + "x" +
+                            std::to_string(rect.height()) + "|" + std::to_string(radius) + "|" +
+                            std::to_string(fraction.x()) + "," + std::to_string(fraction.y());
+    DrawCachedRender(g, key, area, [&](QPainter& c, const QRectF&) {
+        const QRectF local(rect.x() - area.x(), rect.y() - area.y(), rect.width(), rect.height());
+        DrawBannerButton(c, local, radius, QString(), 0);
+        DrawPictureGlow(c, local, radius);
+    });
+}
+
+}  // namespace
+
 void DrawItemPicture(QPainter& g, const Json& entry, const QRectF& rect, float radius) {
     const QImage* image = GetIconBitmap(entry.Get("picture").AsString());
     const bool has = image && !image->isNull();
     const float x = float(rect.x());
     const float y = float(rect.y());
-    const float w = float(rect.width());
     const float h = float(rect.height());
-    DrawBannerButton(g, rect, radius, has ? QString() : Text(entry, "title"),
-                     std::min(0.16f * h, 26.0f));
+    if (has) {
+        DrawPictureBackdrop(g, rect, radius);
+    } else {
+        DrawBannerButton(g, rect, radius, Text(entry, "title"), std::min(0.16f * h, 26.0f));
+        DrawPictureGlow(g, rect, radius);
+    }
     {
         StateGuard guard(g);
         g.setClipPath(RoundedRectPath(rect, radius), Qt::IntersectClip);
-        const float s = 0.98f * std::min(w, h);
-        const QPointF c = rect.center();
-        g.setPen(Qt::NoPen);
-        g.setBrush(PathGradientBrush(c, s / 2, s / 2, c, {{0, 0x00FFD65C}, {1, 0x3DFFD65C}}));
-        g.drawEllipse(c, s / 2, s / 2);
         DrawSparkles(g, rect, 5, 0.11f * x + 0.05f * y, 6);
         if (has) {
             DrawImageScaledCached(g, image, PictureDest(*image, rect), 0, 0, float(image->width()),

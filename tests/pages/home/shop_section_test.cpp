@@ -2,12 +2,18 @@
 // follow the content, the Buy rules and the detail's regions.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
 #include "pages/home/shop_item_detail.h"
 #include "pages/home/zenith_shop.h"
 #include "tests/pages/home/zenith_test_support.h"
+#include "tests/support/pixel_difference.h"
 #include "window/content/content.h"
 #include "window/content/content_accessors.h"
+#include "window/content/icon_images.h"
 #include "window/dropdown.h"
+#include "window/toolkit/paint_recorder.h"
 
 namespace lodestar {
 namespace {
@@ -224,6 +230,48 @@ TEST_F(ShopSection, OnceCountsByTruthiness) {
         ItemOverlayId = "lantern-glider";
         PaintRecorded();
         EXPECT_NE(Recorded().FindText(QString::fromUtf8(c.shown)), nullptr) << c.once;
+    }
+}
+
+// A picture box's banner and glow come from one render per size and place within a device
+// pixel: at whole and fractional places and at three scales, the box looks as it does drawn
+// directly (as a recorded paint draws it).
+TEST_F(ShopSection, PictureBoxesFromTheirRenderLookDrawnDirectly) {
+    const Json* item = nullptr;
+    for (const Json& e : GetContentDoc(ContentDoc::Store).Get("items").items) {
+        const QImage* picture = GetIconBitmap(e.Get("picture").AsString());
+        if (picture && !picture->isNull()) item = &e;
+    }
+    ASSERT_NE(item, nullptr) << "a built-in item with a picture";
+    const struct {
+        QPointF at;
+        double scale;
+    } cases[] = {{{12, 10}, 1}, {{12.4, 10.7}, 1}, {{12.25, 10.5}, 2}, {{11.6, 9.3}, 1.25}};
+    for (const auto& c : cases) {
+        const int w = int(260 * c.scale), h = int(220 * c.scale);
+        const QRectF box(c.at, QSizeF(232, 190));
+        QImage cached(w, h, QImage::Format_ARGB32_Premultiplied), direct = cached;
+        auto paint = [&](QImage& image) {
+            image.fill(0xFF0A1A30);
+            QPainter g(&image);
+            g.setRenderHint(QPainter::Antialiasing, true);
+            g.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            g.scale(c.scale, c.scale);
+            DrawItemPicture(g, *item, box, 8);
+        };
+        paint(cached);
+        paint(cached);  // the second paint finds the render the first one made
+        {
+            ScopedPaintRecording recording;
+            paint(direct);
+        }
+        int differing = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                differing += twtest::ChannelDifference(cached.pixel(x, y), direct.pixel(x, y)) > 2;
+            }
+        }
+        EXPECT_EQ(differing, 0) << c.at.x() << "," << c.at.y() << " scale " << c.scale;
     }
 }
 
