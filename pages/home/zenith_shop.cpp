@@ -158,9 +158,8 @@ void DrawPictureBackdrop(QPainter& g, const QRectF& rect, float radius) {
         return;
     }
     const double sx = t.m11(), sy = t.m22();
-    const QPointF device(sx * rect.x() + t.dx(), sy * rect.y() + t.dy());
-    const QPointF whole(std::floor(device.x()), std::floor(device.y()));
-    const QPointF fraction = device - whole;
+    const DevicePixelPlace place = PlaceOnDevicePixel(t, rect.topLeft());
+    const QPointF whole(place.whole), fraction = place.fraction;
     // The render starts on the whole device pixel and covers the box with its fraction.
     const QRectF area((whole.x() - t.dx()) / sx, (whole.y() - t.dy()) / sy,
                       std::ceil(fraction.x() + sx * rect.width()) / sx,

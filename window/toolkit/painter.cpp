@@ -39,6 +39,12 @@ void SetRenderQuality(QPainter& p) {
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
 }
 
+DevicePixelPlace PlaceOnDevicePixel(const QTransform& toDevice, QPointF point) {
+    const QPointF at = toDevice.map(point);
+    const QPoint whole(int(std::floor(at.x())), int(std::floor(at.y())));
+    return {whole, at - QPointF(whole)};
+}
+
 QPen MakePen(Argb color, float width) {
     QPen pen(ToQColor(color));
     pen.setWidthF(width);

@@ -7,6 +7,7 @@
 //
 // Index:
 //   StateGuard                     save/restore pair of a painter
+//   PlaceOnDevicePixel             a point's whole device pixel and the fraction past it
 //   NewBackBuffer                  an empty premultiplied image
 //   SetRenderQuality               anti-aliasing and smooth image transforms
 //   MakePen                        pens with the classic defaults (flat caps, mitre joins, limit
@@ -38,6 +39,14 @@ class StateGuard {
   private:
     QPainter& p_;
 };
+
+// A point mapped to the device, split into the whole device pixel it lies in and the fraction
+// of a pixel past that pixel's corner (each part from 0 up to 1).
+struct DevicePixelPlace {
+    QPoint whole;
+    QPointF fraction;
+};
+DevicePixelPlace PlaceOnDevicePixel(const QTransform& toDevice, QPointF point);
 
 // A width x height premultiplied ARGB image (at least 1 x 1), fully transparent; uncleared, its
 // pixels are left for the caller to set (parts of it on other threads, say).

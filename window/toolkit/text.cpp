@@ -4,6 +4,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -376,32 +377,48 @@ void FillEach(QPainter& p, const std::vector<QPainterPath>& pieces, const QBrush
     for (const QPainterPath& piece : pieces) p.fillPath(piece, brush);
 }
 
-// The union of the pieces in a translucent solid colour, drawn through a layer: each piece is
-// filled opaque into a layer covering their device pixels (where pieces overlap they cover, so
-// no overlap darkens), the layer is tinted with the colour and drawn once. Many small fills and
-// one blit cost far less than the raster engine's fill of one path holding every piece.
-void FillUnionThroughLayer(QPainter& p, const std::vector<QPainterPath>& pieces, Argb color) {
-    if (pieces.empty()) return;
-    QRectF all;
-    for (const QPainterPath& piece : pieces) all = all.united(piece.boundingRect());
-    const QTransform d = p.deviceTransform();
-    const QRect device = d.mapRect(all).toAlignedRect().adjusted(-1, -1, 1, 1);
-    if (device.isEmpty()) return;
-    QImage layer(device.size(), QImage::Format_ARGB32_Premultiplied);
+// Draws opaque pieces into a layer over a device area, so that where they overlap they cover
+// rather than darken, fills the layer with the brush where they cover it (the brush mapped as
+// the painter maps it) and draws the layer once. pieces gets the layer's painter and the
+// mapping from the painter's units to the layer's pixels.
+void DrawThroughLayer(QPainter& p, const QRect& area,
+                      const std::function<void(QPainter&, const QTransform&)>& pieces,
+                      const QBrush& brush) {
+    if (area.isEmpty()) return;
+    const QTransform toLayer =
+        p.deviceTransform() * QTransform::fromTranslate(-area.left(), -area.top());
+    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
     layer.fill(0);
     {
         QPainter lp(&layer);
         lp.setRenderHint(QPainter::Antialiasing, p.testRenderHint(QPainter::Antialiasing));
-        lp.setTransform(d * QTransform::fromTranslate(-device.left(), -device.top()));
-        const QBrush opaque(Qt::black);
-        for (const QPainterPath& piece : pieces) lp.fillPath(piece, opaque);
-        lp.resetTransform();
+        pieces(lp, toLayer);
         lp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        lp.fillRect(layer.rect(), ToQColor(color));
+        lp.setTransform(toLayer);
+        lp.fillRect(toLayer.inverted().mapRect(QRectF(layer.rect())), brush);
     }
     StateGuard guard(p);
     p.resetTransform();
-    p.drawImage(device.topLeft(), layer);
+    p.drawImage(area.topLeft(), layer);
+}
+
+// The union of the pieces in a translucent solid colour: each piece filled opaque through a
+// layer. Many small fills and one blit cost far less than the raster engine's fill of one path
+// holding every piece.
+void FillUnionThroughLayer(QPainter& p, const std::vector<QPainterPath>& pieces, Argb color) {
+    if (pieces.empty()) return;
+    QRectF all;
+    for (const QPainterPath& piece : pieces) all = all.united(piece.boundingRect());
+    const QRect area = p.deviceTransform().mapRect(all).toAlignedRect().adjusted(-1, -1, 1, 1);
+    DrawThroughLayer(
+        p, area,
+        [&](QPainter& lp, const QTransform& toLayer) {
+            lp.setTransform(toLayer);
+            const QBrush opaque(Qt::black);
+            for (const QPainterPath& piece : pieces) lp.fillPath(piece, opaque);
+            lp.resetTransform();
+        },
+        QBrush(ToQColor(color)));
 }
 
 // A glyph placed on the device: the whole device pixel of its origin and the fraction past it.
@@ -421,9 +438,8 @@ std::optional<std::vector<PlacedGlyph>> PlaceOnDevice(const QPainter& p, const D
     placed.reserve(ink.glyphs.size());
     for (const DisplayGlyph& g : ink.glyphs) {
         if (ink.face->GlyphBounds(g.glyph, ink.em).isNull()) continue;
-        const QPointF at = d.map(g.origin + offset);
-        const QPoint whole(int(std::floor(at.x())), int(std::floor(at.y())));
-        placed.push_back({g.glyph, whole, at - QPointF(whole)});
+        const DevicePixelPlace at = PlaceOnDevicePixel(d, g.origin + offset);
+        placed.push_back({g.glyph, at.whole, at.fraction});
     }
     return placed;
 }
@@ -455,27 +471,15 @@ void DrawMasks(QPainter& p, const PlacedMasks& pieces) {
     for (const auto& [at, mask] : pieces.masks) p.drawImage(at, mask->image);
 }
 
-// Draws the masks, which must be opaque black, into a layer over their area, so that where they
-// overlap they cover rather than darken; the layer is then filled with the brush where they
-// cover it (mapped as the painter maps it) and drawn once.
+// The masks, which must be opaque black, drawn through a layer filled with the brush.
 void DrawMasksThroughLayer(QPainter& p, const PlacedMasks& pieces, const QBrush& brush) {
-    if (pieces.area.isEmpty()) return;
-    const QTransform d = p.deviceTransform();
-    QImage layer(pieces.area.size(), QImage::Format_ARGB32_Premultiplied);
-    layer.fill(0);
-    {
-        QPainter lp(&layer);
-        for (const auto& [at, mask] : pieces.masks)
-            lp.drawImage(at - pieces.area.topLeft(), mask->image);
-        lp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        const QTransform toLayer =
-            d * QTransform::fromTranslate(-pieces.area.left(), -pieces.area.top());
-        lp.setTransform(toLayer);
-        lp.fillRect(toLayer.inverted().mapRect(QRectF(layer.rect())), brush);
-    }
-    StateGuard guard(p);
-    p.resetTransform();
-    p.drawImage(pieces.area.topLeft(), layer);
+    DrawThroughLayer(
+        p, pieces.area,
+        [&](QPainter& lp, const QTransform&) {
+            for (const auto& [at, mask] : pieces.masks)
+                lp.drawImage(at - pieces.area.topLeft(), mask->image);
+        },
+        brush);
 }
 
 // The halo, outline and face of DrawOutlinedInk from the glyphs' kept masks; false (nothing
