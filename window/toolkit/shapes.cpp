@@ -148,18 +148,28 @@ void FillRoundRectRadialGlow(QPainter& p, const QRectF& rect, float radius, floa
                              float centreY, float radiusX, float radiusY,
                              const std::vector<ColorStop>& stops) {
     if (stops.empty()) return;
-    StateGuard guard(p);
-    p.setClipPath(RoundedRectPath(rect, radius), Qt::IntersectClip);
-    p.fillRect(rect, ToQColor(stops.back().color));
     // The stops run centre first; a path gradient counts from the rim, so hand them over reversed.
     std::vector<ColorStop> rimToCentre;
+    bool opaque = true;
     for (auto it = stops.rbegin(); it != stops.rend(); ++it) {
         rimToCentre.push_back({1.0f - it->position, it->color});
+        opaque = opaque && AlphaOf(it->color) == 0xFF;
     }
-    QPainterPath ellipse;
-    ellipse.addEllipse(QPointF(centreX, centreY), radiusX, radiusY);
-    p.fillPath(ellipse, PathGradientBrush(QPointF(centreX, centreY), radiusX, radiusY,
-                                          QPointF(centreX, centreY), rimToCentre));
+    const QBrush glow = PathGradientBrush(QPointF(centreX, centreY), radiusX, radiusY,
+                                          QPointF(centreX, centreY), rimToCentre);
+    if (opaque) {
+        // Past the ellipse the gradient keeps its rim colour, which is the colour under the
+        // ellipse: with opaque stops one fill of the rounded rect with the gradient paints both,
+        // without a clip.
+        p.fillPath(RoundedRectPath(rect, radius), glow);
+    } else {
+        StateGuard guard(p);
+        p.setClipPath(RoundedRectPath(rect, radius), Qt::IntersectClip);
+        p.fillRect(rect, ToQColor(stops.back().color));
+        QPainterPath ellipse;
+        ellipse.addEllipse(QPointF(centreX, centreY), radiusX, radiusY);
+        p.fillPath(ellipse, glow);
+    }
     Record(PaintOp::Gradient, "RadialGlow", rect, stops.front().color, radius);
 }
 

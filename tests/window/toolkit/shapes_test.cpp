@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
+#include "tests/support/pixel_difference.h"
 #include "tests/window/toolkit/gui_environment.h"
 #include "window/toolkit/paint_recorder.h"
 #include "window/toolkit/painter.h"
@@ -115,6 +117,62 @@ TEST(RoundedRect, BorderRingCoversWhatTheStrokeCovers) {
     EXPECT_EQ(qAlpha(small.image.pixel(9, 9)), 255);
     EXPECT_EQ(qAlpha(small.image.pixel(5, 9)), 255);
     EXPECT_EQ(qAlpha(small.image.pixel(4, 4)), 0) << "the corner stays round";
+}
+
+// The radial glow filled as the rounded rect clipped, its rim colour filled and the ellipse's
+// gradient over it: what the glow must look like.
+void ClippedRadialGlow(QPainter& p, const QRectF& rect, float radius, QPointF centre, float rx,
+                       float ry, const std::vector<ColorStop>& stops) {
+    p.save();
+    p.setClipPath(RoundedRectPath(rect, radius), Qt::IntersectClip);
+    p.fillRect(rect, ToQColor(stops.back().color));
+    std::vector<ColorStop> rimToCentre;
+    for (auto it = stops.rbegin(); it != stops.rend(); ++it)
+        rimToCentre.push_back({1.0f - it->position, it->color});
+    QPainterPath ellipse;
+    ellipse.addEllipse(centre, rx, ry);
+    p.fillPath(ellipse, PathGradientBrush(centre, rx, ry, centre, rimToCentre));
+    p.restore();
+}
+
+// Opaque stops are filled in one pass and translucent ones through the clip: both look like the
+// clipped drawing, with the ellipse inside the box, reaching past it, and at fractional places.
+TEST(Fills, RadialGlowLooksLikeTheClippedEllipseOverItsRimColour) {
+    const std::vector<ColorStop> opaque = {{0, 0xFF1E76BE}, {0.55f, 0xFF09386C}, {1, 0xFF041C3A}};
+    const std::vector<ColorStop> translucent = {{0, 0x801E76BE}, {1, 0x60041C3A}};
+    struct Case {
+        QRectF rect;
+        float radius;
+        QPointF centre;
+        float rx, ry;
+        double scale;
+        const std::vector<ColorStop>* stops;
+    } const cases[] = {
+        {QRectF(10, 10, 120, 60), 8, {70, 43}, 84, 48, 1, &opaque},
+        {QRectF(10.4, 9.7, 80, 50), 12, {40, 30}, 20, 18, 1, &opaque},
+        {QRectF(10, 10, 100, 40), 0, {80, 20}, 45, 40, 2, &opaque},
+        {QRectF(10.3, 10.6, 90, 50), 6, {55, 38}, 63, 40, 1.25, &translucent},
+    };
+    for (const Case& c : cases) {
+        Canvas drawn(160, 100, c.scale), reference(160, 100, c.scale);
+        drawn.image.fill(0xFF203040);
+        reference.image.fill(0xFF203040);
+        FillRoundRectRadialGlow(drawn.painter, c.rect, c.radius, float(c.centre.x()),
+                                float(c.centre.y()), c.rx, c.ry, *c.stops);
+        ClippedRadialGlow(reference.painter, c.rect, c.radius, c.centre, c.rx, c.ry, *c.stops);
+        drawn.painter.end();
+        reference.painter.end();
+        int worst = 0;
+        for (int y = 0; y < drawn.image.height(); ++y) {
+            for (int x = 0; x < drawn.image.width(); ++x) {
+                worst = std::max(worst, twtest::ChannelDifference(drawn.image.pixel(x, y),
+                                                                  reference.image.pixel(x, y)));
+            }
+        }
+        // The clip's edge and the fill's edge are antialiased a few levels apart; a wrong colour
+        // past the ellipse, or a second layer under translucent stops, differs by far more.
+        EXPECT_LE(worst, 8) << c.rect.x() << " scale " << c.scale;
+    }
 }
 
 TEST(Fills, ScanlinesRepeatTwoRowsOnTwoRowsOff) {
