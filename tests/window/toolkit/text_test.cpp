@@ -294,6 +294,17 @@ int DifferingPixels(const QImage& a, const QImage& b, int threshold) {
     return n;
 }
 
+// Lettering drawn over its ink (at scale) must look like its reference: only edge pixels may
+// differ a little (curves flattened apart); a missing or doubled halo, outline or drop differs by
+// 30 or more over whole areas.
+void ExpectLetteringAlike(const QImage& drawn, const QImage& reference, const QRectF& ink,
+                          double scale, const char* text) {
+    const double area = ink.width() * ink.height() * scale * scale;
+    ASSERT_GT(area, 100) << text;
+    EXPECT_LT(DifferingPixels(drawn, reference, 24), area * 0.004) << text << " at scale " << scale;
+    EXPECT_EQ(DifferingPixels(drawn, reference, 72), 0) << text << " at scale " << scale;
+}
+
 // The lettering is drawn glyph by glyph with the halo through a layer: it must look like the
 // whole outline stroked and filled, at both scales, wrapped over lines (halos of two lines meet),
 // at fractional places and on a painter that is already clipped.
@@ -336,14 +347,7 @@ TEST(DisplayText, LetteringLooksLikeTheStrokedOutline) {
                                       QRectF(c.at.x(), c.at.y(), c.width, c.width > 0 ? 2000 : 0),
                                       lodestar::AlignNear, lodestar::AlignNear, c.width > 0)
                 .boundingRect();
-        const double area = ink.width() * ink.height() * c.scale * c.scale;
-        ASSERT_GT(area, 100) << c.text;
-        // Only edge pixels may differ a little (curves flattened apart); a missing or doubled
-        // halo or outline differs by 30 or more over whole areas.
-        EXPECT_LT(DifferingPixels(drawn.image, reference.image, 24), area * 0.004)
-            << c.text << " at scale " << c.scale;
-        EXPECT_EQ(DifferingPixels(drawn.image, reference.image, 72), 0)
-            << c.text << " at scale " << c.scale;
+        ExpectLetteringAlike(drawn.image, reference.image, ink, c.scale, c.text);
     }
 }
 
@@ -374,13 +378,7 @@ TEST(DisplayText, StampedLetteringLooksLikeTheFilledOutline) {
         reference.painter.fillPath(path, QBrush(ToQColor(Palette.Umber)));
         drawn.Pixel(0, 0);
         reference.Pixel(0, 0);
-        const QRectF ink = path.boundingRect();
-        const double area = ink.width() * ink.height() * c.scale * c.scale;
-        ASSERT_GT(area, 100) << c.text;
-        EXPECT_LT(DifferingPixels(drawn.image, reference.image, 24), area * 0.004)
-            << c.text << " at scale " << c.scale;
-        EXPECT_EQ(DifferingPixels(drawn.image, reference.image, 72), 0)
-            << c.text << " at scale " << c.scale;
+        ExpectLetteringAlike(drawn.image, reference.image, path.boundingRect(), c.scale, c.text);
     }
 }
 
@@ -421,10 +419,7 @@ TEST(DisplayText, EdgedLetteringLooksLikeTheStrokedPath) {
         const QRectF bounds = path.boundingRect();
         EXPECT_NEAR(ink.left(), bounds.left(), 1e-3);
         EXPECT_NEAR(ink.bottom(), bounds.bottom(), 1e-3);
-        const double area = bounds.width() * bounds.height() * c.scale * c.scale;
-        ASSERT_GT(area, 100);
-        EXPECT_LT(DifferingPixels(drawn.image, reference.image, 24), area * 0.004);
-        EXPECT_EQ(DifferingPixels(drawn.image, reference.image, 72), 0);
+        ExpectLetteringAlike(drawn.image, reference.image, bounds, c.scale, c.text);
     }
     // No text, no ink.
     Canvas empty(10, 10);
