@@ -89,10 +89,24 @@ void RequireSha(const twplatform::Sha256& sha) {
     }
 }
 
+// Whether a read of got bytes into a block of size, bringing the bytes read to total, ended the
+// file: a read that returned nothing, or a short read that stopped where the open's status put
+// the end (so the read that would return nothing is left out: most files of a game fit in one
+// block, so it would be every other read).
+bool ReadReachedEnd(std::size_t got, std::size_t size, std::uint64_t total,
+                    std::uint64_t expectedSize) {
+    return got == 0 || (got < size && total == expectedSize);
+}
+
+// The digest as 64 lower-case hex digits; throws the hash's text when its last step fails.
+std::string FinishHex(twplatform::Sha256& sha) {
+    std::array<std::uint8_t, 32> digest{};
+    if (!sha.Final(digest)) FailHash();
+    return twplatform::HexLower(digest.data(), digest.size());
+}
+
 // Reads the file to its end in blocks of the buffer's size and hashes each; false when a read
-// failed. A read of a regular file that comes back short has reached the file's end: when that
-// end is where the open's status put it, the read that would return nothing is left out (most
-// files of a game fit in one block, so it would be every other read).
+// failed.
 bool HashBuffered(const twplatform::FileHandle& file, const std::filesystem::path& path,
                   twplatform::Sha256& sha, unsigned char* buffer, std::size_t size,
                   std::uint64_t expectedSize) {
@@ -104,7 +118,7 @@ bool HashBuffered(const twplatform::FileHandle& file, const std::filesystem::pat
         if (*got == 0) return true;
         if (!sha.Update(buffer, *got)) FailHash();
         total += *got;
-        if (*got < size && total == expectedSize) return true;
+        if (ReadReachedEnd(*got, size, total, expectedSize)) return true;
     }
 }
 
@@ -265,9 +279,7 @@ std::string HashOpenFile(const twplatform::FileHandle& file, const twplatform::F
         read = HashBlocks(file, path, sha, version.size, block);
     }
     if (!read) FailHash();
-    std::array<std::uint8_t, 32> digest{};
-    if (!sha.Final(digest)) FailHash();
-    std::string sha256 = twplatform::HexLower(digest.data(), digest.size());
+    std::string sha256 = FinishHex(sha);
     // The version read before the bytes must still be the file's: a file written while it was
     // hashed is not remembered.
     twplatform::FileVersion after;
@@ -416,9 +428,7 @@ class ListedFilesAhead {
                         Release(ring);
                         continue;
                     }
-                    std::array<std::uint8_t, 32> digest{};
-                    if (!sha->Final(digest)) FailHash();
-                    sha256 = twplatform::HexLower(digest.data(), digest.size());
+                    sha256 = FinishHex(*sha);
                     if (slot.remember) RememberHash(slot.version, *sha256);
                     break;
                 }
@@ -544,8 +554,7 @@ class ListedFilesAhead {
                     total += *got;
                     slot->kind = Slot::Kind::Bytes;
                     slot->size = *got;
-                    // The file's end, as HashBuffered finds it.
-                    slot->last = *got == 0 || (*got < kAheadBlock && total == version.size);
+                    slot->last = ReadReachedEnd(*got, kAheadBlock, total, version.size);
                     if (slot->last) {
                         twplatform::FileVersion after;
                         slot->remember = remember && twplatform::GetFileVersion(file, after) == 0 &&
