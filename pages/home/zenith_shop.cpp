@@ -152,7 +152,7 @@ void DrawPictureGlow(QPainter& g, const QRectF& rect, float radius) {
 // rotates, draws it directly.
 void DrawPictureBackdrop(QPainter& g, const QRectF& rect, float radius) {
     const QTransform t = g.worldTransform();
-    if (IsRecording() || t.type() > QTransform::TxScale || t.m11() <= 0 || t.m22() <= 0) {
+    if (IsRecording() || !MovesByWholePixels(t)) {
         DrawBannerButton(g, rect, radius, QString(), 0);
         DrawPictureGlow(g, rect, radius);
         return;

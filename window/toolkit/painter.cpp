@@ -45,6 +45,10 @@ DevicePixelPlace PlaceOnDevicePixel(const QTransform& toDevice, QPointF point) {
     return {whole, at - QPointF(whole)};
 }
 
+bool MovesByWholePixels(const QTransform& toDevice) {
+    return toDevice.type() <= QTransform::TxScale && toDevice.m11() > 0 && toDevice.m22() > 0;
+}
+
 QPen MakePen(Argb color, float width) {
     QPen pen(ToQColor(color));
     pen.setWidthF(width);

@@ -8,6 +8,7 @@
 // Index:
 //   StateGuard                     save/restore pair of a painter
 //   PlaceOnDevicePixel             a point's whole device pixel and the fraction past it
+//   MovesByWholePixels             whether pictures may be placed by whole device pixels
 //   NewBackBuffer                  an empty premultiplied image
 //   SetRenderQuality               anti-aliasing and smooth image transforms
 //   MakePen                        pens with the classic defaults (flat caps, mitre joins, limit
@@ -47,6 +48,9 @@ struct DevicePixelPlace {
     QPointF fraction;
 };
 DevicePixelPlace PlaceOnDevicePixel(const QTransform& toDevice, QPointF point);
+// Whether a picture made for one place can be moved by whole device pixels to another under the
+// transform: it only moves and scales, neither rotating nor mirroring.
+bool MovesByWholePixels(const QTransform& toDevice);
 
 // A width x height premultiplied ARGB image (at least 1 x 1), fully transparent; uncleared, its
 // pixels are left for the caller to set (parts of it on other threads, say).

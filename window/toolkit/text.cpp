@@ -433,7 +433,7 @@ struct PlacedGlyph {
 std::optional<std::vector<PlacedGlyph>> PlaceOnDevice(const QPainter& p, const DisplayInk& ink,
                                                       QPointF offset = {}) {
     const QTransform d = p.deviceTransform();
-    if (d.type() > QTransform::TxScale || d.m11() <= 0 || d.m22() <= 0) return std::nullopt;
+    if (!MovesByWholePixels(d)) return std::nullopt;
     std::vector<PlacedGlyph> placed;
     placed.reserve(ink.glyphs.size());
     for (const DisplayGlyph& g : ink.glyphs) {
