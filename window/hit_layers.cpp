@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "window/content/content_accessors.h"
+#include "window/content/worker_jobs.h"
 #include "window/dropdown.h"
 #include "window/page_frame.h"
 #include "window/page_state.h"
@@ -51,8 +52,32 @@ void AddHitRegion(const QRectF& rect, ClickHandler onClick) {
     AddLayerRegion(Layer::Page, rect, std::move(onClick), true);
 }
 
+namespace {
+
+LayerRegions* DrawJobRegions() {
+    SideJob* job = CurrentSideJob();
+    if (!job) return nullptr;
+    static const char tag = 0;
+    return &job->Local<LayerRegions>(&tag, [](LayerRegions& own) {
+        for (auto& [layer, region] : own) HitLayerOf(layer).push_back(std::move(region));
+    });
+}
+
+}  // namespace
+
 void AddLayerRegion(Layer layer, const QRectF& rect, ClickHandler onClick, bool clickable) {
-    HitLayerOf(layer).push_back(HitRegion{rect, std::move(onClick), clickable});
+    HitRegion region{rect, std::move(onClick), clickable};
+    if (LayerRegions* own = DrawJobRegions()) {
+        own->emplace_back(layer, std::move(region));
+        return;
+    }
+    HitLayerOf(layer).push_back(std::move(region));
+}
+
+LayerRegions TakeDrawJobRegions() {
+    LayerRegions taken;
+    if (LayerRegions* own = DrawJobRegions()) taken.swap(*own);
+    return taken;
 }
 
 bool RectContains(const QRectF& rect, float x, float y) {

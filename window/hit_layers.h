@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "window/toolkit/action.h"
@@ -54,6 +55,12 @@ void ClearHitLayers();
 void AddHitRegion(const QRectF& rect, ClickHandler onClick);
 // Appends a region to any layer.
 void AddLayerRegion(Layer layer, const QRectF& rect, ClickHandler onClick, bool clickable = true);
+
+// Regions added by a draw job (a picture rendered beside others) are kept by the job and added
+// to their layers after its batch, in job order. This takes those the running job has added so
+// far off it, for a caller that registers them itself; empty outside a draw job.
+using LayerRegions = std::vector<std::pair<Layer, HitRegion>>;
+LayerRegions TakeDrawJobRegions();
 
 // Half-open containment on both axes.
 bool RectContains(const QRectF& rect, float x, float y);

@@ -8,12 +8,14 @@
 
 #include "window/content/content.h"
 #include "window/content/format.h"
+#include "window/content/worker_jobs.h"
 #include "window/hit_layers.h"
 #include "window/toolkit/chips.h"
 #include "window/toolkit/paint_recorder.h"
 #include "window/toolkit/painter.h"
 #include "window/toolkit/panels.h"
 #include "window/toolkit/render_cache.h"
+#include "window/toolkit/shapes.h"
 #include "window/toolkit/text.h"
 
 namespace lodestar {
@@ -75,17 +77,14 @@ const HeadlineMeasure& MeasureHeadline(QPainter& g, const QString& text, float e
                                        float width) {
     static std::map<std::tuple<QString, float, float>, HeadlineMeasure> memo;
     const auto key = std::make_tuple(text, emSize, width);
-    auto it = memo.find(key);
-    if (it == memo.end()) {
-        if (memo.size() > 256) memo.clear();
-        HeadlineMeasure m;
-        m.advance = DrawHeadline(g, text, emSize, 0, 0, width, false, nullptr);
-        m.bounds = DisplayTextPath(UpperCaseUnits(text), emSize, QRectF(0, 0, width, 2000),
-                                   AlignNear, AlignNear, true)
-                       .boundingRect();
-        it = memo.emplace(key, m).first;
-    }
-    return it->second;
+    if (const HeadlineMeasure* found = FindKept(memo, &memo, key)) return *found;
+    if (!CurrentSideJob() && memo.size() > 256) memo.clear();
+    HeadlineMeasure m;
+    m.advance = DrawHeadline(g, text, emSize, 0, 0, width, false, nullptr);
+    m.bounds = DisplayTextPath(UpperCaseUnits(text), emSize, QRectF(0, 0, width, 2000), AlignNear,
+                               AlignNear, true)
+                   .boundingRect();
+    return KeptForWriting(memo, &memo).emplace(key, m).first->second;
 }
 
 }  // namespace
@@ -124,9 +123,9 @@ float DrawCachedHeadline(QPainter& g, const QString& text, float emSize, float x
 
 namespace {
 
-// The part of a block being rendered, if any (Shows tests against it).
+// The part of a block being rendered on this thread, if any (Shows tests against it).
 const QRectF*& ActivePart() {
-    static const QRectF* part = nullptr;
+    thread_local const QRectF* part = nullptr;
     return part;
 }
 
@@ -186,10 +185,10 @@ PartRender::PartRender(QPainter& p, const QTransform& t, const QRectF& whole, co
         whole.height() > 0
             ? qreal(std::max(std::lround(whole.height() * t.m22()), 1L)) / whole.height()
             : 1.0;
-    const qreal kx = qreal(std::lround(t.m11() * part.x() + t.dx()) -
-                           std::lround(t.m11() * whole.x() + t.dx()));
-    const qreal ky = qreal(std::lround(t.m22() * part.y() + t.dy()) -
-                           std::lround(t.m22() * whole.y() + t.dy()));
+    const qreal kx =
+        qreal(std::lround(t.m11() * part.x() + t.dx()) - std::lround(t.m11() * whole.x() + t.dx()));
+    const qreal ky =
+        qreal(std::lround(t.m22() * part.y() + t.dy()) - std::lround(t.m22() * whole.y() + t.dy()));
     p.setWorldTransform(QTransform(sx, 0, 0, sy, -sx * whole.x() - kx, -sy * whole.y() - ky));
     ActivePart() = &part_;
 }
@@ -231,9 +230,14 @@ float DrawWrappedTextShown(QPainter& g, const QString& text, const QFont& font, 
 
 void DrawCachedBlock(QPainter& g, const std::string& key, const QRectF& logicalRect,
                      const std::function<void(QPainter&)>& draw) {
-    // A recorded paint draws directly, so that tests see every text and shape it makes.
-    if (IsRecording()) {
-        draw(g);
+    DrawCachedBlocks(g, {{key, logicalRect, draw}});
+}
+
+void DrawCachedBlocks(QPainter& g, const std::vector<CachedBlock>& blocks) {
+    // A recorded paint draws directly, so that tests see every text and shape it makes. Inside
+    // a picture rendered beside others the blocks are part of that picture, its regions theirs.
+    if (IsRecording() || CurrentSideJob()) {
+        for (const CachedBlock& b : blocks) b.draw(g);
         return;
     }
     // The regions a block registered, replayed on every paint. Emptying the map starts a new
@@ -244,80 +248,118 @@ void DrawCachedBlock(QPainter& g, const std::string& key, const QRectF& logicalR
         stored.clear();
         ++epoch;
     }
-    const std::string full = key + "|e" + std::to_string(epoch);
-
-    // The parts to render: tiles of a tall block that meet the clip, less the page cover. Each
-    // part is keyed by its place in the block, so the tiles of the full block serve again.
-    std::vector<QRectF> parts;
-    // A block that mostly shows is rendered whole: every tile would run its whole draw.
-    const QRectF view = g.hasClipping() ? g.clipBoundingRect() : logicalRect;
-    const qreal seen = std::min(view.bottom(), logicalRect.bottom()) -
-                       std::max(view.top(), logicalRect.top());
-    if (logicalRect.height() > kTallBlock && seen < 0.6 * logicalRect.height()) {
-        for (float y = float(logicalRect.top()); y < logicalRect.bottom(); y += kBlockTile) {
-            const QRectF tile(logicalRect.left(), y, logicalRect.width(),
-                              std::min<qreal>(kBlockTile, logicalRect.bottom() - y));
-            if (tile.intersects(view)) parts.push_back(tile);
-        }
-    } else if (logicalRect.intersects(view)) {  // a block out of view is not rendered at all
-        parts.push_back(logicalRect);
-    }
-    if (!Cover().empty()) {
-        std::vector<QRectF> shown;
-        for (const QRectF& part : parts) {
-            for (const QRectF& piece : UncoveredParts(part)) shown.push_back(piece);
-        }
-        parts = std::move(shown);
-    }
-
-    const bool whole = parts.size() == 1 && parts.front() == logicalRect;
+    // Tiles render side by side where threads can: then a tall block is tiled even where most
+    // of it shows.
+    const bool sideBySide = SideBySideThreads() > 1;
     const QTransform t = g.worldTransform();
-    const QRectF wholeRect = SnapToDevicePixels(g, logicalRect);
-    std::size_t before[4];
-    for (int l = 0; l < 4; ++l) before[l] = HitLayerOf(kLayers[l]).size();
-    for (const QRectF& part : parts) {
-        // Edges on whole device pixels: parts that meet (tiles of one panel) neither overlap
-        // nor leave a gap between their pictures at any scale.
-        const QRectF rect = SnapToDevicePixels(g, part);
-        if (rect.width() <= 0 || rect.height() <= 0) continue;
-        std::string partKey = full;
-        if (!whole) {
-            partKey += "|p" + std::to_string(part.x() - logicalRect.x()) + "," +
-                       std::to_string(part.y() - logicalRect.y()) + "," +
-                       std::to_string(part.width()) + "x" + std::to_string(part.height());
+
+    struct Part {
+        std::size_t block;
+        QRectF rect;  // on whole device pixels
+        std::string key;
+        bool whole;
+        std::unique_ptr<QImage> image;  // rendered by this paint
+        LayerRegions regions;           // what its render registered
+    };
+    std::vector<Part> parts;
+    std::vector<std::string> fullKeys;
+    std::vector<QRectF> wholeRects;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        const QRectF& logicalRect = blocks[b].rect;
+        fullKeys.push_back(blocks[b].key + "|e" + std::to_string(epoch));
+        wholeRects.push_back(SnapToDevicePixels(g, logicalRect));
+        // The parts to render: tiles of a tall block that meet the clip, less the page cover.
+        // Each part is keyed by its place in the block, so the tiles of the full block serve
+        // again.
+        std::vector<QRectF> shown;
+        const QRectF view = g.hasClipping() ? g.clipBoundingRect() : logicalRect;
+        const qreal seen =
+            std::min(view.bottom(), logicalRect.bottom()) - std::max(view.top(), logicalRect.top());
+        // Drawn alone, a block that mostly shows is rendered whole: every tile would run its
+        // whole draw.
+        if (logicalRect.height() > kTallBlock &&
+            (sideBySide || seen < 0.6 * logicalRect.height())) {
+            for (float y = float(logicalRect.top()); y < logicalRect.bottom(); y += kBlockTile) {
+                const QRectF tile(logicalRect.left(), y, logicalRect.width(),
+                                  std::min<qreal>(kBlockTile, logicalRect.bottom() - y));
+                if (tile.intersects(view)) shown.push_back(tile);
+            }
+        } else if (logicalRect.intersects(view)) {  // a block out of view is not rendered at all
+            shown.push_back(logicalRect);
         }
-        DrawCachedRender(g, partKey, rect, [&](QPainter& p, const QRectF&) {
-            std::optional<PartRender> inPart;
-            if (whole) {
-                p.translate(-rect.x(), -rect.y());
-            } else {
-                inPart.emplace(p, t, wholeRect, rect);
+        if (!Cover().empty()) {
+            std::vector<QRectF> uncovered;
+            for (const QRectF& part : shown) {
+                for (const QRectF& piece : UncoveredParts(part)) uncovered.push_back(piece);
             }
-            draw(p);
-            // The regions of this render are kept, and taken back off the layers: the block
-            // registers them once below.
-            StoredRegions& s = stored[full];
-            s.regions.clear();
-            for (int l = 0; l < 4; ++l) {
-                HitLayer& layer = HitLayerOf(kLayers[l]);
-                for (std::size_t i = before[l]; i < layer.size(); ++i)
-                    s.regions.emplace_back(kLayers[l], layer[i]);
-                layer.resize(before[l]);
+            shown = std::move(uncovered);
+        }
+        const bool whole = shown.size() == 1 && shown.front() == logicalRect;
+        for (const QRectF& part : shown) {
+            // Edges on whole device pixels: parts that meet (tiles of one panel) neither
+            // overlap nor leave a gap between their pictures at any scale.
+            const QRectF rect = SnapToDevicePixels(g, part);
+            if (rect.width() <= 0 || rect.height() <= 0) continue;
+            std::string partKey = fullKeys[b];
+            if (!whole) {
+                partKey += "|p" + std::to_string(part.x() - logicalRect.x()) + "," +
+                           std::to_string(part.y() - logicalRect.y()) + "," +
+                           std::to_string(part.width()) + "x" + std::to_string(part.height());
             }
-        });
+            parts.push_back({b, rect, std::move(partKey), whole, nullptr, {}});
+        }
     }
-    const auto it = stored.find(full);
-    if (it == stored.end()) return;
-    for (const auto& [layer, region] : it->second.regions) {
-        AddLayerRegion(layer, region.rect, region.onClick, region.clickable);
+
+    // The parts the cache lacks, rendered side by side.
+    std::vector<std::size_t> missing;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (HasCachedRender(g, parts[i].key, parts[i].rect)) continue;
+        const CachedBlock& block = blocks[parts[i].block];
+        const bool first = missing.empty() || parts[missing.back()].block != parts[i].block;
+        if (first && block.prepare) block.prepare(g);
+        missing.push_back(i);
+    }
+    RunDrawJobsSideBySide(missing.size(), [&](std::size_t k) {
+        Part& part = parts[missing[k]];
+        part.image = RenderForCache(t, part.rect, [&](QPainter& p, const QRectF&) {
+            std::optional<PartRender> inPart;
+            if (part.whole) {
+                p.translate(-part.rect.x(), -part.rect.y());
+            } else {
+                inPart.emplace(p, t, wholeRects[part.block], part.rect);
+            }
+            blocks[part.block].draw(p);
+        });
+        // Registered by the block below, on every paint.
+        part.regions = TakeDrawJobRegions();
+    });
+
+    // Drawn in order; each block's regions after its parts.
+    std::size_t next = 0;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        bool rendered = false;
+        LayerRegions regions;
+        for (; next < parts.size() && parts[next].block == b; ++next) {
+            Part& part = parts[next];
+            if (part.image) {
+                DrawImagePixelAligned(g, part.image.get(), part.rect.topLeft());
+                StoreCachedRender(g, part.key, part.rect, std::move(part.image));
+                regions = std::move(part.regions);
+                rendered = true;
+            } else {
+                DrawCachedRender(g, part.key, part.rect, nullptr);
+            }
+        }
+        if (rendered) stored[fullKeys[b]].regions = std::move(regions);
+        const auto it = stored.find(fullKeys[b]);
+        if (it == stored.end()) continue;
+        for (const auto& [layer, region] : it->second.regions) {
+            AddLayerRegion(layer, region.rect, region.onClick, region.clickable);
+        }
     }
 }
 
-void DrawTiledPagePanel(QPainter& g, const QRectF& panel, float top, float bottom) {
-    if (IsRecording()) {  // blocks draw directly while recording: one panel, not one per tile
-        DrawPagePanel(g, panel, 14, true);
-        return;
-    }
+std::vector<CachedBlock> TiledPagePanelBlocks(const QRectF& panel, float top, float bottom) {
     constexpr float kTile = 256;
     constexpr float kGlow = 12;  // the panel's glow reaches this far outside it
     const float first = float(panel.top()) - kGlow;
@@ -325,14 +367,24 @@ void DrawTiledPagePanel(QPainter& g, const QRectF& panel, float top, float botto
     const std::string key = "panel|" + std::to_string(panel.x()) + "|" + std::to_string(panel.y()) +
                             "|" + std::to_string(panel.width()) + "|" +
                             std::to_string(panel.height()) + "|";
+    std::vector<CachedBlock> tiles;
     for (int k = std::max(0, int(std::floor((top - first) / kTile)));; ++k) {
         const float y0 = first + kTile * float(k);
         if (y0 >= std::min(bottom, last)) break;
         const QRectF tile(panel.x() - kGlow, y0, panel.width() + 2 * kGlow,
                           std::min(kTile, last - y0));
-        DrawCachedBlock(g, key + std::to_string(k), tile,
-                        [&](QPainter& p) { DrawPagePanel(p, panel, 14, true); });
+        tiles.push_back({key + std::to_string(k), tile,
+                         [panel](QPainter& p) { DrawPagePanel(p, panel, 14, true); }});
     }
+    return tiles;
+}
+
+void DrawTiledPagePanel(QPainter& g, const QRectF& panel, float top, float bottom) {
+    if (IsRecording()) {  // blocks draw directly while recording: one panel, not one per tile
+        DrawPagePanel(g, panel, 14, true);
+        return;
+    }
+    DrawCachedBlocks(g, TiledPagePanelBlocks(panel, top, bottom));
 }
 
 }  // namespace lodestar

@@ -403,32 +403,40 @@ float PaintEconomyPage(QPainter& g) {
 
     const float panelHeight =
         72 + lead + 112 + 34 + kRowHeight * float(std::max<std::size_t>(n, 1)) + 12;
-    DrawTiledPagePanel(g, QRectF(12, 72, 1256, panelHeight), VisiblePageBand.top,
-                       VisiblePageBand.bottom);
-
-    DrawCachedBlock(g, "economy-head", QRectF(14, 74, 1252, 71), [](QPainter& p) {
-        const QRectF band(14, 74, 1252, 70);
-        {
-            StateGuard guard(p);
-            QPainterPath clip;
-            AddRoundedRectPath(clip, band, 12, 12, 0, 0);
-            p.setClipPath(clip, Qt::IntersectClip);
-            FillRoundRectRadialGlow(p, band, 0, 14 + 0.72f * 1252, 74 + 31.5f, 0.45f * 1252, 77,
-                                    {{0, 0xFF1B5FA6}, {0.6f, 0xFF082852}, {1, 0xFF041834}});
-        }
-        DrawHRule(p, 14, 144, 1252, 0x4C3DE9FF);
-        DrawCachedHeadline(p, QStringLiteral("Lodestar economy"), 26, 38, 96, 560);
-        DrawTextInRect(p,
-                       QStringLiteral("Click any item to see where to get it: enemy drops, "
-                                      "C.A.S.K.s, vendors and missions, and how many players own "
-                                      "one."),
-                       *TrebuchetFont(13, false), QRectF(414, 101, 828, 18), Palette.TextMuted,
-                       AlignFar, AlignNear, false);
-    });
-
+    // The panel's tiles, the head, the leaderboards and the filter band: their pictures are
+    // rendered side by side, then drawn in this order.
+    const QRectF panel(12, 72, 1256, panelHeight);
+    std::vector<CachedBlock> blocks;
+    if (IsRecording()) {
+        DrawTiledPagePanel(g, panel, VisiblePageBand.top, VisiblePageBand.bottom);
+    } else {
+        blocks = TiledPagePanelBlocks(panel, VisiblePageBand.top, VisiblePageBand.bottom);
+    }
+    blocks.push_back(
+        {"economy-head", QRectF(14, 74, 1252, 71), [](QPainter& p) {
+             const QRectF band(14, 74, 1252, 70);
+             {
+                 StateGuard guard(p);
+                 QPainterPath clip;
+                 AddRoundedRectPath(clip, band, 12, 12, 0, 0);
+                 p.setClipPath(clip, Qt::IntersectClip);
+                 FillRoundRectRadialGlow(p, band, 0, 14 + 0.72f * 1252, 74 + 31.5f, 0.45f * 1252,
+                                         77,
+                                         {{0, 0xFF1B5FA6}, {0.6f, 0xFF082852}, {1, 0xFF041834}});
+             }
+             DrawHRule(p, 14, 144, 1252, 0x4C3DE9FF);
+             DrawCachedHeadline(p, QStringLiteral("Lodestar economy"), 26, 38, 96, 560);
+             DrawTextInRect(p,
+                            QStringLiteral("Click any item to see where to get it: enemy "
+                                           "drops, C.A.S.K.s, vendors and missions, and how "
+                                           "many players own one."),
+                            *TrebuchetFont(13, false), QRectF(414, 101, 828, 18), Palette.TextMuted,
+                            AlignFar, AlignNear, false);
+         }});
     if (lead > 0) {
-        DrawCachedBlock(g, leadKey, QRectF(14, 144, 1252, lead),
-                        [](QPainter& p) { DrawLeaderboards(p, 144); });
+        blocks.push_back({leadKey, QRectF(14, 144, 1252, lead),
+                          [](QPainter& p) { DrawLeaderboards(p, 144); },
+                          [](const QPainter& p) { DecodeLeaderboardIconsAhead(p, 144); }});
     }
     const float filterTop = 144 + lead;
     const float tableTop = filterTop + 112;
@@ -436,13 +444,15 @@ float PaintEconomyPage(QPainter& g) {
         DrawFilterBand(p, filterTop, n, items, doc.Get("summary"), index);
         DrawTableHeader(p, tableTop);
     };
-    if (OpenDropdownKey == "slot") {
-        band(g);  // the open list is handed to the frame while the band draws
-    } else {
-        DrawCachedBlock(
-            g, "economy-band|" + gen + "|" + std::to_string(n) + "|" + v.filterKey.toStdString(),
-            QRectF(14, filterTop, 1252, 146), band);
+    // The open list is handed to the frame while the band draws, so the band is drawn directly.
+    const bool listOpen = OpenDropdownKey == "slot";
+    if (!listOpen) {
+        blocks.push_back(
+            {"economy-band|" + gen + "|" + std::to_string(n) + "|" + v.filterKey.toStdString(),
+             QRectF(14, filterTop, 1252, 146), band});
     }
+    DrawCachedBlocks(g, blocks);
+    if (listOpen) band(g);
 
     const float rowsTop = tableTop + 34;
     if (n == 0) {
@@ -452,10 +462,10 @@ float PaintEconomyPage(QPainter& g) {
     } else {
         const std::size_t first =
             std::size_t(std::floor(std::max(0.0f, (VisiblePageBand.top - rowsTop) / kRowHeight)));
+        // The rows that meet the band: none while the table starts below it.
         const std::size_t end = std::min(
             n, std::size_t(
-                   std::floor(std::max(0.0f, (VisiblePageBand.bottom - rowsTop) / kRowHeight))) +
-                   2);
+                   std::ceil(std::max(0.0f, (VisiblePageBand.bottom - rowsTop) / kRowHeight))));
         const Json* base = items.items.data();
         for (std::size_t i = first; i < end; ++i) {
             const Json& item = *v.filtered[i];
@@ -474,16 +484,15 @@ float PaintEconomyPage(QPainter& g) {
             }
             for (const QRectF& part : parts) {
                 const QRectF piece = SnapToDevicePixels(g, part);
-                DrawCachedRow(g,
-                              cacheKey + "|p" + std::to_string(piece.x()) + "," +
-                                  std::to_string(piece.y() - y) + "," +
-                                  std::to_string(piece.width()) + "x" +
-                                  std::to_string(piece.height()),
-                              piece, [&item, i, y, piece, rowRect, t = g.worldTransform()](
-                                         QPainter& p) {
-                                  const PartRender inPart(p, t, rowRect, piece);
-                                  DrawEconomyItemRow(p, item, i, y);
-                              });
+                DrawCachedRow(
+                    g,
+                    cacheKey + "|p" + std::to_string(piece.x()) + "," +
+                        std::to_string(piece.y() - y) + "," + std::to_string(piece.width()) + "x" +
+                        std::to_string(piece.height()),
+                    piece, [&item, i, y, piece, rowRect, t = g.worldTransform()](QPainter& p) {
+                        const PartRender inPart(p, t, rowRect, piece);
+                        DrawEconomyItemRow(p, item, i, y);
+                    });
             }
         }
     }

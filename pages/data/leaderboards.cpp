@@ -34,6 +34,8 @@ constexpr Metric kMetrics[] = {
 constexpr float kPlayerWidth = 689.04f;
 constexpr float kGuildX = 747.04f;
 constexpr float kGuildWidth = 498.96f;
+constexpr float kChipsTop = 52;  // below the board's top
+constexpr float kRowsTop = 90;
 
 using ById = std::map<std::int64_t, const Json*>;
 
@@ -192,21 +194,38 @@ Action ChooseLeaderboardMetric(const std::string& key) {
     return Action::Repaint;
 }
 
-// The portraits and guild logos of the rows, decoded side by side before the first row draws
-// (only when the rows are drawn, not while they are measured).
-void DecodeRowIconsAhead(const QPainter& g, const QRectF& rows, const Json& board,
-                         const ById& players, const ById& guilds,
-                         const std::vector<Json>& guildList, std::size_t guildRows) {
-    if (!Shows(g, rows)) return;
+// The portraits and guild logos of the rows that show, decoded side by side before the first
+// row draws (only when the rows are drawn, not while they are measured). Rows are 40 apart from
+// top.
+void DecodeRowIconsAhead(const QPainter& g, float top, const Json& board, const ById& players,
+                         const ById& guilds, const std::vector<Json>& guildList,
+                         std::size_t guildRows) {
     std::vector<std::string> icons;
+    float r = top;
     for (const Json& id : board.items) {
         const auto it = players.find(id.AsInteger(0));
         if (it == players.end()) continue;
-        icons.push_back(PortraitIcon(*it->second));
-        if (const Json* guild = GuildOf(*it->second, guilds)) icons.push_back(LogoIcon(*guild));
+        if (Shows(g, QRectF(34, r, kPlayerWidth, 36))) {
+            icons.push_back(PortraitIcon(*it->second));
+            if (const Json* guild = GuildOf(*it->second, guilds)) icons.push_back(LogoIcon(*guild));
+        }
+        r += 40;
     }
-    for (std::size_t k = 0; k < guildRows; ++k) icons.push_back(LogoIcon(guildList[k]));
-    DecodeIconsAhead(icons);
+    for (std::size_t k = 0; k < guildRows; ++k) {
+        if (Shows(g, QRectF(kGuildX, top + 40.0f * float(k), kGuildWidth, 36)))
+            icons.push_back(LogoIcon(guildList[k]));
+    }
+    if (!icons.empty()) DecodeIconsAhead(icons);
+}
+
+void DecodeLeaderboardIconsAhead(const QPainter& g, float y) {
+    const Json& doc = GetContentDoc(ContentDoc::Players);
+    const Json& boards = doc.Get("boards");
+    if (boards.kind == JsonKind::Null) return;
+    const auto& guildList = doc.Get("guilds").items;
+    DecodeRowIconsAhead(g, y + kRowsTop, boards.Get(LeaderboardMetric), MapById(doc.Get("players")),
+                        MapById(doc.Get("guilds")), guildList,
+                        std::min<std::size_t>(guildList.size(), 10));
 }
 
 float DrawLeaderboards(QPainter& g, float y) {
@@ -219,7 +238,7 @@ float DrawLeaderboards(QPainter& g, float y) {
     DrawCachedHeadline(g, QStringLiteral("Top players"), 20, 34, y + 18, 1200);
     DrawCachedHeadline(g, QStringLiteral("Guilds"), 20, kGuildX, y + 18, 1200);
 
-    const float chipsY = y + 52;
+    const float chipsY = y + kChipsTop;
     float x = 34;
     for (const Metric& m : kMetrics) {
         const float w = DrawChipShown(g, x, chipsY, QString::fromUtf8(m.label),
@@ -229,13 +248,11 @@ float DrawLeaderboards(QPainter& g, float y) {
         x += w + 6;
     }
 
-    float r = chipsY + 38;
+    float r = y + kRowsTop;
     const Json& board = boards.Get(LeaderboardMetric);
     const auto& guildList = doc.Get("guilds").items;
     const std::size_t guildRows = std::min<std::size_t>(guildList.size(), 10);
-    DecodeRowIconsAhead(g,
-                        QRectF(34, r, 1212, 40.0f * float(std::max(board.items.size(), guildRows))),
-                        board, players, guilds, guildList, guildRows);
+    DecodeRowIconsAhead(g, r, board, players, guilds, guildList, guildRows);
     for (std::size_t j = 0; j < board.items.size(); ++j) {
         const auto it = players.find(board.items[j].AsInteger(0));
         if (it == players.end()) continue;  // an unknown id keeps its position number
@@ -253,7 +270,7 @@ float DrawLeaderboards(QPainter& g, float y) {
             *TrebuchetFont(12.5f, false), QRectF(kGuildX, chipsY + 4, kGuildWidth, 18),
             Palette.TextMuted, AlignNear, AlignNear, false);
     }
-    float q = chipsY + 38;
+    float q = y + kRowsTop;
     for (std::size_t k = 0; k < guildRows; ++k) {
         DrawGuildRow(g, q, k, guildList[k]);
         q += 40;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "window/content/worker_jobs.h"
 #include "window_test_support.h"
 
 namespace lodestar {
@@ -157,6 +158,26 @@ TEST_F(HitLayers, BuyButtonHoverNeedsThePaintedHero) {
     ZenithLayout.heroPainted = false;
     UpdateHover(12 + 1256 - 426, 72 + 74, false);
     EXPECT_FALSE(ZenithState.videoHovered);
+}
+
+TEST_F(HitLayers, RegionsOfDrawJobsJoinTheirLayersAfterTheBatchInJobOrder) {
+    AddHitRegion(QRectF(0, 0, 10, 10), Named("before"));
+    std::vector<std::size_t> taken(4);
+    RunDrawJobsSideBySide(4, [&](std::size_t k) {
+        const float x = 100 * float(k);
+        AddHitRegion(QRectF(x, 0, 10, 10), Named("taken"));
+        // Job 1 takes its first region off the job, as a picture that registers its own does.
+        if (k == 1) taken[k] = TakeDrawJobRegions().size();
+        AddLayerRegion(Layer::Modal, QRectF(x, 50, 10, 10), Named("modal"));
+        AddHitRegion(QRectF(x + 20, 0, 10, 10), Named("page"));
+    });
+    EXPECT_EQ(taken[1], 1u);
+    EXPECT_TRUE(TakeDrawJobRegions().empty());  // outside a job there is nothing to take
+    std::vector<float> pageX;
+    for (const HitRegion& r : HitLayerOf(Layer::Page)) pageX.push_back(float(r.rect.x()));
+    EXPECT_EQ(pageX, (std::vector<float>{0, 0, 20, 120, 200, 220, 300, 320}));
+    ASSERT_EQ(HitLayerOf(Layer::Modal).size(), 4u);
+    EXPECT_EQ(HitLayerOf(Layer::Modal)[3].rect.x(), 300);
 }
 
 }  // namespace

@@ -144,17 +144,25 @@ void RebuildIconIndex() {
     s.index = ReadIconPackIndex(pack);
 }
 
+void RefreshIconIndex() {
+    if (!IsPinnedSnapshot(State())) RebuildIconIndex();
+}
+
 const QImage* GetIconBitmap(std::string_view iconRef) {
     if (iconRef.empty()) return nullptr;
     IconState& s = State();
-    if (!IsPinnedSnapshot(s)) RebuildIconIndex();
+    // A draw job finds the index made for the pinned snapshot before its batch began.
+    if (!CurrentSideJob()) RefreshIconIndex();
     const std::string name = IconNameFromRef(iconRef);
-    auto found = s.bitmaps.find(name);
-    if (found != s.bitmaps.end()) return found->second.get();
-    std::unique_ptr<QImage>& slot = s.bitmaps[name];
+    if (auto* found = FindKept(s.bitmaps, &s.bitmaps, name)) return found->get();
+    std::unique_ptr<QImage>& slot = KeptForWriting(s.bitmaps, &s.bitmaps)[name];
     std::string_view bytes;
     if (IconBytes(s, name, &bytes)) {
-        ++s.decodes;
+        if (SideJob* job = CurrentSideJob()) {
+            job->Afterwards([] { ++State().decodes; });
+        } else {
+            ++s.decodes;
+        }
         slot = DecodeImageBytes(bytes.data(), bytes.size());
     }
     return slot.get();
@@ -163,9 +171,9 @@ const QImage* GetIconBitmap(std::string_view iconRef) {
 const QImage* DecodedIconBitmap(std::string_view iconRef) {
     if (iconRef.empty()) return nullptr;
     IconState& s = State();
-    if (!IsPinnedSnapshot(s)) RebuildIconIndex();
-    const auto found = s.bitmaps.find(IconNameFromRef(iconRef));
-    return found != s.bitmaps.end() ? found->second.get() : nullptr;
+    if (!CurrentSideJob()) RefreshIconIndex();
+    auto* found = FindKept(s.bitmaps, &s.bitmaps, IconNameFromRef(iconRef));
+    return found ? found->get() : nullptr;
 }
 
 namespace {
@@ -182,8 +190,16 @@ struct AheadJob {
 
 void RunAhead(const std::vector<std::string>& iconRefs,
               const std::function<void(std::size_t, const QImage&)>* then) {
+    if (CurrentSideJob()) {
+        // Inside a draw job, which already runs beside others: each picture where it is drawn.
+        if (!then) return;
+        for (std::size_t i = 0; i < iconRefs.size(); ++i) {
+            if (const QImage* picture = GetIconBitmap(iconRefs[i])) (*then)(i, *picture);
+        }
+        return;
+    }
     IconState& s = State();
-    if (!IsPinnedSnapshot(s)) RebuildIconIndex();
+    RefreshIconIndex();
     std::vector<AheadJob> jobs;
     std::size_t toDecode = 0;
     for (std::size_t i = 0; i < iconRefs.size(); ++i) {

@@ -34,6 +34,8 @@ void RebuildIconIndex();
 // The decoded bitmap of the icon a reference names (borrowed; valid until the pack changes or
 // exit), or null. Entries are checked against the pinned pack before their bytes are read.
 const QImage* GetIconBitmap(std::string_view iconRef);
+// Reads the icon index of the pinned snapshot again if it was made for another one.
+void RefreshIconIndex();
 
 // The bitmap GetIconBitmap would return if it is decoded already (nothing is decoded here).
 const QImage* DecodedIconBitmap(std::string_view iconRef);

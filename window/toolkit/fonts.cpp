@@ -12,6 +12,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "window/content/worker_jobs.h"
 #include "window/toolkit/program_resources.h"
 
 namespace lodestar {
@@ -33,8 +34,15 @@ struct FontCache {
     std::unordered_map<const QFont*, QString> requested;
 };
 
+// The window's fonts. A draw job running on another thread has fonts of that thread's own: Qt's
+// font objects hold their engines per thread and may not be shared between threads that draw.
+// A helper's set lives as long as the helper (never freed: helpers stay to the end).
 FontCache& Cache() {
     static FontCache cache;
+    if (CurrentSideJob()) {
+        thread_local FontCache* own = new FontCache;
+        return *own;
+    }
     return cache;
 }
 
@@ -204,17 +212,25 @@ DisplayFace::DisplayFace(QRawFont raw)
 
 DisplayFace::~DisplayFace() = default;
 
-float DisplayFace::Ascent(float em) const { return float(raw_.ascent()) * em / unitsPixelSize_; }
+float DisplayFace::Ascent(float em) const {
+    std::lock_guard lock(caches_->mutex);
+    return float(raw_.ascent()) * em / unitsPixelSize_;
+}
 
-float DisplayFace::Descent(float em) const { return float(raw_.descent()) * em / unitsPixelSize_; }
+float DisplayFace::Descent(float em) const {
+    std::lock_guard lock(caches_->mutex);
+    return float(raw_.descent()) * em / unitsPixelSize_;
+}
 
 float DisplayFace::LineSpacing(float em) const {
+    std::lock_guard lock(caches_->mutex);
     return float(raw_.ascent() + raw_.descent() + raw_.leading()) * em / unitsPixelSize_;
 }
 
 float DisplayFace::Advance(QStringView text, float em) const {
     if (text.isEmpty()) return 0;
     const QString s = text.toString();
+    std::lock_guard lock(caches_->mutex);  // the raw font is shared by every drawing thread
     const QList<quint32> glyphs = raw_.glyphIndexesForString(s);
     const QList<QPointF> advances = raw_.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
     double total = 0;
@@ -240,8 +256,10 @@ float DisplayFace::LayOut(QStringView text, float em, QPointF origin,
                           std::vector<DisplayGlyph>& out) const {
     if (text.isEmpty()) return 0;
     const QString s = text.toString();
+    std::unique_lock lock(caches_->mutex);
     const QList<quint32> glyphs = raw_.glyphIndexesForString(s);
     const QList<QPointF> advances = raw_.advancesForGlyphIndexes(glyphs, QRawFont::KernedAdvances);
+    lock.unlock();
     const double scale = em / unitsPixelSize_;
     double pen = 0;
     for (qsizetype i = 0; i < glyphs.size(); ++i) {

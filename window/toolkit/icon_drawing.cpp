@@ -91,7 +91,7 @@ std::unique_ptr<QImage> ScaleImagePart(const QImage& bitmap, float sx, float sy,
 
 // Makes room for one more copy: a full cache is emptied, so it never holds more than 24.
 void MakeRoomForScaledImage() {
-    if (ScaledImages().size() >= kMaxScaledImages) ScaledImages().clear();
+    if (!CurrentSideJob() && ScaledImages().size() >= kMaxScaledImages) ScaledImages().clear();
 }
 
 }  // namespace
@@ -104,13 +104,13 @@ void DrawImageScaledCached(QPainter& p, const QImage* bitmap, const QRectF& dest
     const int ph = DevicePixels(t.m22(), dest.height());
     std::string key = ScaledKey(bitmap, sx, sy, sw, sh, pw, ph);
     auto& cache = ScaledImages();
-    if (auto it = cache.find(key); it != cache.end()) {
-        DrawImagePixelAligned(p, it->second.get(), dest.topLeft());
+    if (auto* found = FindKept(cache, &cache, key)) {
+        DrawImagePixelAligned(p, found->get(), dest.topLeft());
         return;
     }
     // Scaled once with smooth filtering, the copy is then blitted 1:1.
     MakeRoomForScaledImage();
-    auto& slot = cache[std::move(key)];
+    auto& slot = KeptForWriting(cache, &cache)[std::move(key)];
     slot = ScaleImagePart(*bitmap, sx, sy, sw, sh, pw, ph);
     DrawImagePixelAligned(p, slot.get(), dest.topLeft());
 }
@@ -139,7 +139,7 @@ void PreparePicturesAhead(
         const float sx = float(r.source.x()), sy = float(r.source.y());
         const float sw = float(r.source.width()), sh = float(r.source.height());
         std::string key = ScaledKey(r.bitmap, sx, sy, sw, sh, pw, ph);
-        if (ScaledImages().count(key) != 0) return;
+        if (FindKept(ScaledImages(), &ScaledImages(), key)) return;
         copies[i] = {std::move(key), ScaleImagePart(*r.bitmap, sx, sy, sw, sh, pw, ph)};
     });
     std::size_t made = 0;
@@ -155,9 +155,11 @@ void PreparePicturesAhead(
         }
     }
     // Room for all of them at once, so none pushes out another of the same paint.
-    if (ScaledImages().size() + made > kMaxScaledImages) ScaledImages().clear();
+    auto& cache = ScaledImages();
+    if (!CurrentSideJob() && cache.size() + made > kMaxScaledImages) cache.clear();
+    auto& target = KeptForWriting(cache, &cache);
     for (Copy& c : copies) {
-        if (c.image) ScaledImages()[std::move(c.key)] = std::move(c.image);
+        if (c.image) target[std::move(c.key)] = std::move(c.image);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "window/content/worker_jobs.h"
 #include "window/toolkit/fonts.h"
 #include "window/toolkit/paint_thread.h"
 #include "window/toolkit/shapes.h"
@@ -77,20 +78,26 @@ const QImage* GetCachedRender(QPainter& p, const std::string& key, const QRectF&
     auto& renders = State().renders;
     const QSize size = DeviceSizeOf(p, rect);
     const std::string stored = StoredKey(key, size);
-    if (auto it = renders.find(stored); it != renders.end()) return it->second.get();
-    if (renders.size() > kRenderCacheLimit) renders.clear();
-    auto image = std::make_unique<QImage>(NewBackBuffer(size.width(), size.height()));
-    {
-        QPainter g(image.get());
-        PrepareCachePainter(g, rect, size);
-        if (painter) painter(g, QRectF(0, 0, rect.width(), rect.height()));
-    }
+    if (auto* found = FindKept(renders, &renders, stored)) return found->get();
+    // Only outside a draw job: the jobs of a batch may still draw what the cache holds.
+    if (!CurrentSideJob() && renders.size() > kRenderCacheLimit) renders.clear();
+    auto image = RenderForCache(p.worldTransform(), rect, painter);
     if (attributes) *image = ApplyColorMatrix(*image, *attributes);
     // The painter may itself have cached something under the same key.
-    if (auto it = renders.find(stored); it != renders.end()) return it->second.get();
+    if (auto* found = FindKept(renders, &renders, stored)) return found->get();
     const QImage* result = image.get();
-    renders.emplace(stored, std::move(image));
+    KeptForWriting(renders, &renders).emplace(stored, std::move(image));
     return result;
+}
+
+std::unique_ptr<QImage> RenderForCache(const QTransform& t, const QRectF& rect,
+                                       const CachePainter& painter) {
+    const QSize size = DeviceSizeOf(t, rect);
+    auto image = std::make_unique<QImage>(NewBackBuffer(size.width(), size.height()));
+    QPainter g(image.get());
+    PrepareCachePainter(g, rect, size);
+    if (painter) painter(g, QRectF(0, 0, rect.width(), rect.height()));
+    return image;
 }
 
 void StoreCachedRender(const QPainter& p, const std::string& key, const QRectF& rect,
@@ -99,9 +106,9 @@ void StoreCachedRender(const QPainter& p, const std::string& key, const QRectF& 
     EnsurePostRoutine();
     auto& renders = State().renders;
     const std::string stored = StoredKey(key, DeviceSizeOf(p, rect));
-    if (renders.count(stored) != 0) return;
-    if (renders.size() > kRenderCacheLimit) renders.clear();
-    renders.emplace(stored, std::move(image));
+    if (FindKept(renders, &renders, stored)) return;
+    if (!CurrentSideJob() && renders.size() > kRenderCacheLimit) renders.clear();
+    KeptForWriting(renders, &renders).emplace(stored, std::move(image));
 }
 
 void DrawCachedRender(QPainter& p, const std::string& key, const QRectF& rect,
@@ -121,7 +128,8 @@ std::string GlowKey(const std::string& key, const QRectF& rect) {
 }  // namespace
 
 bool HasCachedRender(const QPainter& p, const std::string& key, const QRectF& rect) {
-    return State().renders.count(StoredKey(key, DeviceSizeOf(p, rect))) != 0;
+    auto& renders = State().renders;
+    return FindKept(renders, &renders, StoredKey(key, DeviceSizeOf(p, rect))) != nullptr;
 }
 
 bool HasCachedGlow(const QPainter& p, const std::string& key, const QRectF& rect, float margin) {
@@ -143,16 +151,28 @@ void DrawCachedRow(QPainter& p, const std::string& key, const QRectF& rect,
                    const RowPainter& painter) {
     EnsurePostRoutine();
     const QSize size = DeviceSizeOf(p, rect);
-    RowEntry& entry = State().rows[StoredKey(key, size)];
-    if (!entry.image) {
-        entry.image = std::make_unique<QImage>(NewBackBuffer(size.width(), size.height()));
-        QPainter g(entry.image.get());
+    auto& rows = State().rows;
+    std::string stored = StoredKey(key, size);
+    RowEntry* entry = FindKept(rows, &rows, stored);
+    if (!entry) entry = &KeptForWriting(rows, &rows)[stored];
+    if (!entry->image) {
+        entry->image = std::make_unique<QImage>(NewBackBuffer(size.width(), size.height()));
+        QPainter g(entry->image.get());
         PrepareCachePainter(g, rect, size);
         g.translate(-rect.x(), -rect.y());
         if (painter) painter(g);
     }
-    entry.frameStamp = RowCachePaintNumber;
-    DrawImagePixelAligned(p, entry.image.get(), rect.topLeft());
+    if (SideJob* job = CurrentSideJob()) {
+        // A row of the shared cache is stamped once the batch has ended.
+        job->Afterwards([stored = std::move(stored)] {
+            auto& all = State().rows;
+            if (auto it = all.find(stored); it != all.end())
+                it->second.frameStamp = RowCachePaintNumber;
+        });
+    } else {
+        entry->frameStamp = RowCachePaintNumber;
+    }
+    DrawImagePixelAligned(p, entry->image.get(), rect.topLeft());
 }
 
 void ClearRowCache() { State().rows.clear(); }
@@ -172,6 +192,13 @@ void PruneRowCache() {
 float MemoFloatByKey(const std::string& key, const std::function<float()>& compute) {
     auto& s = State();
     const std::string contentKey = HookContentCacheKey();
+    if (CurrentSideJob()) {
+        // A draw job reads the memo but leaves it as it is.
+        if (s.memoFilled && contentKey == s.memoContentKey) {
+            if (auto it = s.memo.find(key); it != s.memo.end()) return it->second;
+        }
+        return compute ? compute() : 0.0f;
+    }
     if (!s.memoFilled || contentKey != s.memoContentKey) {
         s.memo.clear();
         s.memoContentKey = contentKey;

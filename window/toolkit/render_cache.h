@@ -54,6 +54,10 @@ void DrawCachedRender(QPainter& p, const std::string& key, const QRectF& rect,
 // key and the truncated size, and the painter receives (margin, margin, width, height).
 void DrawCachedGlow(QPainter& p, const std::string& key, const QRectF& rect,
                     const CachePainter& painter, float margin);
+// A new picture of rect at the device size t gives it, painted as GetCachedRender paints one on a
+// miss (the painter gets the picture's own rect), for StoreCachedRender. Touches no cache itself.
+std::unique_ptr<QImage> RenderForCache(const QTransform& t, const QRectF& rect,
+                                       const CachePainter& painter);
 // Keeps a render made ahead of the paint that draws it (at rect's device size under p) under
 // key, for GetCachedRender to find; one already there is kept instead.
 void StoreCachedRender(const QPainter& p, const std::string& key, const QRectF& rect,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "window/content/worker_jobs.h"
 #include "window/toolkit/paint_recorder.h"
 
 namespace lodestar {
@@ -220,16 +221,16 @@ void DrawHoverHighlight(QPainter& p, const QRectF& rect, float radius, Argb glow
 
 void DrawScanlineFill(QPainter& p, const QRectF& rect, float radius, Argb color) {
     auto& textures = ScanlineTextures();
-    auto it = textures.find(color);
-    if (it == textures.end()) {
+    const QImage* kept = FindKept(textures, &textures, color);
+    if (!kept) {
         QImage texture(1, 4, QImage::Format_ARGB32);
         texture.setPixel(0, 0, color);
         texture.setPixel(0, 1, color);
         texture.setPixel(0, 2, 0);
         texture.setPixel(0, 3, 0);
-        it = textures.emplace(color, texture).first;
+        kept = &KeptForWriting(textures, &textures).emplace(color, texture).first->second;
     }
-    QBrush brush(it->second);
+    QBrush brush(*kept);
     brush.setTransform(QTransform::fromTranslate(0, rect.y()));
     StateGuard guard(p);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -379,15 +380,14 @@ void DrawImageAlpha(QPainter& p, const QImage* image, const QRectF& dest, const 
     if (brightness != 1.0f) {
         auto& cache = BrightenedImages();
         const BrightKey key{image->cacheKey(), brightness};
-        auto it = cache.find(key);
-        if (it == cache.end()) {
-            if (cache.size() >= kBrightenedLimit) cache.clear();
-            it = cache
-                     .emplace(key,
-                              ApplyColorMatrix(*image, ColorMatrix::BrightnessAlpha(brightness, 1)))
-                     .first;
+        drawn = FindKept(cache, &cache, key);
+        if (!drawn) {
+            if (!CurrentSideJob() && cache.size() >= kBrightenedLimit) cache.clear();
+            drawn = &KeptForWriting(cache, &cache)
+                         .emplace(key, ApplyColorMatrix(
+                                           *image, ColorMatrix::BrightnessAlpha(brightness, 1)))
+                         .first->second;
         }
-        drawn = &it->second;
     }
     StateGuard guard(p);
     p.setOpacity(p.opacity() * std::min(alpha, 1.0f));

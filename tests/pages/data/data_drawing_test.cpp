@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,8 @@ class DataDrawingTest : public twtest::PageTest {};
 TEST_F(DataDrawingTest, PartsOfABlockGiveThePixelsOfTheWholeBlock) {
     const struct {
         float scale;
-        float scroll;  // 400 and more: less than 60 % of the block shows, it is drawn in tiles
+        float scroll;   // tiles where threads render side by side; from 400 (less than 60 % shows)
+                        // always
         QRectF hidden;  // in page coordinates, empty for none
     } cases[] = {
         {1, 0, {}},
@@ -89,9 +91,9 @@ TEST_F(DataDrawingTest, PartsOfABlockGiveThePixelsOfTheWholeBlock) {
         {0.9195f, 0, QRectF(82, 174, 400, 300)},
     };
     for (const auto& c : cases) {
-        // The reference: the whole block, rendered in one piece (nothing scrolled out of view).
+        // The reference: the whole block rendered in one piece, as a block that is not cut in
+        // parts is, and drawn at its place.
         const Drawn whole = [&] {
-            ClearRenderCache();
             ClearHitLayers();
             Drawn d;
             d.image =
@@ -101,7 +103,13 @@ TEST_F(DataDrawingTest, PartsOfABlockGiveThePixelsOfTheWholeBlock) {
             g.setRenderHint(QPainter::Antialiasing);
             g.scale(c.scale, c.scale);
             g.translate(0, -c.scroll);
-            DrawCachedBlock(g, "stripes", QRectF(10, 0, 620, 1000), DrawStripes);
+            const QRectF rect = SnapToDevicePixels(g, QRectF(10, 0, 620, 1000));
+            const auto picture =
+                RenderForCache(g.worldTransform(), rect, [&](QPainter& p, const QRectF&) {
+                    p.translate(-rect.x(), -rect.y());
+                    DrawStripes(p);
+                });
+            DrawImagePixelAligned(g, picture.get(), rect.topLeft());
             d.regions = HitLayerOf(Layer::Page).size();
             return d;
         }();
@@ -125,8 +133,9 @@ TEST_F(DataDrawingTest, PartsOfABlockGiveThePixelsOfTheWholeBlock) {
         EXPECT_EQ(Differences(masked, parts.image, view), 0) << what;
         // Under the hidden rectangle nothing is drawn.
         if (!c.hidden.isEmpty()) {
-            const QRectF device((c.hidden.x() + 1) * c.scale, (c.hidden.y() - c.scroll + 1) * c.scale,
-                                (c.hidden.width() - 2) * c.scale, (c.hidden.height() - 2) * c.scale);
+            const QRectF device(
+                (c.hidden.x() + 1) * c.scale, (c.hidden.y() - c.scroll + 1) * c.scale,
+                (c.hidden.width() - 2) * c.scale, (c.hidden.height() - 2) * c.scale);
             const QRect inside = device.toAlignedRect().intersected(view);
             int drawn = 0;
             for (int y = inside.top(); y <= inside.bottom(); ++y)
@@ -135,6 +144,65 @@ TEST_F(DataDrawingTest, PartsOfABlockGiveThePixelsOfTheWholeBlock) {
             EXPECT_EQ(drawn, 0) << what;
         }
     }
+}
+
+TEST_F(DataDrawingTest, BlocksRenderedSideBySideAreDrawnInOrderWithTheirRegions) {
+    // Overlapping blocks: each later one covers part of the one before, so the order of drawing
+    // shows in the pixels. Each registers one region per card and counts its renders.
+    std::atomic<int> renders{0};
+    auto block = [&](const std::string& key, float y, float height, Argb fill) {
+        return CachedBlock{
+            key, QRectF(10, y, 620, height), [&renders, y, height, fill](QPainter& p) {
+                ++renders;
+                for (float top = y; top + 36 <= y + height; top += 40) {
+                    if (Shows(p, QRectF(20, top, 600, 36))) {
+                        FillRoundRectBordered(p, QRectF(20, top, 600, 36), 8, fill, 0xB2FFD65C, 1);
+                        DrawTextInRect(p, QString::number(top), *TrebuchetFont(13.5f, true),
+                                       QRectF(60, top + 9, 500, 18), Palette.Text, AlignNear,
+                                       AlignNear, false);
+                    }
+                    AddHitRegion(QRectF(20, top, 600, 36), [] { return Action::Repaint; });
+                }
+            }};
+    };
+    const std::vector<CachedBlock> blocks = {block("a", 60, 700, 0xFF103050),
+                                             block("b", 300, 120, 0xFF503010),
+                                             block("c", 380, 600, 0xFF105030)};
+    auto paint = [&](bool together) {
+        ClearHitLayers();
+        Drawn d;
+        d.image = QImage(640, 820, QImage::Format_ARGB32_Premultiplied);
+        d.image.fill(Qt::black);
+        QPainter g(&d.image);
+        g.setRenderHint(QPainter::Antialiasing);
+        g.setClipRect(QRectF(0, 60, 640, 760));
+        if (together) {
+            DrawCachedBlocks(g, blocks);
+        } else {
+            for (const CachedBlock& b : blocks) DrawCachedBlock(g, b.key, b.rect, b.draw);
+        }
+        d.regions = HitLayerOf(Layer::Page).size();
+        return d;
+    };
+    ClearRenderCache();
+    const Drawn alone = paint(false);
+    const std::vector<HitRegion> aloneRegions = HitLayerOf(Layer::Page);
+    ClearRenderCache();
+    renders = 0;
+    const Drawn together = paint(true);
+    EXPECT_GT(renders.load(), 3);  // the tall blocks in tiles
+    EXPECT_EQ(Differences(alone.image, together.image, QRect(0, 60, 640, 760)), 0);
+    // Every card's region once, block after block, as the blocks drawn one by one register them.
+    ASSERT_EQ(together.regions, aloneRegions.size());
+    EXPECT_EQ(together.regions, 17u + 3u + 15u);
+    for (std::size_t i = 0; i < aloneRegions.size(); ++i)
+        EXPECT_EQ(HitLayerOf(Layer::Page)[i].rect, aloneRegions[i].rect) << i;
+    // The next paint draws the kept pictures, with the same regions.
+    renders = 0;
+    const Drawn again = paint(true);
+    EXPECT_EQ(renders.load(), 0);
+    EXPECT_EQ(again.regions, together.regions);
+    EXPECT_EQ(Differences(again.image, together.image, QRect(0, 60, 640, 760)), 0);
 }
 
 TEST_F(DataDrawingTest, TheItemWindowHidesItsCardOnlyWhileOpen) {

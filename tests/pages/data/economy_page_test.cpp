@@ -158,7 +158,28 @@ TEST_F(EconomyPageTest, RowsOpenTheirItemAndCacheByKeyPlaceAndParity) {
     EXPECT_TRUE(RowCacheHas("hat/1|0|even" + size));
 }
 
+TEST_F(EconomyPageTest, RowsBelowTheViewAreNotRendered) {
+    // Twenty players push the table below the first screen.
+    std::string players = R"({"generated":0,"totals":{},"boards":{"worth":[)";
+    std::string list;
+    for (int i = 1; i <= 20; ++i) {
+        players += (i > 1 ? "," : "") + std::to_string(i);
+        list += std::string(i > 1 ? "," : "") + R"({"id":)" + std::to_string(i) + R"(,"name":"P)" +
+                std::to_string(i) + R"("})";
+    }
+    twtest::PublishDocs({{ContentDoc::Players, players + "]},\"players\":[" + list + "]}"}});
+    twtest::PaintFrame();
+    EXPECT_EQ(RowCacheSize(), 0u);
+    PageScroll(PageId::Economy) = 100000;  // clamped to the end: every row in view
+    twtest::PaintFrame();
+    twtest::PaintFrame();
+    EXPECT_EQ(RowCacheSize(), 5u);
+    PageScroll(PageId::Economy) = 0;
+    twtest::PublishDocs({{ContentDoc::Players, "{}"}});
+}
+
 TEST_F(EconomyPageTest, TwoItemsOfOneKeyKeepPicturesOfTheirOwn) {
+    twtest::PublishDocs({{ContentDoc::Players, "{}"}});  // no leaderboards: the rows in view
     twtest::PublishDocs({{ContentDoc::Economy, R"({"items":[
         {"key":"hat/1","name":"Alpha","worth":2},{"key":"hat/1","name":"Beta","worth":2}]})"}});
     twtest::PaintFrame();  // Alpha on the even row, Beta on the odd one

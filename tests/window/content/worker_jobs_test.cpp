@@ -4,6 +4,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -64,6 +68,63 @@ TEST(WorkerJobs, NestedAndConcurrentCallsAndManyBatchesAllFinish) {
     for (int r = 0; r < 3000; ++r)
         RunJobsSideBySide(3, [&](std::size_t i) { total += long(i) + 1; });
     EXPECT_EQ(total.load(), 3000L * 6);
+}
+
+// A cache of the kind the window keeps, with what draw jobs add to it.
+using Kept = std::map<int, std::string>;
+
+TEST(DrawJobs, WritesWaitInTheJobUntilEveryJobHasEndedThenArriveInJobOrder) {
+    Kept shared{{0, "kept"}};
+    std::vector<int> handedOver;  // the jobs whose entries reached the cache, in turn
+    std::mutex seenMutex;
+    std::vector<std::string> problems;
+    auto note = [&](const std::string& problem) {
+        std::lock_guard<std::mutex> lock(seenMutex);
+        problems.push_back(problem);
+    };
+    EXPECT_EQ(CurrentSideJob(), nullptr);
+    EXPECT_EQ(&KeptForWriting(shared, &shared), &shared);  // outside a job: the cache itself
+    RunDrawJobsSideBySide(6, [&](std::size_t k) {
+        const int key = int(k) + 1;
+        if (!CurrentSideJob()) note("no job on the thread");
+        if (!FindKept(shared, &shared, 0)) note("the cache's entry is not found");
+        KeptForWriting(shared, &shared).emplace(key, "job " + std::to_string(k));
+        // Its own entry is found at once, another job's and the cache's new ones are not.
+        if (!FindKept(shared, &shared, key)) note("own entry missing");
+        if (shared.count(key) != 0) note("written to the cache while jobs run");
+        // The first entry under a key stays: a job's own for key 0 is dropped at hand-over.
+        KeptForWriting(shared, &shared).emplace(0, "replaced");
+        CurrentSideJob()->Afterwards([&handedOver, key] { handedOver.push_back(key); });
+    });
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    EXPECT_EQ(CurrentSideJob(), nullptr);
+    EXPECT_EQ(handedOver, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(shared.size(), 7u);
+    EXPECT_EQ(shared[0], "kept");
+    EXPECT_EQ(shared[4], "job 3");
+}
+
+TEST(DrawJobs, NestedCallsServeTheOuterJobAndAFailureComesBackAfterTheHandOver) {
+    Kept shared;
+    RunDrawJobsSideBySide(3, [&](std::size_t k) {
+        SideJob* outer = CurrentSideJob();
+        RunDrawJobsSideBySide(2, [&](std::size_t i) {
+            if (CurrentSideJob() != outer) throw std::logic_error("another job");
+            KeptForWriting(shared, &shared).emplace(int(k * 10 + i), "inner");
+        });
+    });
+    EXPECT_EQ(shared.size(), 6u);
+
+    Kept afterFailure;
+    EXPECT_THROW(
+        RunDrawJobsSideBySide(4,
+                              [&](std::size_t k) {
+                                  KeptForWriting(afterFailure, &afterFailure).emplace(int(k), "x");
+                                  if (k == 2) throw std::runtime_error("draw failed");
+                              }),
+        std::runtime_error);
+    EXPECT_EQ(afterFailure.size(), 4u);  // every job's entries were handed over first
+    EXPECT_EQ(CurrentSideJob(), nullptr);
 }
 
 }  // namespace
