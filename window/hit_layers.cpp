@@ -66,6 +66,7 @@ LayerRegions* DrawJobRegions() {
 }  // namespace
 
 void AddLayerRegion(Layer layer, const QRectF& rect, ClickHandler onClick, bool clickable) {
+    if (const SideJob* job = CurrentSideJob(); job && job->IsRepeat()) return;
     HitRegion region{rect, std::move(onClick), clickable};
     if (LayerRegions* own = DrawJobRegions()) {
         own->emplace_back(layer, std::move(region));

@@ -164,6 +164,9 @@ TEST_F(HitLayers, RegionsOfDrawJobsJoinTheirLayersAfterTheBatchInJobOrder) {
     AddHitRegion(QRectF(0, 0, 10, 10), Named("before"));
     std::vector<std::size_t> taken(4);
     RunDrawJobsSideBySide(4, [&](std::size_t k) {
+        // Job 3 draws again what another job draws (a band of a picture): its regions are not
+        // registered a second time.
+        if (k == 3) CurrentSideJob()->MarkRepeat();
         const float x = 100 * float(k);
         AddHitRegion(QRectF(x, 0, 10, 10), Named("taken"));
         // Job 1 takes its first region off the job, as a picture that registers its own does.
@@ -175,9 +178,9 @@ TEST_F(HitLayers, RegionsOfDrawJobsJoinTheirLayersAfterTheBatchInJobOrder) {
     EXPECT_TRUE(TakeDrawJobRegions().empty());  // outside a job there is nothing to take
     std::vector<float> pageX;
     for (const HitRegion& r : HitLayerOf(Layer::Page)) pageX.push_back(float(r.rect.x()));
-    EXPECT_EQ(pageX, (std::vector<float>{0, 0, 20, 120, 200, 220, 300, 320}));
-    ASSERT_EQ(HitLayerOf(Layer::Modal).size(), 4u);
-    EXPECT_EQ(HitLayerOf(Layer::Modal)[3].rect.x(), 300);
+    EXPECT_EQ(pageX, (std::vector<float>{0, 0, 20, 120, 200, 220}));
+    ASSERT_EQ(HitLayerOf(Layer::Modal).size(), 3u);
+    EXPECT_EQ(HitLayerOf(Layer::Modal)[2].rect.x(), 200);
 }
 
 }  // namespace

@@ -39,11 +39,16 @@ class SideJob {
     }
     // A step run on the calling thread after the batch, the jobs' steps in job order.
     void Afterwards(std::function<void()> step) { after_.push_back(std::move(step)); }
+    // A job that draws again what another job of its batch draws (one band of a picture drawn
+    // in bands): the click regions its draws add are the other job's, and are left out.
+    void MarkRepeat() { repeat_ = true; }
+    bool IsRepeat() const { return repeat_; }
 
   private:
     friend void RunDrawJobsSideBySide(std::size_t, const std::function<void(std::size_t)>&);
     std::map<const void*, std::shared_ptr<void>> locals_;
     std::vector<std::function<void()>> after_;
+    bool repeat_ = false;
 };
 
 // The draw job this thread runs, or null.

@@ -1,12 +1,14 @@
 #include "window/toolkit/render_cache.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
 
 #include "window/content/worker_jobs.h"
 #include "window/toolkit/fonts.h"
+#include "window/toolkit/paint_recorder.h"
 #include "window/toolkit/paint_thread.h"
 #include "window/toolkit/shapes.h"
 #include "window/toolkit/toolkit_hooks.h"
@@ -19,6 +21,8 @@ namespace {
 
 constexpr std::size_t kRenderCacheLimit = 600;
 constexpr std::size_t kRowCacheKeep = 64;
+// Device pixels a band of a large picture holds at least (see RenderForCache).
+constexpr std::size_t kPixelsPerBand = 96 * 1024;
 
 struct RowEntry {
     std::unique_ptr<QImage> image;
@@ -94,9 +98,36 @@ std::unique_ptr<QImage> RenderForCache(const QTransform& t, const QRectF& rect,
                                        const CachePainter& painter) {
     const QSize size = DeviceSizeOf(t, rect);
     auto image = std::make_unique<QImage>(NewBackBuffer(size.width(), size.height()));
-    QPainter g(image.get());
-    PrepareCachePainter(g, rect, size);
-    if (painter) painter(g, QRectF(0, 0, rect.width(), rect.height()));
+    if (!painter) return image;
+    const QRectF own(0, 0, rect.width(), rect.height());
+    // A large picture is drawn in bands of rows side by side, each band by the whole painter:
+    // every device pixel is sampled where the picture drawn at once samples it, so the bands
+    // together are that picture. (Not while recording: a recording holds each operation once.)
+    const int bands = CurrentSideJob() || IsRecording()
+                          ? 1
+                          : std::clamp(int(std::size_t(size.width()) * std::size_t(size.height()) /
+                                           kPixelsPerBand),
+                                       1, std::min(int(SideBySideThreads()), size.height() / 32));
+    if (bands <= 1) {
+        QPainter g(image.get());
+        PrepareCachePainter(g, rect, size);
+        painter(g, own);
+        return image;
+    }
+    RunDrawJobsSideBySide(std::size_t(bands), [&](std::size_t k) {
+        if (k > 0) CurrentSideJob()->MarkRepeat();
+        const int top = size.height() * int(k) / bands;
+        const int bottom = size.height() * (int(k) + 1) / bands;
+        QImage band(image->scanLine(top), image->width(), bottom - top, image->bytesPerLine(),
+                    image->format());
+        band.setDotsPerMeterX(image->dotsPerMeterX());  // the fonts' sizes
+        band.setDotsPerMeterY(image->dotsPerMeterY());
+        band.setDevicePixelRatio(image->devicePixelRatio());
+        QPainter g(&band);
+        g.translate(0, -top);
+        PrepareCachePainter(g, rect, size);
+        painter(g, own);
+    });
     return image;
 }
 

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/window/toolkit/gui_environment.h"
+#include "window/content/worker_jobs.h"
 #include "window/toolkit/fonts.h"
 #include "window/toolkit/shapes.h"
+#include "window/toolkit/text.h"
 #include "window/toolkit/toolkit_hooks.h"
 
 namespace {
@@ -26,6 +29,58 @@ class RenderCacheTest : public ::testing::Test {
     void TearDown() override { Hooks().contentCacheKey = nullptr; }
     std::string contentKey = "111";
 };
+
+// A large picture with what the pages draw: gradients and glows across the band edges, rounded
+// and slanted shapes, text in two faces, display lettering and a scaled picture.
+void DrawBusyPicture(QPainter& p, const QRectF& rect) {
+    FillRoundRectRadialGlow(p, rect, 14, float(rect.width()) * 0.7f, 120, 500, 300,
+                            {{0, 0xFF1B5FA6}, {0.6f, 0xFF082852}, {1, 0xFF041834}});
+    for (int i = 0; i < 9; ++i) {
+        const QRectF card(20 + 70 * i, 30 + 47.3 * i, 300, 61.7);
+        DrawGlow(p, card, 8, 0xFF3DE9FF, 9);
+        FillRoundRectBordered(p, card, 8, 0xA5061E3E, 0xB2FFD65C, 1.5f);
+        DrawTextInRect(p, QStringLiteral("Card %1 · zorins").arg(i), *TrebuchetFont(13.5f, true),
+                       QRectF(card.x() + 12, card.y() + 9, 280, 18), 0xFFFFFFFF, AlignNear,
+                       AlignNear, false);
+    }
+    DrawHeadline(p, QStringLiteral("Bands of one picture"), 30, 400, 90, 400, true);
+    DrawWrappedText(p,
+                    QStringLiteral("Every device pixel is sampled where the whole picture "
+                                   "samples it, so the bands together are that picture."),
+                    *TrebuchetFont(12, false), 400, 300, 250, 0xFFB0C4D8, 0);
+    QImage picture(37, 29, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgba(x * 7, y * 9, 90, 255));
+    p.drawImage(QRectF(500, 380, 111.3, 87.1), picture);
+}
+
+TEST_F(RenderCacheTest, ALargePictureDrawnInBandsIsThePictureDrawnAtOnce) {
+    const QRectF rect(0, 0, 700, 520);
+    for (const float scale : {1.0f, 0.9195f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        const QTransform t = QTransform::fromScale(scale, scale);
+        std::atomic<int> draws{0};
+        auto painter = [&](QPainter& p, const QRectF& r) {
+            ++draws;
+            DrawBusyPicture(p, r);
+        };
+        // Inside a draw job a picture is drawn at once: the reference.
+        std::unique_ptr<QImage> once;
+        RunDrawJobsSideBySide(1, [&](std::size_t) { once = RenderForCache(t, rect, painter); });
+        ASSERT_EQ(draws.load(), 1);
+        draws = 0;
+        const std::unique_ptr<QImage> banded = RenderForCache(t, rect, painter);
+        if (SideBySideThreads() > 1) EXPECT_GT(draws.load(), 1);
+        ASSERT_EQ(banded->size(), once->size());
+        EXPECT_EQ(banded->dotsPerMeterX(), once->dotsPerMeterX());
+        int differing = 0;
+        for (int y = 0; y < once->height(); ++y)
+            for (int x = 0; x < once->width(); ++x)
+                differing += banded->pixel(x, y) != once->pixel(x, y);
+        EXPECT_EQ(differing, 0);
+    }
+}
 
 TEST_F(RenderCacheTest, KeysCarryTheDeviceSizeAtEveryScale) {
     struct Case {
