@@ -1,6 +1,7 @@
 #include "pages/data/data_drawing.h"
 
 #include <QPainterPath>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -102,7 +103,7 @@ float DrawCachedHeadline(QPainter& g, const QString& text, float emSize, float x
     const std::string key = "data-headline|" + text.toStdString() + "|" + std::to_string(emSize) +
                             "|" + std::to_string(width) + "|" + std::to_string(x - std::floor(x)) +
                             "|" + std::to_string(y - std::floor(y));
-    bool drawn = false;
+    std::atomic<bool> drawn{false};  // a large picture is painted in bands on several threads
     DrawCachedRender(g, key, rect, [&](QPainter& p, const QRectF&) {
         p.translate(-rect.x(), -rect.y());
         DrawHeadline(p, text, emSize, x, y, width, true);

@@ -319,25 +319,57 @@ void DrawBuyButton(QPainter& g, const QRectF& rect, float clock) {
     }
 }
 
-float PaintZenithHero(QPainter& g, const QRectF* clip) {
+namespace {
+
+std::string HeroCardKey() {
+    std::string key = "zenith-hero|" + ContentCacheKey();
+    if (LifetimeSelected()) key += "|life";
+    return key;
+}
+
+QRectF HeroCardRect() {
+    const QRectF layout = LayoutRect();
+    return layout.adjusted(-14, -14, 14, 14);
+}
+
+}  // namespace
+
+bool ZenithHeroCardKept(const QPainter& g) {
+    return HasCachedRender(g, HeroCardKey(), HeroCardRect());
+}
+
+void PaintZenithHeroPart(QPainter& g, HeroPart part, const QRectF* clip) {
     const QRectF layout = LayoutRect();
     const float X = float(layout.x());
     const float Y = float(layout.y());
     const float W = float(layout.width());
-    const float H = float(layout.height());
-    std::string key = "zenith-hero|" + ContentCacheKey();
-    if (LifetimeSelected()) key += "|life";
-    const QRectF cacheRect(X - 14, Y - 14, W + 28, H + 28);
-    DrawCachedRender(g, key, cacheRect, [&](QPainter& c, const QRectF&) {
-        c.translate(-cacheRect.x(), -cacheRect.y());
-        DrawZenithHeroContent(c, layout);
-    });
-    const QRectF videoArea(X + W - 442, Y + 58, 432, VideoCount() >= 2 ? 357 : 257);
-    if (!clip || clip->intersects(videoArea)) DrawVideosCard(g, layout);
-    const QRectF button = BuyButtonRect();
-    const QRectF strip(X + 16, button.y() - 16, 496, 104);
-    if (!clip || clip->intersects(strip)) DrawBuyButton(g, button, AnimationClock());
-    return H;
+    switch (part) {
+        case HeroPart::Card: {
+            const QRectF cacheRect = HeroCardRect();
+            DrawCachedRender(g, HeroCardKey(), cacheRect, [&](QPainter& c, const QRectF&) {
+                c.translate(-cacheRect.x(), -cacheRect.y());
+                DrawZenithHeroContent(c, layout);
+            });
+            return;
+        }
+        case HeroPart::Videos: {
+            const QRectF videoArea(X + W - 442, Y + 58, 432, VideoCount() >= 2 ? 357 : 257);
+            if (!clip || clip->intersects(videoArea)) DrawVideosCard(g, layout);
+            return;
+        }
+        case HeroPart::BuyButton: {
+            const QRectF button = BuyButtonRect();
+            const QRectF strip(X + 16, button.y() - 16, 496, 104);
+            if (!clip || clip->intersects(strip)) DrawBuyButton(g, button, AnimationClock());
+            return;
+        }
+    }
+}
+
+float PaintZenithHero(QPainter& g, const QRectF* clip) {
+    for (HeroPart part : {HeroPart::Card, HeroPart::Videos, HeroPart::BuyButton})
+        PaintZenithHeroPart(g, part, clip);
+    return float(LayoutRect().height());
 }
 
 }  // namespace lodestar

@@ -32,6 +32,11 @@ QRectF BuyButtonRect();
 // The hero card, the videos card and the buy button (page coordinates); with a clip only what
 // meets it.
 float PaintZenithHero(QPainter& g, const QRectF* clip);
+// One of those three parts (HeroPart), as PaintZenithHero draws it.
+enum class HeroPart : int { Card = 0, Videos = 1, BuyButton = 2 };
+void PaintZenithHeroPart(QPainter& g, HeroPart part, const QRectF* clip);
+// Whether the hero card's picture is in the render cache (for this painter's scale).
+bool ZenithHeroCardKept(const QPainter& g);
 void DrawZenithHeroContent(QPainter& g, const QRectF& card);
 // Plan 0 Monthly, 1 Lifetime, in the hero's layout rectangle.
 QRectF PlanButtonRect(const QRectF& layout, int plan);

@@ -1,7 +1,11 @@
 #include "pages/home/zenith_page.h"
 
+#include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <functional>
+#include <optional>
+#include <vector>
 
 #include "pages/home/checkout_status_panel.h"
 #include "pages/home/home_pages.h"
@@ -13,10 +17,12 @@
 #include "window/action_dispatcher.h"
 #include "window/animation.h"
 #include "window/content/content_accessors.h"
+#include "window/content/worker_jobs.h"
 #include "window/dropdown.h"
 #include "window/hit_layers.h"
 #include "window/page_frame.h"
 #include "window/page_state.h"
+#include "window/toolkit/paint_recorder.h"
 #include "window/window_pages.h"
 
 namespace lodestar {
@@ -46,6 +52,40 @@ void AddHeroRegions() {
 
 }  // namespace
 
+namespace {
+
+// On a paint that finds the hero card missing from the cache (the first, or the first after the
+// caches were emptied), the hero's parts and the perks are first drawn side by side, each onto a
+// painter that shows nothing (the page's transform and clip on a one-pixel picture). That leaves
+// their pictures in the caches, and the page then draws from them.
+void RenderZenithAhead(const QPainter& g, bool hero, float perksTop) {
+    if (IsRecording() || CurrentSideJob() || SideBySideThreads() < 2) return;
+    std::vector<std::function<void(QPainter&)>> parts;
+    if (hero) {
+        if (ZenithHeroCardKept(g)) return;
+        for (HeroPart part : {HeroPart::Card, HeroPart::Videos, HeroPart::BuyButton})
+            parts.push_back([part](QPainter& p) { PaintZenithHeroPart(p, part, nullptr); });
+    }
+    if (perksTop < VisiblePageBand.bottom)
+        parts.push_back([perksTop](QPainter& p) { PaintZenithPerks(p, perksTop, true); });
+    if (parts.size() < 2) return;
+    const QTransform t = g.worldTransform();
+    const std::optional<QRectF> clip =
+        g.hasClipping() ? std::optional<QRectF>(g.clipBoundingRect()) : std::nullopt;
+    const QPainter::RenderHints hints = g.renderHints();
+    RunDrawJobsSideBySide(parts.size(), [&](std::size_t k) {
+        CurrentSideJob()->MarkRepeat();  // the page registers the regions as it draws
+        QImage nothing(1, 1, QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&nothing);
+        p.setRenderHints(hints);
+        p.setWorldTransform(t);
+        if (clip) p.setClipRect(*clip);
+        parts[k](p);
+    });
+}
+
+}  // namespace
+
 float PaintZenithPage(QPainter& g) {
     ZenithLayout.x = 12;
     ZenithLayout.y = 72;
@@ -53,7 +93,9 @@ float PaintZenithPage(QPainter& g) {
     ZenithLayout.heroHeight = HeroHeight();
     const float Y = ZenithLayout.y;
     const float H = ZenithLayout.heroHeight;
-    if (VisiblePageBand.bottom > Y && Y + H > VisiblePageBand.top) {
+    const bool heroShows = VisiblePageBand.bottom > Y && Y + H > VisiblePageBand.top;
+    RenderZenithAhead(g, heroShows, Y + H + 14);
+    if (heroShows) {
         PaintZenithHero(g, nullptr);
         ZenithLayout.heroPainted = true;
         AddHeroRegions();

@@ -243,23 +243,25 @@ float PaintZenithPerks(QPainter& g, float top, bool draw) {
                                   CoverSource(image, boxesOfPictures[k])};
     });
 
+    // The cards on screen, those still to be rendered side by side.
+    std::vector<CachedRender> cards;
     for (const GroupBox& box : boxes) {
         const auto& perks = box.group->Get("perks").items;
         for (std::size_t i = 0; i < perks.size(); ++i) {
             const Json& perk = perks[i];
             const QRectF rect = cardRect(box, i);
             if (onScreen(rect)) {
-                DrawCachedGlow(
-                    g, PerkCacheKey(perk, box.index, i), rect,
-                    [&perk](QPainter& c, const QRectF& inner) {
-                        DrawPerkCard(c, perk, float(inner.x()), float(inner.y()),
-                                     float(inner.width()), true);
-                    },
-                    4);
+                cards.push_back({PerkCacheKey(perk, box.index, i), rect,
+                                 [&perk](QPainter& c, const QRectF& inner) {
+                                     DrawPerkCard(c, perk, float(inner.x()), float(inner.y()),
+                                                  float(inner.width()), true);
+                                 },
+                                 4});
             }
             AddHitRegion(rect, OpenPerkDetail(PerkKeyText(perk)));
         }
     }
+    DrawCachedRenders(g, cards);
     return height;
 }
 

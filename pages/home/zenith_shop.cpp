@@ -274,6 +274,7 @@ float PaintZenithShopSection(QPainter& g, float top, bool draw) {
 
     const float gridTop = top + 98;
     if (open) PrepareCardPictures(g, items, gridTop, band);
+    std::vector<CachedRender> cards;  // the open cards on screen, rendered side by side
     for (std::size_t i = 0; i < n; ++i) {
         const Json& item = items[i];
         const QRectF card = ShopCardRect(gridTop, i, open);
@@ -285,14 +286,13 @@ float PaintZenithShopSection(QPainter& g, float top, bool draw) {
         }
         if (!(card.bottom() > band.top && card.top() < band.bottom)) continue;
         if (open) {
-            DrawCachedGlow(
-                g, CardKey("shop-card|", item, i), card,
-                [&item, card](QPainter& c, const QRectF& r) {
-                    // Drawn at its page place, so its sparkles follow the card.
-                    c.translate(r.x() - card.x(), r.y() - card.y());
-                    DrawShopItemCard(c, item, card);
-                },
-                kCardMargin);
+            cards.push_back({CardKey("shop-card|", item, i), card,
+                             [&item, card](QPainter& c, const QRectF& r) {
+                                 // Drawn at its page place, so its sparkles follow the card.
+                                 c.translate(r.x() - card.x(), r.y() - card.y());
+                                 DrawShopItemCard(c, item, card);
+                             },
+                             kCardMargin});
         } else {
             const std::string key = CardKey("grey-card|", item, i) + "|" + ContentCacheKey();
             const QImage* tile = GetCachedRender(
@@ -305,6 +305,7 @@ float PaintZenithShopSection(QPainter& g, float top, bool draw) {
             DrawImagePixelAligned(g, tile, card.topLeft());
         }
     }
+    DrawCachedRenders(g, cards);
     return height;
 }
 

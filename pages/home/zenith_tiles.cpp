@@ -51,19 +51,22 @@ void DrawSectionTiles(QPainter& g, const std::string& key, const QRectF& panel, 
     const QTransform t = g.worldTransform();
     const double sy = t.m22() != 0 ? t.m22() : 1;
     const double firstRow = std::round(sy * grown.y() + t.dy());
+    // The tiles the cache lacks are rendered side by side.
+    std::vector<CachedRender> shown;
     for (std::size_t i = 0; i + 1 < tiles.size(); ++i) {
         const double row = std::round(tiles[i] * sy);
         const double rows = std::round(tiles[i + 1] * sy) - row;
         if (rows < 1) continue;
         const QRectF tile(grown.x(), grown.y() + row / sy, grown.width(), rows / sy);
         if (!(tile.bottom() > band.top && tile.top() < band.bottom)) continue;
-        const QImage* image = GetCachedRender(g, prefix + std::to_string(long(tiles[i])), tile,
-                                              [&](QPainter& c, const QRectF&) {
-                                                  c.translate(-tile.x(), -tile.y());
-                                                  painter(c, tile);
-                                              });
-        DrawImagePixelAligned(g, image, QPointF(tile.x(), (firstRow + row - t.dy()) / sy));
+        shown.push_back({prefix + std::to_string(long(tiles[i])), tile,
+                         [&painter, tile](QPainter& c, const QRectF&) {
+                             c.translate(-tile.x(), -tile.y());
+                             painter(c, tile);
+                         },
+                         -1, QPointF(tile.x(), (firstRow + row - t.dy()) / sy)});
     }
+    DrawCachedRenders(g, shown);
 }
 
 }  // namespace lodestar

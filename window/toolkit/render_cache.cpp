@@ -100,9 +100,10 @@ std::unique_ptr<QImage> RenderForCache(const QTransform& t, const QRectF& rect,
     auto image = std::make_unique<QImage>(NewBackBuffer(size.width(), size.height()));
     if (!painter) return image;
     const QRectF own(0, 0, rect.width(), rect.height());
-    // A large picture is drawn in bands of rows side by side, each band by the whole painter:
-    // every device pixel is sampled where the picture drawn at once samples it, so the bands
-    // together are that picture. (Not while recording: a recording holds each operation once.)
+    // A large picture is drawn in bands of rows side by side, each band by the whole painter
+    // moved up by whole device rows: the bands together are the picture drawn at once, but for
+    // a level of a colour channel here and there where a gradient or a scaled picture is shaded
+    // from the moved coordinates. (Not while recording: a recording holds each operation once.)
     const int bands = CurrentSideJob() || IsRecording()
                           ? 1
                           : std::clamp(int(std::size_t(size.width()) * std::size_t(size.height()) /
@@ -157,6 +158,69 @@ std::string GlowKey(const std::string& key, const QRectF& rect) {
 }
 
 }  // namespace
+
+void DrawCachedRenders(QPainter& p, const std::vector<CachedRender>& renders) {
+    if (IsRecording()) {  // a recording gets each painter's records in turn, on this thread
+        for (const CachedRender& r : renders) {
+            if (r.glowMargin >= 0) {
+                DrawCachedGlow(p, r.key, r.rect, r.painter, r.glowMargin);
+            } else {
+                DrawImagePixelAligned(p, GetCachedRender(p, r.key, r.rect, r.painter),
+                                      r.at.value_or(r.rect.topLeft()));
+            }
+        }
+        return;
+    }
+    // What each picture is stored as: a glow's key and room as DrawCachedGlow has them.
+    struct Stored {
+        std::string key;
+        QRectF rect;
+        const QImage* image = nullptr;     // found in the cache, or rendered below
+        std::unique_ptr<QImage> rendered;  // by this call, stored once all are drawn
+        std::size_t sameAs = SIZE_MAX;     // an earlier entry of this call with the same picture
+    };
+    std::vector<Stored> stored(renders.size());
+    std::vector<std::size_t> missing;
+    auto& cache = State().renders;
+    for (std::size_t i = 0; i < renders.size(); ++i) {
+        const CachedRender& r = renders[i];
+        Stored& s = stored[i];
+        s.rect = r.glowMargin >= 0 ? GrowRect(r.rect, r.glowMargin) : r.rect;
+        s.key =
+            StoredKey(r.glowMargin >= 0 ? GlowKey(r.key, r.rect) : r.key, DeviceSizeOf(p, s.rect));
+        for (std::size_t j = 0; j < i && s.sameAs == SIZE_MAX; ++j) {
+            if (stored[j].key == s.key) s.sameAs = j;
+        }
+        if (s.sameAs != SIZE_MAX) continue;
+        if (auto* found = FindKept(cache, &cache, s.key)) {
+            s.image = found->get();
+        } else {
+            missing.push_back(i);
+        }
+    }
+    const QTransform t = p.worldTransform();
+    RunDrawJobsSideBySide(missing.size(), [&](std::size_t k) {
+        const std::size_t i = missing[k];
+        const CachedRender& r = renders[i];
+        if (r.glowMargin >= 0) {
+            const QRectF inner(r.glowMargin, r.glowMargin, r.rect.width(), r.rect.height());
+            stored[i].rendered = RenderForCache(t, stored[i].rect, [&](QPainter& g, const QRectF&) {
+                if (r.painter) r.painter(g, inner);
+            });
+        } else {
+            stored[i].rendered = RenderForCache(t, stored[i].rect, r.painter);
+        }
+    });
+    for (std::size_t i = 0; i < renders.size(); ++i) {
+        const Stored& s = stored[i].sameAs != SIZE_MAX ? stored[stored[i].sameAs] : stored[i];
+        const QImage* image = s.rendered ? s.rendered.get() : s.image;
+        DrawImagePixelAligned(p, image, renders[i].at.value_or(s.rect.topLeft()));
+    }
+    for (std::size_t i : missing) {
+        if (!CurrentSideJob() && cache.size() > kRenderCacheLimit) cache.clear();
+        KeptForWriting(cache, &cache).emplace(stored[i].key, std::move(stored[i].rendered));
+    }
+}
 
 bool HasCachedRender(const QPainter& p, const std::string& key, const QRectF& rect) {
     auto& renders = State().renders;

@@ -54,8 +54,22 @@ void DrawCachedRender(QPainter& p, const std::string& key, const QRectF& rect,
 // key and the truncated size, and the painter receives (margin, margin, width, height).
 void DrawCachedGlow(QPainter& p, const std::string& key, const QRectF& rect,
                     const CachePainter& painter, float margin);
+// One picture for DrawCachedRenders: what DrawCachedRender takes, or with a margin of 0 or more
+// what DrawCachedGlow takes; drawn at `at` when given, else at its rect's top-left.
+struct CachedRender {
+    std::string key;
+    QRectF rect;
+    CachePainter painter;
+    float glowMargin = -1;
+    std::optional<QPointF> at = std::nullopt;
+};
+// Draws each picture in turn as DrawCachedRender or DrawCachedGlow would; those the cache lacks
+// are rendered side by side first (so a painter may run on another thread, and must only draw).
+void DrawCachedRenders(QPainter& p, const std::vector<CachedRender>& renders);
 // A new picture of rect at the device size t gives it, painted as GetCachedRender paints one on a
 // miss (the painter gets the picture's own rect), for StoreCachedRender. Touches no cache itself.
+// A large one is painted in bands of rows side by side (outside draw jobs and recordings), so
+// the painter may run on other threads and several times, and must only draw.
 std::unique_ptr<QImage> RenderForCache(const QTransform& t, const QRectF& rect,
                                        const CachePainter& painter);
 // Keeps a render made ahead of the paint that draws it (at rect's device size under p) under

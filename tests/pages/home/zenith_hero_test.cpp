@@ -39,6 +39,47 @@ class ZenithHero : public twtest::ZenithTest {
     }
 };
 
+TEST_F(ZenithHero, APageDrawnAheadSideBySideIsThePageDrawnInTurn) {
+    // A cold paint renders the hero's parts and the perks side by side first; one that finds the
+    // hero card kept draws everything in turn. Both give the same frame and the same regions.
+    setenv("TW_ANIMATIONS", "0", 1);  // a still button: both paints draw the same frame
+    ResetAnimationsEnabledCache();
+    auto regions = [] {
+        std::vector<QRectF> rects;
+        for (const HitRegion& r : HitLayerOf(Layer::Page)) rects.push_back(r.rect);
+        return rects;
+    };
+    for (const float scale : {1.0f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        ClearRenderCache();
+        const QImage ahead = twtest::PaintFrame(scale);
+        const std::vector<QRectF> aheadRegions = regions();
+        ClearRenderCache();
+        {
+            QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+            QPainter p(&scratch);
+            p.scale(scale, scale);
+            PaintZenithHeroPart(p, HeroPart::Card, nullptr);
+            EXPECT_TRUE(ZenithHeroCardKept(p));
+        }
+        const QImage inTurn = twtest::PaintFrame(scale);
+        EXPECT_EQ(regions(), aheadRegions);
+        EXPECT_FALSE(aheadRegions.empty());
+        // A large picture rendered in bands (on this thread) may differ from one rendered in
+        // one piece (in a draw job) by a level of a colour channel where it is scaled or shaded.
+        ASSERT_EQ(ahead.size(), inTurn.size());
+        int apart = 0;
+        for (int y = 0; y < ahead.height(); ++y) {
+            for (int x = 0; x < ahead.width(); ++x) {
+                const QRgb a = ahead.pixel(x, y), b = inTurn.pixel(x, y);
+                apart += std::abs(qRed(a) - qRed(b)) > 1 || std::abs(qGreen(a) - qGreen(b)) > 1 ||
+                         std::abs(qBlue(a) - qBlue(b)) > 1 || std::abs(qAlpha(a) - qAlpha(b)) > 1;
+            }
+        }
+        EXPECT_EQ(apart, 0);
+    }
+}
+
 TEST_F(ZenithHero, GeometryAndRegionsByVideosAndPlans) {
     struct Case {
         int videos;

@@ -82,6 +82,53 @@ TEST_F(RenderCacheTest, ALargePictureDrawnInBandsIsThePictureDrawnAtOnce) {
     }
 }
 
+TEST_F(RenderCacheTest, PicturesRenderedSideBySideAreDrawnInTurnAsEachAlone) {
+    // Overlapping glows and plain pictures, one of them twice and one drawn away from its rect.
+    std::atomic<int> draws{0};
+    auto card = [&draws](Argb fill) {
+        return [&draws, fill](QPainter& p, const QRectF& r) {
+            ++draws;
+            DrawGlow(p, r, 8, 0xFF3DE9FF, 6);
+            FillRoundRectBordered(p, r, 8, fill, 0xB2FFD65C, 1.5f);
+        };
+    };
+    const std::vector<CachedRender> renders = {
+        {"a", QRectF(10, 10, 200, 120), card(0xFF103050), 8},
+        {"b", QRectF(150, 60, 200, 120), card(0xFF503010), 8},
+        {"c", QRectF(0, 0, 120, 40), card(0xFF105030), -1, QPointF(300.5, 20)},
+        {"a", QRectF(10, 10, 200, 120), card(0xFF103050), 8},
+        {"d", QRectF(60, 150, 300, 90), card(0xC0301050)},
+    };
+    auto paint = [&](bool together) {
+        Canvas c(600, 390, 1.5);
+        if (together) {
+            DrawCachedRenders(c.painter, renders);
+        } else {
+            for (const CachedRender& r : renders) {
+                if (r.glowMargin >= 0) {
+                    DrawCachedGlow(c.painter, r.key, r.rect, r.painter, r.glowMargin);
+                } else {
+                    DrawImagePixelAligned(c.painter,
+                                          GetCachedRender(c.painter, r.key, r.rect, r.painter),
+                                          r.at.value_or(r.rect.topLeft()));
+                }
+            }
+        }
+        c.painter.end();
+        return c.image;
+    };
+    const QImage alone = paint(false);
+    EXPECT_EQ(draws.load(), 4);
+    ClearRenderCache();
+    draws = 0;
+    const QImage together = paint(true);
+    EXPECT_EQ(draws.load(), 4);  // the twice-drawn picture rendered once
+    EXPECT_EQ(together, alone);
+    draws = 0;
+    EXPECT_EQ(paint(true), alone);  // from the cache
+    EXPECT_EQ(draws.load(), 0);
+}
+
 TEST_F(RenderCacheTest, KeysCarryTheDeviceSizeAtEveryScale) {
     struct Case {
         double scale;
