@@ -197,7 +197,10 @@ PartRender::PartRender(QPainter& p, const QTransform& t, const QRectF& whole, co
 PartRender::~PartRender() { ActivePart() = previous_; }
 
 QRectF SnapToDevicePixels(const QPainter& g, const QRectF& r) {
-    const QTransform& t = g.worldTransform();
+    return SnapToDevicePixels(g.worldTransform(), r);
+}
+
+QRectF SnapToDevicePixels(const QTransform& t, const QRectF& r) {
     auto snap = [](qreal v, qreal m, qreal d) { return (std::round(v * m + d) - d) / m; };
     return QRectF(QPointF(snap(r.left(), t.m11(), t.dx()), snap(r.top(), t.m22(), t.dy())),
                   QPointF(snap(r.right(), t.m11(), t.dx()), snap(r.bottom(), t.m22(), t.dy())));
@@ -252,11 +255,10 @@ void DrawCachedBlocks(QPainter& g, const std::vector<CachedBlock>& blocks) {
     // Tiles render side by side where threads can: then a tall block is tiled even where most
     // of it shows.
     const bool sideBySide = SideBySideThreads() > 1;
-    const QTransform t = g.worldTransform();
-
     struct Part {
         std::size_t block;
-        QRectF rect;  // on whole device pixels
+        QTransform t;  // the painter's, or the later paint's of a block rendered ahead
+        QRectF rect;   // on whole device pixels
         std::string key;
         bool whole;
         std::unique_ptr<QImage> image;  // rendered by this paint
@@ -266,29 +268,33 @@ void DrawCachedBlocks(QPainter& g, const std::vector<CachedBlock>& blocks) {
     std::vector<std::string> fullKeys;
     std::vector<QRectF> wholeRects;
     for (std::size_t b = 0; b < blocks.size(); ++b) {
-        const QRectF& logicalRect = blocks[b].rect;
-        fullKeys.push_back(blocks[b].key + "|e" + std::to_string(epoch));
-        wholeRects.push_back(SnapToDevicePixels(g, logicalRect));
+        const CachedBlock& block = blocks[b];
+        const QRectF& logicalRect = block.rect;
+        const QTransform t = block.ahead ? *block.ahead : g.worldTransform();
+        fullKeys.push_back(block.key + "|e" + std::to_string(epoch));
+        wholeRects.push_back(SnapToDevicePixels(t, logicalRect));
         // The parts to render: tiles of a tall block that meet the clip, less the page cover.
         // Each part is keyed by its place in the block, so the tiles of the full block serve
         // again.
         std::vector<QRectF> shown;
-        const QRectF view = g.hasClipping() ? g.clipBoundingRect() : logicalRect;
+        const QRectF view = g.hasClipping() && !block.ahead ? g.clipBoundingRect() : logicalRect;
         const qreal seen =
             std::min(view.bottom(), logicalRect.bottom()) - std::max(view.top(), logicalRect.top());
         // Drawn alone, a block that mostly shows is rendered whole: every tile would run its
         // whole draw.
-        if (logicalRect.height() > kTallBlock &&
+        // Side by side, tiles of half the height share the work among more threads.
+        if (!block.whole && logicalRect.height() > kTallBlock &&
             (sideBySide || seen < 0.6 * logicalRect.height())) {
-            for (float y = float(logicalRect.top()); y < logicalRect.bottom(); y += kBlockTile) {
+            const float step = sideBySide ? kBlockTile / 2 : kBlockTile;
+            for (float y = float(logicalRect.top()); y < logicalRect.bottom(); y += step) {
                 const QRectF tile(logicalRect.left(), y, logicalRect.width(),
-                                  std::min<qreal>(kBlockTile, logicalRect.bottom() - y));
+                                  std::min<qreal>(step, logicalRect.bottom() - y));
                 if (tile.intersects(view)) shown.push_back(tile);
             }
         } else if (logicalRect.intersects(view)) {  // a block out of view is not rendered at all
             shown.push_back(logicalRect);
         }
-        if (!Cover().empty()) {
+        if (!Cover().empty() && !block.ahead) {
             std::vector<QRectF> uncovered;
             for (const QRectF& part : shown) {
                 for (const QRectF& piece : UncoveredParts(part)) uncovered.push_back(piece);
@@ -299,7 +305,7 @@ void DrawCachedBlocks(QPainter& g, const std::vector<CachedBlock>& blocks) {
         for (const QRectF& part : shown) {
             // Edges on whole device pixels: parts that meet (tiles of one panel) neither
             // overlap nor leave a gap between their pictures at any scale.
-            const QRectF rect = SnapToDevicePixels(g, part);
+            const QRectF rect = SnapToDevicePixels(t, part);
             if (rect.width() <= 0 || rect.height() <= 0) continue;
             std::string partKey = fullKeys[b];
             if (!whole) {
@@ -307,14 +313,14 @@ void DrawCachedBlocks(QPainter& g, const std::vector<CachedBlock>& blocks) {
                            std::to_string(part.y() - logicalRect.y()) + "," +
                            std::to_string(part.width()) + "x" + std::to_string(part.height());
             }
-            parts.push_back({b, rect, std::move(partKey), whole, nullptr, {}});
+            parts.push_back({b, t, rect, std::move(partKey), whole, nullptr, {}});
         }
     }
 
     // The parts the cache lacks, rendered side by side.
     std::vector<std::size_t> missing;
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (HasCachedRender(g, parts[i].key, parts[i].rect)) continue;
+        if (HasCachedRender(parts[i].t, parts[i].key, parts[i].rect)) continue;
         const CachedBlock& block = blocks[parts[i].block];
         const bool first = missing.empty() || parts[missing.back()].block != parts[i].block;
         if (first && block.prepare) block.prepare(g);
@@ -322,12 +328,12 @@ void DrawCachedBlocks(QPainter& g, const std::vector<CachedBlock>& blocks) {
     }
     RunDrawJobsSideBySide(missing.size(), [&](std::size_t k) {
         Part& part = parts[missing[k]];
-        part.image = RenderForCache(t, part.rect, [&](QPainter& p, const QRectF&) {
+        part.image = RenderForCache(part.t, part.rect, [&](QPainter& p, const QRectF&) {
             std::optional<PartRender> inPart;
             if (part.whole) {
                 p.translate(-part.rect.x(), -part.rect.y());
             } else {
-                inPart.emplace(p, t, wholeRects[part.block], part.rect);
+                inPart.emplace(p, part.t, wholeRects[part.block], part.rect);
             }
             blocks[part.block].draw(p);
         });
@@ -335,23 +341,25 @@ void DrawCachedBlocks(QPainter& g, const std::vector<CachedBlock>& blocks) {
         part.regions = TakeDrawJobRegions();
     });
 
-    // Drawn in order; each block's regions after its parts.
+    // Drawn in order; each block's regions after its parts. A block rendered ahead is only kept.
     std::size_t next = 0;
     for (std::size_t b = 0; b < blocks.size(); ++b) {
         bool rendered = false;
         LayerRegions regions;
+        const bool ahead = blocks[b].ahead.has_value();
         for (; next < parts.size() && parts[next].block == b; ++next) {
             Part& part = parts[next];
             if (part.image) {
-                DrawImagePixelAligned(g, part.image.get(), part.rect.topLeft());
-                StoreCachedRender(g, part.key, part.rect, std::move(part.image));
+                if (!ahead) DrawImagePixelAligned(g, part.image.get(), part.rect.topLeft());
+                StoreCachedRender(part.t, part.key, part.rect, std::move(part.image));
                 regions = std::move(part.regions);
                 rendered = true;
-            } else {
+            } else if (!ahead) {
                 DrawCachedRender(g, part.key, part.rect, nullptr);
             }
         }
         if (rendered) stored[fullKeys[b]].regions = std::move(regions);
+        if (ahead) continue;
         const auto it = stored.find(fullKeys[b]);
         if (it == stored.end()) continue;
         for (const auto& [layer, region] : it->second.regions) {

@@ -8,6 +8,7 @@
 #include <QTransform>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,11 @@ struct CachedBlock {
     // Run on the calling thread with its painter before any part of the block renders, when one
     // will (pictures its draw needs, decoded side by side); may be empty.
     std::function<void(const QPainter&)> prepare = nullptr;
+    // Rendered as one picture, never in tiles.
+    bool whole = false;
+    // Rendered ahead for a later paint under this transform (without a clip or cover), and
+    // not drawn now: the later DrawCachedBlock of the same block finds it kept.
+    std::optional<QTransform> ahead = std::nullopt;
 };
 // DrawCachedBlock for each block in turn, the parts missing from the cache rendered side by side
 // first (so draw may run on another thread and then sees only the window's caches and its own
@@ -84,6 +90,7 @@ class PartRender {
 };
 // rect with its edges moved to the nearest whole device pixels under the painter.
 QRectF SnapToDevicePixels(const QPainter& g, const QRectF& rect);
+QRectF SnapToDevicePixels(const QTransform& t, const QRectF& rect);
 // DrawChip where it shows (see Shows), its width either way.
 float DrawChipShown(QPainter& g, float x, float y, const QString& label, bool selected, Argb color);
 // DrawWrappedText where it shows (see Shows); the height it takes either way.

@@ -451,6 +451,12 @@ float PaintEconomyPage(QPainter& g) {
             {"economy-band|" + gen + "|" + std::to_string(n) + "|" + v.filterKey.toStdString(),
              QRectF(14, filterTop, 1252, 146), band});
     }
+    // The item window drawn over the page later in this paint is rendered with the page's blocks.
+    if (std::optional<CachedBlock> window = EconomyItemWindowBlock(); window && !IsRecording()) {
+        window->ahead =
+            QTransform::fromTranslate(0, PageScroll(PageId::Economy)) * g.worldTransform();
+        blocks.push_back(std::move(*window));
+    }
     DrawCachedBlocks(g, blocks);
     if (listOpen) band(g);
 

@@ -200,26 +200,35 @@ std::vector<QRectF> ItemWindowOpaqueParts() {
             QRectF(QPointF(94, top + 2), QPointF(1186, bottom - 2))};
 }
 
-void EconomyItemWindow(QPainter& g) {
+std::optional<CachedBlock> EconomyItemWindowBlock() {
+    if (ItemOverlayId.size() < 4 || ItemOverlayId.compare(0, 4, "eco:") != 0) return std::nullopt;
     const std::string key = ItemOverlayId.substr(4);
     const Json* found = FindEconomyItem(key);
-    if (!found) {
-        ItemOverlayId.clear();
-        return;
-    }
+    if (!found) return std::nullopt;
     // The card shows the item's documents and the time of the owner counts.
     const std::string cacheKey =
         "economy-window|" + std::to_string(ContentGeneration()) + "|" + key + "|" +
         FormatUpdatedLine(GetContentDoc(ContentDoc::ItemOwners).Get("generated").AsInteger(0))
             .toStdString();
-    // The dim backdrop is one fill; the block holds the card and its glow only.
-    FillRoundRect(g, QRectF(0, 60, 1280, 760), 0, 0xBC020C1C);
     const ItemWindowGeometry geo = ComputeItemWindowGeometry(*found, FindItemSources(key));
     constexpr float kGlowRoom = 32;  // the glow's width and half its pen
     const float top = std::max(60.0f, geo.top - kGlowRoom);
     const float bottom = std::min(820.0f, geo.top + geo.height + kGlowRoom);
-    DrawCachedBlock(g, cacheKey, QRectF(80 - kGlowRoom, top, 1120 + 2 * kGlowRoom, bottom - top),
-                    [&](QPainter& p) { DrawEconomyItemCard(p, *found, key); });
+    // One picture: the card's texts run the length of it, so tiles would each lay them all out.
+    return CachedBlock{cacheKey, QRectF(80 - kGlowRoom, top, 1120 + 2 * kGlowRoom, bottom - top),
+                       [found, key](QPainter& p) { DrawEconomyItemCard(p, *found, key); }, nullptr,
+                       true};
+}
+
+void EconomyItemWindow(QPainter& g) {
+    std::optional<CachedBlock> block = EconomyItemWindowBlock();
+    if (!block) {
+        ItemOverlayId.clear();
+        return;
+    }
+    // The dim backdrop is one fill; the block holds the card and its glow only.
+    FillRoundRect(g, QRectF(0, 60, 1280, 760), 0, 0xBC020C1C);
+    DrawCachedBlocks(g, {std::move(*block)});
 }
 
 void DrawEconomyItemCard(QPainter& g, const Json& item, const std::string& key) {

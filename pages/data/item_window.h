@@ -5,9 +5,11 @@
 #include <QPainter>
 #include <QRectF>
 #include <QString>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "pages/data/data_drawing.h"
 #include "pages/data/item_sources.h"
 #include "window/content/json.h"
 
@@ -32,5 +34,9 @@ void DrawEconomyItemCard(QPainter& g, const Json& item, const std::string& key);
 std::vector<QRectF> ItemWindowOpaqueParts();
 // Paints the window of the overlay id's key, or empties the id when the key names no item.
 void EconomyItemWindow(QPainter& g);
+// The block of the open economy item window's card (screen coordinates), for the economy page
+// to render it beside its own blocks; none when no economy item window is open or its id names
+// no item.
+std::optional<CachedBlock> EconomyItemWindowBlock();
 
 }  // namespace lodestar

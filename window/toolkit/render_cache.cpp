@@ -134,10 +134,15 @@ std::unique_ptr<QImage> RenderForCache(const QTransform& t, const QRectF& rect,
 
 void StoreCachedRender(const QPainter& p, const std::string& key, const QRectF& rect,
                        std::unique_ptr<QImage> image) {
+    StoreCachedRender(p.worldTransform(), key, rect, std::move(image));
+}
+
+void StoreCachedRender(const QTransform& t, const std::string& key, const QRectF& rect,
+                       std::unique_ptr<QImage> image) {
     if (!image) return;
     EnsurePostRoutine();
     auto& renders = State().renders;
-    const std::string stored = StoredKey(key, DeviceSizeOf(p, rect));
+    const std::string stored = StoredKey(key, DeviceSizeOf(t, rect));
     if (FindKept(renders, &renders, stored)) return;
     if (!CurrentSideJob() && renders.size() > kRenderCacheLimit) renders.clear();
     KeptForWriting(renders, &renders).emplace(stored, std::move(image));
@@ -223,8 +228,12 @@ void DrawCachedRenders(QPainter& p, const std::vector<CachedRender>& renders) {
 }
 
 bool HasCachedRender(const QPainter& p, const std::string& key, const QRectF& rect) {
+    return HasCachedRender(p.worldTransform(), key, rect);
+}
+
+bool HasCachedRender(const QTransform& t, const std::string& key, const QRectF& rect) {
     auto& renders = State().renders;
-    return FindKept(renders, &renders, StoredKey(key, DeviceSizeOf(p, rect))) != nullptr;
+    return FindKept(renders, &renders, StoredKey(key, DeviceSizeOf(t, rect))) != nullptr;
 }
 
 bool HasCachedGlow(const QPainter& p, const std::string& key, const QRectF& rect, float margin) {

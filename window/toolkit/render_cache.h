@@ -76,8 +76,11 @@ std::unique_ptr<QImage> RenderForCache(const QTransform& t, const QRectF& rect,
 // key, for GetCachedRender to find; one already there is kept instead.
 void StoreCachedRender(const QPainter& p, const std::string& key, const QRectF& rect,
                        std::unique_ptr<QImage> image);
+void StoreCachedRender(const QTransform& t, const std::string& key, const QRectF& rect,
+                       std::unique_ptr<QImage> image);
 // Whether GetCachedRender with this key and rect would find its render.
 bool HasCachedRender(const QPainter& p, const std::string& key, const QRectF& rect);
+bool HasCachedRender(const QTransform& t, const std::string& key, const QRectF& rect);
 // Whether DrawCachedGlow with these arguments would find its render.
 bool HasCachedGlow(const QPainter& p, const std::string& key, const QRectF& rect, float margin);
 

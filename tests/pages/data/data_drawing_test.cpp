@@ -205,6 +205,59 @@ TEST_F(DataDrawingTest, BlocksRenderedSideBySideAreDrawnInOrderWithTheirRegions)
     EXPECT_EQ(Differences(again.image, together.image, QRect(0, 60, 640, 760)), 0);
 }
 
+TEST_F(DataDrawingTest, ABlockRenderedAheadIsKeptForTheLaterPaintThatDrawsIt) {
+    // The page (scrolled by 300) renders the block of a card drawn later in screen coordinates.
+    ClearRenderCache();
+    ClearHitLayers();
+    std::atomic<int> renders{0};
+    CachedBlock card{"card", QRectF(80, 100, 600, 560),
+                     [&renders](QPainter& p) {
+                         ++renders;
+                         DrawStripes(p);
+                         AddLayerRegion(Layer::Modal, QRectF(600, 110, 30, 30),
+                                        [] { return Action::Repaint; });
+                     },
+                     nullptr, true};
+    QImage page(640, 820, QImage::Format_ARGB32_Premultiplied);
+    page.fill(Qt::black);
+    QPainter g(&page);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.scale(1.5, 1.5);
+    const QTransform screen = g.worldTransform();
+    g.setClipRect(QRectF(0, 60, 640, 760));
+    g.translate(0, -300);
+    CachedBlock ahead = card;
+    ahead.ahead = QTransform::fromTranslate(0, 300) * g.worldTransform();
+    DrawCachedBlocks(g, {ahead});
+    g.end();
+    EXPECT_EQ(renders.load(), 1);                   // one picture: never in tiles
+    EXPECT_TRUE(HitLayerOf(Layer::Modal).empty());  // nothing drawn or registered yet
+    int drawn = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) drawn += page.pixel(x, y) != qRgb(0, 0, 0);
+    EXPECT_EQ(drawn, 0);
+
+    // The later paint draws it from the cache, with its regions, as one rendering it then would.
+    auto later = [&] {
+        ClearHitLayers();
+        QImage screenImage(960, 1230, QImage::Format_ARGB32_Premultiplied);
+        screenImage.fill(Qt::black);
+        QPainter s(&screenImage);
+        s.setRenderHint(QPainter::Antialiasing);
+        s.setWorldTransform(screen);
+        DrawCachedBlocks(s, {card});
+        return screenImage;
+    };
+    const QImage fromAhead = later();
+    EXPECT_EQ(renders.load(), 1);
+    EXPECT_EQ(HitLayerOf(Layer::Modal).size(), 1u);
+    EXPECT_EQ(HitLayerOf(Layer::Page).size(), 25u);
+    ClearRenderCache();
+    const QImage drawnThen = later();
+    EXPECT_EQ(renders.load(), 2);
+    EXPECT_EQ(fromAhead, drawnThen);
+}
+
 TEST_F(DataDrawingTest, TheItemWindowHidesItsCardOnlyWhileOpen) {
     EXPECT_TRUE(ItemWindowOpaqueParts().empty());
     ItemOverlayId = "eco:weapon/81";
