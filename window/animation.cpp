@@ -2,9 +2,11 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 
 #include "window/desktop_settings.h"
@@ -25,7 +27,8 @@ bool HomeTicked = false;
 
 namespace {
 
-std::optional<bool> g_animationsEnabled;
+// -1 until asked, then 0 or 1; asked from the paint thread and the pictures drawn beside it.
+std::atomic<int> g_animationsEnabled{-1};
 
 bool QueryAnimationsEnabled() {
     if (const char* env = std::getenv("TW_ANIMATIONS"); env && *env) {
@@ -54,11 +57,21 @@ std::uint64_t TickCount() {
 }
 
 bool AnimationsEnabled() {
-    if (!g_animationsEnabled) g_animationsEnabled = QueryAnimationsEnabled();
-    return *g_animationsEnabled;
+    int known = g_animationsEnabled.load(std::memory_order_acquire);
+    if (known < 0) {
+        // The desktop's settings are read by one thread at a time.
+        static std::mutex asking;
+        std::lock_guard<std::mutex> lock(asking);
+        known = g_animationsEnabled.load(std::memory_order_acquire);
+        if (known < 0) {
+            known = QueryAnimationsEnabled() ? 1 : 0;
+            g_animationsEnabled.store(known, std::memory_order_release);
+        }
+    }
+    return known == 1;
 }
 
-void ResetAnimationsEnabledCache() { g_animationsEnabled.reset(); }
+void ResetAnimationsEnabledCache() { g_animationsEnabled.store(-1, std::memory_order_release); }
 
 float AnimationClock() {
     if (!AnimationsEnabled()) return 4.2f;

@@ -69,11 +69,13 @@ bool FontKey::operator<(const FontKey& o) const {
 }
 
 void EnsureToolkitFonts() {
-    static bool done = false;
-    if (done || !QGuiApplication::instance()) return;
-    done = true;
-    for (const char* path : kEmbeddedFaces)
-        QFontDatabase::addApplicationFont(QString::fromLatin1(path));
+    // Asked for from every thread that draws; the faces are added once.
+    static std::once_flag added;
+    if (!QGuiApplication::instance()) return;
+    std::call_once(added, [] {
+        for (const char* path : kEmbeddedFaces)
+            QFontDatabase::addApplicationFont(QString::fromLatin1(path));
+    });
 }
 
 MappedFace MapFontFamily(const QString& family, int style) {

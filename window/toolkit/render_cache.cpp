@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -46,9 +47,9 @@ Caches& State() {
 // Caches must go before the application object: fonts and images outliving it would be freed
 // after the font database. The post routine covers an application that ends without the call.
 void EnsurePostRoutine() {
-    static bool added = false;
-    if (!added && QCoreApplication::instance()) {
-        added = true;
+    static std::atomic<bool> added{false};  // pictures are also drawn beside the paint thread
+    if (!added.load(std::memory_order_acquire) && QCoreApplication::instance() &&
+        !added.exchange(true)) {
         qAddPostRoutine(&ReleaseUiCaches);
     }
 }
