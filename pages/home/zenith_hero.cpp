@@ -334,6 +334,8 @@ QRectF HeroCardRect() {
 
 }  // namespace
 
+void PrepareZenithHeroPictures(const QPainter& g) { PrepareVideoPictures(g, LayoutRect()); }
+
 bool ZenithHeroCardKept(const QPainter& g) {
     return HasCachedRender(g, HeroCardKey(), HeroCardRect());
 }

@@ -37,6 +37,8 @@ enum class HeroPart : int { Card = 0, Videos = 1, BuyButton = 2 };
 void PaintZenithHeroPart(QPainter& g, HeroPart part, const QRectF* clip);
 // Whether the hero card's picture is in the render cache (for this painter's scale).
 bool ZenithHeroCardKept(const QPainter& g);
+// The pictures the hero's parts are about to render, decoded and scaled side by side.
+void PrepareZenithHeroPictures(const QPainter& g);
 void DrawZenithHeroContent(QPainter& g, const QRectF& card);
 // Plan 0 Monthly, 1 Lifetime, in the hero's layout rectangle.
 QRectF PlanButtonRect(const QRectF& layout, int plan);

@@ -55,20 +55,22 @@ void AddHeroRegions() {
 namespace {
 
 // On a paint that finds the hero card missing from the cache (the first, or the first after the
-// caches were emptied), the hero's parts and the perks are first drawn side by side, each onto a
-// painter that shows nothing (the page's transform and clip on a one-pixel picture). That leaves
-// their pictures in the caches, and the page then draws from them.
-void RenderZenithAhead(const QPainter& g, bool hero, float perksTop) {
+// caches were emptied), the pictures of the hero's parts and of the perks are rendered side by
+// side first: their pictures to decode and scale first, then each part of the hero drawn onto a
+// painter that shows nothing (the page's transform and clip on a one-pixel picture), which
+// leaves its pictures in the caches, beside the perks' tiles and cards. The page then draws from
+// the caches.
+void RenderZenithAhead(QPainter& g, bool hero, float perksTop) {
     if (IsRecording() || CurrentSideJob() || SideBySideThreads() < 2) return;
+    if (!hero || ZenithHeroCardKept(g)) return;
+    PrepareZenithHeroPictures(g);
     std::vector<std::function<void(QPainter&)>> parts;
-    if (hero) {
-        if (ZenithHeroCardKept(g)) return;
-        for (HeroPart part : {HeroPart::Card, HeroPart::Videos, HeroPart::BuyButton})
-            parts.push_back([part](QPainter& p) { PaintZenithHeroPart(p, part, nullptr); });
+    for (HeroPart part : {HeroPart::Card, HeroPart::Videos, HeroPart::BuyButton})
+        parts.push_back([part](QPainter& p) { PaintZenithHeroPart(p, part, nullptr); });
+    if (perksTop < VisiblePageBand.bottom) {
+        for (CachedRender& r : ZenithPerksRenders(g, perksTop))
+            parts.push_back([r = std::move(r)](QPainter& p) { DrawCachedRenders(p, {r}); });
     }
-    if (perksTop < VisiblePageBand.bottom)
-        parts.push_back([perksTop](QPainter& p) { PaintZenithPerks(p, perksTop, true); });
-    if (parts.size() < 2) return;
     const QTransform t = g.worldTransform();
     const std::optional<QRectF> clip =
         g.hasClipping() ? std::optional<QRectF>(g.clipBoundingRect()) : std::nullopt;

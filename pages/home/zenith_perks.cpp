@@ -154,7 +154,17 @@ float DrawPerkCard(QPainter& g, const Json& perk, float x, float y, float w, boo
     return lineTop + boxHeight + 4 - y;
 }
 
-float PaintZenithPerks(QPainter& g, float top, bool draw) {
+namespace {
+
+// The section's layout: the group boxes in their rows, the extras line and the height.
+struct PerksPlan {
+    std::vector<GroupBox> boxes;
+    QString extras;
+    float height = 0;
+    float bottom = 0;  // of the last row of boxes
+};
+
+PerksPlan PlanPerks(QPainter& g, float top) {
     const Json& groups = Zenith().Get("groups");
     std::vector<GroupBox> boxes;
     float y = top + 76;
@@ -199,40 +209,50 @@ float PaintZenithPerks(QPainter& g, float top, bool draw) {
             if (other.y == box.y) box.height = std::max(box.height, other.height);
         }
     }
-    const QString extras = Text(Zenith(), "extrasLine");
-    const float height = y - top + (extras.isEmpty() ? 18 : 48);
-    if (!draw) return height;
+    PerksPlan plan;
+    plan.extras = Text(Zenith(), "extrasLine");
+    plan.height = y - top + (plan.extras.isEmpty() ? 18 : 48);
+    plan.bottom = y;
+    plan.boxes = std::move(boxes);
+    return plan;
+}
 
-    // The panel, its title and the group boxes come from cached tiles cut between the rows of
-    // boxes; only the tiles and the perk cards on screen are drawn.
-    const QRectF panel(12, top, 1256, height);
-    const PageBand band = VisiblePageBand;
+// The panel, its title and the group boxes come from cached tiles cut between the rows of boxes;
+// only the tiles on screen are drawn.
+std::vector<CachedRender> ChromeRenders(const QPainter& g, float top, const PerksPlan& plan) {
+    const QRectF panel(12, top, 1256, plan.height);
     std::vector<float> cuts{top + 69};
-    for (const GroupBox& box : boxes) {
+    for (const GroupBox& box : plan.boxes) {
         if (box.y - 7 > cuts.back()) cuts.push_back(box.y - 7);
     }
-    cuts.push_back(y + 4);
-    DrawSectionTiles(
+    cuts.push_back(plan.bottom + 4);
+    return SectionTileRenders(
         g, "perks-chrome|" + std::to_string(long(top)), panel, kChromeMargin, cuts,
-        [&](QPainter& c, const QRectF& tile) { DrawPerksChrome(c, panel, boxes, extras, tile); });
+        [panel, boxes = plan.boxes, extras = plan.extras](QPainter& c, const QRectF& tile) {
+            DrawPerksChrome(c, panel, boxes, extras, tile);
+        });
+}
 
-    const auto cardRect = [](const GroupBox& box, std::size_t i) {
-        return QRectF(box.x + 14 + (box.cardWidth + 12) * float(i % box.columns),
-                      box.y + 58 + (box.cardHeight + 12) * float(i / box.columns), box.cardWidth,
-                      box.cardHeight);
-    };
-    const auto onScreen = [&band](const QRectF& r) {
-        return r.bottom() > band.top && r.top() < band.bottom;
-    };
-    // The pictures of the cards on screen still to be rendered are decoded and scaled side by
-    // side first, rather than one card after another.
+QRectF CardRect(const GroupBox& box, std::size_t i) {
+    return QRectF(box.x + 14 + (box.cardWidth + 12) * float(i % box.columns),
+                  box.y + 58 + (box.cardHeight + 12) * float(i / box.columns), box.cardWidth,
+                  box.cardHeight);
+}
+
+bool OnScreen(const QRectF& r) {
+    return r.bottom() > VisiblePageBand.top && r.top() < VisiblePageBand.bottom;
+}
+
+// The pictures of the cards on screen still to be rendered, decoded and scaled side by side
+// first, rather than one card after another.
+void PreparePerkPictures(const QPainter& g, const PerksPlan& plan) {
     std::vector<std::string> pictures;
     std::vector<QRectF> boxesOfPictures;
-    for (const GroupBox& box : boxes) {
+    for (const GroupBox& box : plan.boxes) {
         const auto& perks = box.group->Get("perks").items;
         for (std::size_t i = 0; i < perks.size(); ++i) {
-            const QRectF rect = cardRect(box, i);
-            if (!onScreen(rect) || HasCachedGlow(g, PerkCacheKey(perks[i], box.index, i), rect, 4))
+            const QRectF rect = CardRect(box, i);
+            if (!OnScreen(rect) || HasCachedGlow(g, PerkCacheKey(perks[i], box.index, i), rect, 4))
                 continue;
             pictures.push_back(perks[i].Get("image").AsString());
             boxesOfPictures.push_back(PerkPictureBox(4, 4, box.cardWidth));
@@ -242,15 +262,17 @@ float PaintZenithPerks(QPainter& g, float top, bool draw) {
         return ScaledImageRequest{&image, boxesOfPictures[k],
                                   CoverSource(image, boxesOfPictures[k])};
     });
+}
 
-    // The cards on screen, those still to be rendered side by side.
+// The cards on screen; with regions, every card's click region too.
+std::vector<CachedRender> CardRenders(const PerksPlan& plan, bool regions) {
     std::vector<CachedRender> cards;
-    for (const GroupBox& box : boxes) {
+    for (const GroupBox& box : plan.boxes) {
         const auto& perks = box.group->Get("perks").items;
         for (std::size_t i = 0; i < perks.size(); ++i) {
             const Json& perk = perks[i];
-            const QRectF rect = cardRect(box, i);
-            if (onScreen(rect)) {
+            const QRectF rect = CardRect(box, i);
+            if (OnScreen(rect)) {
                 cards.push_back({PerkCacheKey(perk, box.index, i), rect,
                                  [&perk](QPainter& c, const QRectF& inner) {
                                      DrawPerkCard(c, perk, float(inner.x()), float(inner.y()),
@@ -258,11 +280,29 @@ float PaintZenithPerks(QPainter& g, float top, bool draw) {
                                  },
                                  4});
             }
-            AddHitRegion(rect, OpenPerkDetail(PerkKeyText(perk)));
+            if (regions) AddHitRegion(rect, OpenPerkDetail(PerkKeyText(perk)));
         }
     }
-    DrawCachedRenders(g, cards);
-    return height;
+    return cards;
+}
+
+}  // namespace
+
+float PaintZenithPerks(QPainter& g, float top, bool draw) {
+    const PerksPlan plan = PlanPerks(g, top);
+    if (!draw) return plan.height;
+    DrawCachedRenders(g, ChromeRenders(g, top, plan));
+    PreparePerkPictures(g, plan);
+    DrawCachedRenders(g, CardRenders(plan, true));
+    return plan.height;
+}
+
+std::vector<CachedRender> ZenithPerksRenders(QPainter& g, float top) {
+    const PerksPlan plan = PlanPerks(g, top);
+    std::vector<CachedRender> renders = ChromeRenders(g, top, plan);
+    PreparePerkPictures(g, plan);
+    for (CachedRender& card : CardRenders(plan, false)) renders.push_back(std::move(card));
+    return renders;
 }
 
 ClickHandler OpenPerkDetail(std::string key) {

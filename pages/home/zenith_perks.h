@@ -9,9 +9,11 @@
 
 #include <QRectF>
 #include <string>
+#include <vector>
 
 #include "window/content/json.h"
 #include "window/toolkit/action.h"
+#include "window/toolkit/render_cache.h"
 
 class QPainter;
 
@@ -24,6 +26,9 @@ std::string PerkKeyText(const Json& perk);
 const Json* FindPerkByKey(const std::string& key, const Json** group = nullptr);
 
 float PaintZenithPerks(QPainter& g, float top, bool draw);
+// The pictures PaintZenithPerks(g, top, true) draws from the cache (its tiles and the cards on
+// screen), with the cards' pictures decoded and scaled ahead: for rendering them beside others.
+std::vector<CachedRender> ZenithPerksRenders(QPainter& g, float top);
 float DrawPerkCard(QPainter& g, const Json& perk, float x, float y, float width, bool draw);
 void DrawCoverImage(QPainter& g, const Json& entry, const QRectF& rect, float radius);
 

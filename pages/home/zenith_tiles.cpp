@@ -18,9 +18,17 @@ bool TileMeets(const QRectF& tile, const QRectF& element, float spread) {
 void DrawSectionTiles(QPainter& g, const std::string& key, const QRectF& panel, float margin,
                       const std::vector<float>& cuts,
                       const std::function<void(QPainter& c, const QRectF& tile)>& painter) {
+    // The tiles the cache lacks are rendered side by side.
+    DrawCachedRenders(g, SectionTileRenders(g, key, panel, margin, cuts, painter));
+}
+
+std::vector<CachedRender> SectionTileRenders(
+    const QPainter& g, const std::string& key, const QRectF& panel, float margin,
+    const std::vector<float>& cuts,
+    const std::function<void(QPainter& c, const QRectF& tile)>& painter) {
     // A panel off screen is left out whole, its glow too.
     const PageBand band = VisiblePageBand;
-    if (!(panel.bottom() > band.top && panel.top() < band.bottom)) return;
+    if (!(panel.bottom() > band.top && panel.top() < band.bottom)) return {};
     const QRectF grown = GrowRect(panel, margin);
     const double height = grown.height();
     // Tile edges in whole units below the grown top.
@@ -51,7 +59,6 @@ void DrawSectionTiles(QPainter& g, const std::string& key, const QRectF& panel, 
     const QTransform t = g.worldTransform();
     const double sy = t.m22() != 0 ? t.m22() : 1;
     const double firstRow = std::round(sy * grown.y() + t.dy());
-    // The tiles the cache lacks are rendered side by side.
     std::vector<CachedRender> shown;
     for (std::size_t i = 0; i + 1 < tiles.size(); ++i) {
         const double row = std::round(tiles[i] * sy);
@@ -60,13 +67,13 @@ void DrawSectionTiles(QPainter& g, const std::string& key, const QRectF& panel, 
         const QRectF tile(grown.x(), grown.y() + row / sy, grown.width(), rows / sy);
         if (!(tile.bottom() > band.top && tile.top() < band.bottom)) continue;
         shown.push_back({prefix + std::to_string(long(tiles[i])), tile,
-                         [&painter, tile](QPainter& c, const QRectF&) {
+                         [painter, tile](QPainter& c, const QRectF&) {
                              c.translate(-tile.x(), -tile.y());
                              painter(c, tile);
                          },
                          -1, QPointF(tile.x(), (firstRow + row - t.dy()) / sy)});
     }
-    DrawCachedRenders(g, shown);
+    return shown;
 }
 
 }  // namespace lodestar

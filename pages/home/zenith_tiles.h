@@ -5,12 +5,15 @@
 //   kSectionTileHeight     the tallest tile (page units)
 //   TileMeets              whether an element's rectangle reaches into a tile
 //   DrawSectionTiles       the cached tiles of a panel that meet the visible band
+//   SectionTileRenders     those tiles as pictures, for drawing them with others
 #pragma once
 
 #include <QRectF>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "window/toolkit/render_cache.h"
 
 class QPainter;
 
@@ -31,5 +34,10 @@ bool TileMeets(const QRectF& tile, const QRectF& element, float spread);
 void DrawSectionTiles(QPainter& g, const std::string& key, const QRectF& panel, float margin,
                       const std::vector<float>& cuts,
                       const std::function<void(QPainter& c, const QRectF& tile)>& painter);
+// Those tiles as pictures for DrawCachedRenders, in order (painter is kept by each).
+std::vector<CachedRender> SectionTileRenders(
+    const QPainter& g, const std::string& key, const QRectF& panel, float margin,
+    const std::vector<float>& cuts,
+    const std::function<void(QPainter& c, const QRectF& tile)>& painter);
 
 }  // namespace lodestar

@@ -185,6 +185,27 @@ void DrawVideoSlide(QPainter& g, std::uint64_t index, const QRectF& rect) {
     DrawImagePixelAligned(g, image, rect.topLeft());
 }
 
+namespace {
+
+// How far the slide in view has pushed the one before it out, eased (1: done).
+float SlideProgress() {
+    const float elapsed = float(TickCount() - ZenithState.transitionStartMs);
+    const float p = AnimationsEnabled() ? std::min(1.0f, elapsed / 450.0f) : 1.0f;
+    return SmoothStep(p);
+}
+
+}  // namespace
+
+void PrepareVideoPictures(const QPainter& g, const QRectF& layout) {
+    const std::uint64_t n = VideoCount();
+    const ZenithPageState& z = ZenithState;
+    if (n == 0 || z.videoIndex >= n) return;  // the card puts the index right as it draws
+    const bool sliding = SlideProgress() < 1 && z.previousVideoIndex < n;
+    PreparePosters(g, layout,
+                   sliding ? std::vector<std::uint64_t>{z.previousVideoIndex, z.videoIndex}
+                           : std::vector<std::uint64_t>{z.videoIndex});
+}
+
 void DrawVideosCard(QPainter& g, const QRectF& layout) {
     const std::uint64_t n = VideoCount();
     if (n == 0) return;
@@ -202,9 +223,7 @@ void DrawVideosCard(QPainter& g, const QRectF& layout) {
         },
         12);
 
-    const float elapsed = float(TickCount() - z.transitionStartMs);
-    const float p = AnimationsEnabled() ? std::min(1.0f, elapsed / 450.0f) : 1.0f;
-    const float e = SmoothStep(p);
+    const float e = SlideProgress();
     const bool sliding = e < 1 && z.previousVideoIndex < n;
     PreparePosters(g, layout,
                    sliding ? std::vector<std::uint64_t>{z.previousVideoIndex, z.videoIndex}

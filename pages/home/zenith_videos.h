@@ -26,6 +26,8 @@ QRectF VideoThumbRect(const QRectF& layout, std::uint64_t index);
 QRectF VideoArrowRect(const QRectF& layout, bool next);
 
 void DrawVideosCard(QPainter& g, const QRectF& layout);
+// The posters DrawVideosCard(g, layout) is about to render, decoded and scaled side by side.
+void PrepareVideoPictures(const QPainter& g, const QRectF& layout);
 void DrawVideoSlide(QPainter& g, std::uint64_t index, const QRectF& rect);
 void DrawVideoCard(QPainter& g, const Json& video, const QRectF& rect);
 void DrawPlayGlyph(QPainter& g, const QRectF& rect);
