@@ -194,7 +194,13 @@ void RunAhead(const std::vector<std::string>& iconRefs,
         // Inside a draw job, which already runs beside others: each picture where it is drawn.
         if (!then) return;
         for (std::size_t i = 0; i < iconRefs.size(); ++i) {
-            if (const QImage* picture = GetIconBitmap(iconRefs[i])) (*then)(i, *picture);
+            const QImage* picture = GetIconBitmap(iconRefs[i]);
+            if (!picture) continue;
+            try {
+                (*then)(i, *picture);
+            } catch (...) {
+                // Only work ahead is lost: the draw does it itself.
+            }
         }
         return;
     }
