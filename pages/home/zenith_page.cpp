@@ -50,10 +50,6 @@ void AddHeroRegions() {
     if (n >= 1) AddHitRegion(VideoAreaRect(layout), OpenSelectedVideo);
 }
 
-}  // namespace
-
-namespace {
-
 // On a paint that finds the hero card missing from the cache (the first, or the first after the
 // caches were emptied), the pictures of the hero's parts and of the perks are rendered side by
 // side first: their pictures to decode and scale first, then each part of the hero drawn onto a

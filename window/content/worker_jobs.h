@@ -62,16 +62,7 @@ void RunDrawJobsSideBySide(std::size_t count, const std::function<void(std::size
 // The entry of a kept cache under key for a draw: the cache's own, else in a draw job the job's,
 // else null.
 template <class Map, class Key>
-typename Map::mapped_type* FindKept(Map& shared, const void* tag, const Key& key) {
-    if (auto it = shared.find(key); it != shared.end()) return &it->second;
-    if (SideJob* job = CurrentSideJob()) {
-        Map& local = job->Local<Map>(tag, [&shared](Map& own) {
-            for (auto& entry : own) shared.emplace(entry.first, std::move(entry.second));
-        });
-        if (auto it = local.find(key); it != local.end()) return &it->second;
-    }
-    return nullptr;
-}
+typename Map::mapped_type* FindKept(Map& shared, const void* tag, const Key& key);
 
 // Where a draw adds an entry to a kept cache: the cache itself, or in a draw job the job's own
 // map (handed over afterwards; an entry the cache has by then stays).
@@ -82,6 +73,15 @@ Map& KeptForWriting(Map& shared, const void* tag) {
     return job->Local<Map>(tag, [&shared](Map& own) {
         for (auto& entry : own) shared.emplace(entry.first, std::move(entry.second));
     });
+}
+
+template <class Map, class Key>
+typename Map::mapped_type* FindKept(Map& shared, const void* tag, const Key& key) {
+    if (auto it = shared.find(key); it != shared.end()) return &it->second;
+    if (!CurrentSideJob()) return nullptr;
+    Map& own = KeptForWriting(shared, tag);
+    if (auto it = own.find(key); it != own.end()) return &it->second;
+    return nullptr;
 }
 
 }  // namespace lodestar

@@ -58,6 +58,14 @@ std::string StoredKey(const std::string& key, QSize size) {
     return key + "|" + std::to_string(size.width()) + "x" + std::to_string(size.height());
 }
 
+// Keeps a picture under its stored key (one there already stays). A full cache is emptied first,
+// but only outside a draw job: the jobs of a batch may still draw what the cache holds.
+void KeepRender(const std::string& stored, std::unique_ptr<QImage> image) {
+    auto& renders = State().renders;
+    if (!CurrentSideJob() && renders.size() > kRenderCacheLimit) renders.clear();
+    KeptForWriting(renders, &renders).emplace(stored, std::move(image));
+}
+
 void PrepareCachePainter(QPainter& g, const QRectF& rect, QSize size) {
     SetRenderQuality(g);
     g.scale(rect.width() > 0 ? size.width() / rect.width() : 1.0,
@@ -84,14 +92,14 @@ const QImage* GetCachedRender(QPainter& p, const std::string& key, const QRectF&
     const QSize size = DeviceSizeOf(p, rect);
     const std::string stored = StoredKey(key, size);
     if (auto* found = FindKept(renders, &renders, stored)) return found->get();
-    // Only outside a draw job: the jobs of a batch may still draw what the cache holds.
+    // Emptied before the painter runs, so what it caches itself stays with the new picture.
     if (!CurrentSideJob() && renders.size() > kRenderCacheLimit) renders.clear();
     auto image = RenderForCache(p.worldTransform(), rect, painter);
     if (attributes) *image = ApplyColorMatrix(*image, *attributes);
     // The painter may itself have cached something under the same key.
     if (auto* found = FindKept(renders, &renders, stored)) return found->get();
     const QImage* result = image.get();
-    KeptForWriting(renders, &renders).emplace(stored, std::move(image));
+    KeepRender(stored, std::move(image));
     return result;
 }
 
@@ -105,11 +113,12 @@ std::unique_ptr<QImage> RenderForCache(const QTransform& t, const QRectF& rect,
     // moved up by whole device rows: the bands together are the picture drawn at once, but for
     // a level of a colour channel here and there where a gradient or a scaled picture is shaded
     // from the moved coordinates. (Not while recording: a recording holds each operation once.)
-    const int bands = CurrentSideJob() || IsRecording()
-                          ? 1
-                          : std::clamp(int(std::size_t(size.width()) * std::size_t(size.height()) /
-                                           kPixelsPerBand),
-                                       1, std::min(int(SideBySideThreads()), size.height() / 32));
+    const int mostBands = std::min(int(SideBySideThreads()), size.height() / 32);
+    const int bands =
+        CurrentSideJob() || IsRecording()
+            ? 1
+            : std::min(int(std::size_t(size.width()) * std::size_t(size.height()) / kPixelsPerBand),
+                       mostBands);
     if (bands <= 1) {
         QPainter g(image.get());
         PrepareCachePainter(g, rect, size);
@@ -145,8 +154,7 @@ void StoreCachedRender(const QTransform& t, const std::string& key, const QRectF
     auto& renders = State().renders;
     const std::string stored = StoredKey(key, DeviceSizeOf(t, rect));
     if (FindKept(renders, &renders, stored)) return;
-    if (!CurrentSideJob() && renders.size() > kRenderCacheLimit) renders.clear();
-    KeptForWriting(renders, &renders).emplace(stored, std::move(image));
+    KeepRender(stored, std::move(image));
 }
 
 void DrawCachedRender(QPainter& p, const std::string& key, const QRectF& rect,
@@ -222,10 +230,7 @@ void DrawCachedRenders(QPainter& p, const std::vector<CachedRender>& renders) {
         const QImage* image = s.rendered ? s.rendered.get() : s.image;
         DrawImagePixelAligned(p, image, renders[i].at.value_or(s.rect.topLeft()));
     }
-    for (std::size_t i : missing) {
-        if (!CurrentSideJob() && cache.size() > kRenderCacheLimit) cache.clear();
-        KeptForWriting(cache, &cache).emplace(stored[i].key, std::move(stored[i].rendered));
-    }
+    for (std::size_t i : missing) KeepRender(stored[i].key, std::move(stored[i].rendered));
 }
 
 bool HasCachedRender(const QPainter& p, const std::string& key, const QRectF& rect) {
