@@ -57,7 +57,6 @@ void Use(const ContentPtr& snapshot) {
 
 void EconomyAt(const ContentPtr& snapshot, const QString& search, float scroll) {
     Use(snapshot);
-    ItemOverlayId.clear();
     EconomyViewState.searchText = search;
     PageScroll(PageId::Economy) = scroll;
 }
@@ -74,19 +73,15 @@ const twbench::PageBenchCase kItemWindow{"economy/item-window", PageId::Economy,
                                          }};
 const twbench::PageBenchCase kMods{"mods/all", PageId::Mods, [] {
                                        Use(BuiltinSnapshot());
-                                       ItemOverlayId.clear();
                                        ModStoreViewState.selectedSourceId.clear();
                                    }};
 const twbench::PageBenchCase kModsInspector{"mods/inspector", PageId::Mods, [] {
                                                 Use(BuiltinSnapshot());
-                                                ItemOverlayId.clear();
                                                 ModStoreViewState.selectedPatchId = "winter-4-2";
                                                 ModStoreViewState.selectedSourceId = "lantern-hud";
                                             }};
-const twbench::PageBenchCase kCalendar{"calendar/month", PageId::Calendar, [] {
-                                           Use(BuiltinSnapshot());
-                                           ItemOverlayId.clear();
-                                       }};
+const twbench::PageBenchCase kCalendar{"calendar/month", PageId::Calendar,
+                                       [] { Use(BuiltinSnapshot()); }};
 
 // The filter and the stable sort of 5,000 items on every key change (the sort flips each time).
 void BM_EconomyFilterSort5000(benchmark::State& state, const char* search) {

@@ -19,6 +19,7 @@
 #include "window/content/icon_images.h"
 #include "window/main_window.h"
 #include "window/page_frame.h"
+#include "window/page_state.h"
 #include "window/painting_host.h"
 #include "window/toolkit/fonts.h"
 #include "window/toolkit/home_art.h"
@@ -53,6 +54,8 @@ void PaintOnce(const Case& c, int scale, double* cpuMs = nullptr) {
     const QSize size(1280 * scale, 820 * scale);
     if (image.size() != size) image = QImage(size, QImage::Format_ARGB32_Premultiplied);
     lodestar::SetCurrentPageRaw(c.page);
+    // Every case starts with no item window open; a case that wants one opens it in its set-up.
+    lodestar::ItemOverlayId.clear();
     if (c.setUp) c.setUp();
     const lodestar::LauncherViewState view = lodestar::BuildViewState();
     // Drawn where the window draws: on the paint thread.
