@@ -151,9 +151,17 @@ bool HashBlocks(const twplatform::FileHandle& file, const std::filesystem::path&
 // still read in order and to its end; only one file is hashed at a time.
 class OverlappedHash {
   public:
-    OverlappedHash(const twplatform::FileHandle& file, const std::filesystem::path& path)
-        : file_(file), path_(path) {
-        for (auto& block : blocks_) block.data = twplatform::NewIoBuffer(kOverlapBlock);
+    // Reads into kept's blocks when it has them (and gives them back at the end), else into
+    // blocks of its own.
+    OverlappedHash(const twplatform::FileHandle& file, const std::filesystem::path& path,
+                   ReadAheadBlocks* kept)
+        : file_(file), path_(path), kept_(kept) {
+        const bool reuse = kept != nullptr && kept->blocks.size() == kOverlapBlocks;
+        for (std::size_t k = 0; k < kOverlapBlocks; ++k) {
+            blocks_[k].data =
+                reuse ? std::move(kept->blocks[k]) : twplatform::NewIoBuffer(kOverlapBlock);
+        }
+        if (kept != nullptr) kept->blocks.clear();
     }
 
     ~OverlappedHash() {
@@ -163,6 +171,12 @@ class OverlappedHash {
         }
         changed_.notify_all();
         if (reader_.joinable()) reader_.join();
+        if (kept_ == nullptr) return;
+        try {
+            for (Block& block : blocks_) kept_->blocks.push_back(std::move(block.data));
+        } catch (const std::bad_alloc&) {
+            kept_->blocks.clear();  // the next file takes fresh blocks
+        }
     }
 
     // false when no thread could be started (nothing has been read then).
@@ -223,6 +237,7 @@ class OverlappedHash {
 
     const twplatform::FileHandle& file_;
     const std::filesystem::path& path_;
+    ReadAheadBlocks* kept_;
     std::array<Block, kOverlapBlocks> blocks_;
     std::mutex lock_;
     std::condition_variable changed_;
@@ -248,7 +263,7 @@ enum class Recall { Use, Skip };
 
 std::string HashOpenFile(const twplatform::FileHandle& file, const twplatform::FileVersion& version,
                          const std::filesystem::path& path, bool overlapReads,
-                         Recall recall = Recall::Use) {
+                         Recall recall = Recall::Use, ReadAheadBlocks* kept = nullptr) {
     const std::size_t block = recall == Recall::Skip ? kPoolBlock : kBlock;
     twplatform::Sha256 sha;
     RequireSha(sha);
@@ -267,7 +282,7 @@ std::string HashOpenFile(const twplatform::FileHandle& file, const twplatform::F
     if (overlapReads && version.size >= kOverlapMinimum) {
         std::optional<OverlappedHash> overlapped;
         try {
-            overlapped.emplace(file, path);
+            overlapped.emplace(file, path, kept);
         } catch (const std::bad_alloc&) {
         }
         if (overlapped && overlapped->Start()) {
@@ -325,7 +340,8 @@ twplatform::FileHandle OpenListedFile(twplatform::ListedPathResolver& resolver,
 }
 
 CheckedFile CheckListedFile(twplatform::ListedPathResolver& resolver, std::string_view listed,
-                            std::uint64_t expectedSize, LinkTester& links, bool overlapReads) {
+                            std::uint64_t expectedSize, LinkTester& links,
+                            ReadAheadBlocks* readAhead) {
     int err = 0;
     twplatform::FileVersion version;
     std::filesystem::path path;
@@ -346,7 +362,8 @@ CheckedFile CheckListedFile(twplatform::ListedPathResolver& resolver, std::strin
     checked.lastWrite = twplatform::LastWriteOf(version);
     if (version.size != expectedSize) return checked;
     checked.sizeMatches = true;
-    checked.sha256 = HashOpenFile(file, version, path, overlapReads, Recall::Skip);
+    checked.sha256 =
+        HashOpenFile(file, version, path, readAhead != nullptr, Recall::Skip, readAhead);
     return checked;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/fs.h"
 
@@ -61,14 +62,21 @@ struct CheckedFile {
     std::uint64_t lastWrite = 0;
 };
 
+// The blocks a hashing thread keeps for reading large files ahead, taken by one file after
+// another: fresh blocks for each file would cost a page fault for every page read into them.
+struct ReadAheadBlocks {
+    std::vector<twplatform::IoBuffer> blocks;  // empty until the first large file
+};
+
 // For a hashing pool: the hash of the file a listed path names below the resolver's folder,
 // when its size is expectedSize, with the tests and texts of HashFile (links tests the folders
 // above, once per folder). The file is opened without following a link, so a regular file needs
 // no attribute read of its own: one open and its status read serve the link test, the size
 // and the hash. Its hash is not remembered (a pool reads each file once; remembering would
-// push out the files a run reads again, such as the launcher copy).
+// push out the files a run reads again, such as the launcher copy). With readAhead a file of
+// 4 MiB or more is read a few blocks ahead by a second thread, into those blocks.
 CheckedFile CheckListedFile(twplatform::ListedPathResolver& resolver, std::string_view listed,
                             std::uint64_t expectedSize, LinkTester& links,
-                            bool overlapReads = false);
+                            ReadAheadBlocks* readAhead = nullptr);
 
 }  // namespace twlauncher

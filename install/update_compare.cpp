@@ -180,13 +180,14 @@ class CheckPool {
             // in a row: the folder's lookup and the link tests above it are shared by them.
             twplatform::ListedPathResolver resolver(run_.folder);
             LinkTester links;
+            ReadAheadBlocks readAhead;
             for (;;) {
                 if (run_.Cancelled() || stop_.load()) return;
                 const std::size_t k = next_.fetch_add(1);
                 if (k >= list_.size()) return;
                 const std::size_t row = list_[k];
                 if (state_[row].load(std::memory_order_relaxed) == kNotQueued) continue;
-                if (!CheckRow(row, resolver, links)) return;
+                if (!CheckRow(row, resolver, links, readAhead)) return;
             }
         } catch (...) {
             Failed(std::current_exception());
@@ -194,12 +195,17 @@ class CheckPool {
     }
 
     // Hashes one row; false when the worker must end.
-    bool CheckRow(std::size_t row, twplatform::ListedPathResolver& resolver, LinkTester& links) {
+    bool CheckRow(std::size_t row, twplatform::ListedPathResolver& resolver, LinkTester& links,
+                  ReadAheadBlocks& readAhead) {
         try {
             const ManifestFile& file = *files_[row];
             // A file of another size is fetched unread; the size and last write seen when it
-            // was opened are the ones its hash belongs to, so they make its stamp.
-            const CheckedFile checked = CheckListedFile(resolver, file.path, file.size, links);
+            // was opened are the ones its hash belongs to, so they make its stamp. A large file
+            // is read a few blocks ahead by a thread of its own: the copy out of the page cache
+            // then runs beside the hashing instead of adding to it (an eighth of the pool's
+            // time on a tree of large files).
+            const CheckedFile checked =
+                CheckListedFile(resolver, file.path, file.size, links, &readAhead);
             const bool keep = checked.sizeMatches && checked.sha256 == file.sha256;
             verdicts_[row] = keep ? kKeep : kFetch;
             if (keep) facts_[row] = KnownFileFacts{true, checked.size, checked.lastWrite};

@@ -129,6 +129,47 @@ TEST(CheckListedFile, GivesTheTextsOfHashFileAndTheFactsOfTheOpenedFile) {
     EXPECT_EQ(other.size, 3u);
 }
 
+// A pool's thread reads each large file ahead into the one set of blocks it keeps: every
+// file, longer or shorter than the one before, gets its own hash, and a file whose read fails
+// gives the hash's text and leaves the blocks fit for the next.
+TEST(CheckListedFile, LargeFilesReadAheadIntoTheBlocksAThreadKeeps) {
+    TempDir dir;
+    const std::vector<std::pair<std::string, std::size_t>> files = {
+        {"a.pak", 6 * 1048576 + 123}, {"b.pak", 4 * 1048576}, {"c.pak", 5 * 1048576 - 1}};
+    std::vector<std::string> contents;
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        std::string bytes(files[k].second, '\0');
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>(i * (k + 3) + i / 4093);
+        WriteFile(dir / files[k].first, bytes);
+        contents.push_back(std::move(bytes));
+    }
+    twplatform::ListedPathResolver resolver(dir.path());
+    twlauncher::LinkTester links;
+    twlauncher::ReadAheadBlocks kept;
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t k = 0; k < files.size(); ++k) {
+            const twlauncher::CheckedFile checked = twlauncher::CheckListedFile(
+                resolver, files[k].first, files[k].second, links, &kept);
+            EXPECT_TRUE(checked.sizeMatches);
+            EXPECT_EQ(checked.sha256, twplatform::Sha256Hex(contents[k])) << files[k].first;
+            EXPECT_FALSE(kept.blocks.empty());
+        }
+    }
+    {
+        const fs::path failing = dir / "b.pak";
+        twplatform::ScopedFsFaultHook hook([&](twplatform::FsOp op, const fs::path& path) {
+            return op == twplatform::FsOp::Read && path == failing ? EIO : 0;
+        });
+        EXPECT_EQ(ErrorOf([&] {
+                      twlauncher::CheckListedFile(resolver, "b.pak", files[1].second, links, &kept);
+                  }),
+                  "Cannot hash an installed file.");
+    }
+    EXPECT_EQ(twlauncher::CheckListedFile(resolver, "c.pak", files[2].second, links, &kept).sha256,
+              twplatform::Sha256Hex(contents[2]));
+}
+
 TEST(HashFile, FailedOpenAndReadHaveTheirTexts) {
     TempDir dir;
     WriteFile(dir / "file", "abc");
