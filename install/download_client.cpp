@@ -226,22 +226,32 @@ void RetryTransient(const std::atomic<bool>* cancel, const std::function<void()>
 
 std::string DownloadToMemory(UpdateSession& session, std::string_view name, std::uint64_t limit,
                              const std::atomic<bool>* cancel) {
-    std::string body;
+    // The body is kept in the pieces it arrives in and joined once at the end: a text grown
+    // piece by piece would be copied again at every doubling, into memory touched for the
+    // first time each time (a manifest of a large build is a few MiB).
+    std::vector<std::string> pieces;
+    std::uint64_t received = 0;
     // One deadline for every try: retries must not multiply it.
     const Clock::time_point deadline = Clock::now() + MetadataDeadline(limit);
     RetryTransient(cancel, [&] {
-        body.clear();
+        pieces.clear();
+        received = 0;
         HttpGetUntil(
             session, name, true, cancel,
             [&](const char* data, std::size_t size) {
-                if (limit - body.size() < size) {
+                if (limit - received < size) {
                     ThrowRuntimeError(
                         "An update file is larger than expected: " + std::string(name) + ".");
                 }
-                body.append(data, size);
+                pieces.emplace_back(data, size);
+                received += size;
             },
             deadline);
     });
+    if (pieces.size() == 1) return std::move(pieces.front());
+    std::string body;
+    body.reserve(received);
+    for (const std::string& piece : pieces) body.append(piece);
     return body;
 }
 

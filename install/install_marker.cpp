@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <mutex>
 #include <cstdio>
+#include <mutex>
 #include <set>
 #include <string_view>
 
@@ -91,7 +91,8 @@ void ParseRow(InstallManifest& out, ParseState& state, const MarkerRows& keep,
         ThrowRuntimeError("Installer manifest has an invalid or duplicate cabinet name.");
     }
     if (IsReservedPath(path)) ThrowRuntimeError("Installer manifest uses a reserved path.");
-    if (!state.paths.Insert(path)) ThrowRuntimeError("Installer manifest contains duplicate paths.");
+    if (!state.paths.Insert(path))
+        ThrowRuntimeError("Installer manifest contains duplicate paths.");
 
     const auto& required = RequiredGameFiles();
     for (std::size_t k = 0; k < required.size(); ++k) {
@@ -100,9 +101,9 @@ void ParseRow(InstallManifest& out, ParseState& state, const MarkerRows& keep,
     }
     if (keep.none || !StartsWithFolded(path, keep.prefix)) return;
     // Rows come in key order, so the end is almost always the place of the next one.
-    out.files.emplace_hint(out.files.end(), FoldAscii(path),
-                           InstallEntry{WidenAscii(path), std::string(sha256),
-                                        std::string(cabinet)});
+    out.files.emplace_hint(
+        out.files.end(), FoldAscii(path),
+        InstallEntry{WidenAscii(path), std::string(sha256), std::string(cabinet)});
 }
 
 }  // namespace
@@ -144,9 +145,9 @@ std::mutex gRememberedLock;
 RememberedMarker gRemembered;
 
 bool Serves(const MarkerRows& keep) {
-    return keep.none || (!keep.prefix.empty() &&
-                         keep.prefix.substr(0, kExecutableFolderPrefix.size()) ==
-                             kExecutableFolderPrefix);
+    return keep.none ||
+           (!keep.prefix.empty() &&
+            keep.prefix.substr(0, kExecutableFolderPrefix.size()) == kExecutableFolderPrefix);
 }
 
 bool Recall(const std::string& digest, InstallManifest& out, const MarkerRows& keep) {
@@ -173,8 +174,8 @@ void Remember(std::string digest, const InstallManifest* parsed, std::string err
         remembered.parsed.launcherSha256 = parsed->launcherSha256;
         remembered.parsed.serial = parsed->serial;
         for (auto it = parsed->files.lower_bound(std::string(kExecutableFolderPrefix));
-             it != parsed->files.end() && it->first.compare(0, kExecutableFolderPrefix.size(),
-                                                           kExecutableFolderPrefix) == 0;
+             it != parsed->files.end() &&
+             it->first.compare(0, kExecutableFolderPrefix.size(), kExecutableFolderPrefix) == 0;
              ++it) {
             remembered.parsed.files.insert(*it);
         }
@@ -210,8 +211,7 @@ void ReadInstallMarkerText(const std::filesystem::path& installFolder, std::stri
 
 void ParseInstallMarker(InstallManifest& out, std::string_view text, const MarkerRows& keep) {
     // Only a parse that kept the executable folder's rows can serve later reads.
-    const bool remember =
-        keep.prefix.empty() ? !keep.none : keep.prefix == kExecutableFolderPrefix;
+    const bool remember = keep.prefix.empty() ? !keep.none : keep.prefix == kExecutableFolderPrefix;
     const bool served = Serves(keep);
     if (!remember && !served) {
         ParseInstallManifest(out, text, keep);
@@ -226,6 +226,29 @@ void ParseInstallMarker(InstallManifest& out, std::string_view text, const Marke
         throw;
     }
     if (remember) Remember(std::move(digest), &out, {});
+}
+
+void BuildCheckedMarkerRows(InstallManifest& out, std::string_view text) {
+    out = InstallManifest{};
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t lf = text.find('\n', pos);
+        std::string_view line =
+            text.substr(pos, lf == std::string_view::npos ? std::string_view::npos : lf - pos);
+        pos = lf == std::string_view::npos ? text.size() : lf + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.empty() && line.front() == '#') {
+            ParseHeader(out, line);
+            continue;
+        }
+        // Checked: the hash, a tab at 64, the cabinet name up to the second tab, the path.
+        const std::size_t second = line.find('\t', 65);
+        const std::string_view path = line.substr(second + 1);
+        out.files.emplace_hint(out.files.end(), FoldAscii(path),
+                               InstallEntry{WidenAscii(path), std::string(line.substr(0, 64)),
+                                            std::string(line.substr(65, second - 65))});
+    }
+    Remember(twplatform::Sha256Hex(text), &out, {});
 }
 
 void ReadInstallMarker(InstallManifest& out, const std::filesystem::path& installFolder,

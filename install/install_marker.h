@@ -46,8 +46,8 @@ struct InstallManifest {
 // Which rows a parse keeps in InstallManifest::files. Every row is checked either way; a
 // caller that looks at a few rows (or only at the headers) is spared building the others.
 struct MarkerRows {
-    bool none = false;         // keep no row
-    std::string_view prefix;   // else keep the rows whose folded path begins with it
+    bool none = false;        // keep no row
+    std::string_view prefix;  // else keep the rows whose folded path begins with it
     static MarkerRows All() { return {}; }
     static MarkerRows None() { return {true, {}}; }
     static MarkerRows Below(std::string_view foldedPrefix) { return {false, foldedPrefix}; }
@@ -68,9 +68,9 @@ inline constexpr std::string_view kExecutableFolderPrefix = "tamblewickdemo\\bin
 // Reads and parses installFolder/.tw-install-manifest. The outcome of the last parse of a
 // marker text is remembered by the text's SHA-256 (the headers and the executable folder's
 // rows): reading the same text again with no rows or with the executable folder's rows
-// (the verifications around an update) gives that outcome without parsing again. Throws the link-check texts, "Cannot
-// read installation marker." (missing, not a file, empty, over 64 MiB, short read) or a parse
-// text.
+// (the verifications around an update) gives that outcome without parsing again. Throws the
+// link-check texts, "Cannot read installation marker." (missing, not a file, empty, over 64 MiB,
+// short read) or a parse text.
 void ReadInstallMarker(InstallManifest& out, const std::filesystem::path& installFolder,
                        const MarkerRows& keep = MarkerRows::All());
 
@@ -79,6 +79,12 @@ void ReadInstallMarker(InstallManifest& out, const std::filesystem::path& instal
 void ReadInstallMarkerText(const std::filesystem::path& installFolder, std::string& text);
 void ParseInstallMarker(InstallManifest& out, std::string_view text,
                         const MarkerRows& keep = MarkerRows::All());
+
+// The rows of a marker text that ParseInstallMarker (with any rows kept) has just accepted,
+// built without checking them again, for a caller that checked the text first for its headers
+// alone: out is what ParseInstallMarker(out, text) gives, and the outcome is remembered as
+// that parse remembers it.
+void BuildCheckedMarkerRows(InstallManifest& out, std::string_view text);
 
 // Parses marker text now and remembers the outcome as ReadInstallMarker does, for a caller
 // that is about to write that text and have it read back. Never throws.

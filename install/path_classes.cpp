@@ -1,5 +1,7 @@
 #include "install/path_classes.h"
 
+#include <array>
+
 namespace twlauncher {
 namespace {
 
@@ -20,13 +22,31 @@ bool IsVolatilePath(std::string_view foldedPath) {
            foldedPath == "appsettings.ini" || EndsWith(foldedPath, "\\appsettings.ini");
 }
 
+namespace {
+
+constexpr std::array<std::string_view, 1> kStonemarkPrefixes{
+    "tamblewickdemo\\content\\stonemark\\"};
+constexpr std::array<std::string_view, 2> kMosslingPrefixes{
+    "tamblewickdemo\\content\\mossling\\", "tamblewickdemo\\content\\ui\\data\\custom\\mossling\\"};
+
+bool StartsWithAny(std::string_view s, std::span<const std::string_view> prefixes) {
+    for (std::string_view prefix : prefixes) {
+        if (StartsWith(s, prefix)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool IsStonemarkPath(std::string_view foldedPath) {
-    return StartsWith(foldedPath, "tamblewickdemo\\content\\stonemark\\");
+    return StartsWithAny(foldedPath, kStonemarkPrefixes);
 }
 
 bool IsMosslingPath(std::string_view foldedPath) {
-    return StartsWith(foldedPath, "tamblewickdemo\\content\\mossling\\") ||
-           StartsWith(foldedPath, "tamblewickdemo\\content\\ui\\data\\custom\\mossling\\");
+    return StartsWithAny(foldedPath, kMosslingPrefixes);
 }
+
+std::span<const std::string_view> StonemarkPathPrefixes() { return kStonemarkPrefixes; }
+std::span<const std::string_view> MosslingPathPrefixes() { return kMosslingPrefixes; }
 
 }  // namespace twlauncher

@@ -1,5 +1,6 @@
 #include "install/update_manifest.h"
 
+#include <array>
 #include <unordered_set>
 
 #include "install/install_error.h"
@@ -20,8 +21,14 @@ bool ParseSize(std::string_view text, std::uint64_t& value) { return ParseSerial
 // of failing halfway through the placement. Each folder is looked up once.
 void EnsureNoFileIsAFolder(const UpdateManifest& manifest) {
     std::unordered_set<std::string_view> folders;
+    std::string_view lastFolder;  // the folder of the row before: its folders are all known
     for (const auto& [key, file] : manifest.files) {
         const std::string_view path = key;
+        const std::size_t end = path.rfind('\\');
+        const std::string_view folder =
+            end == std::string_view::npos ? std::string_view() : path.substr(0, end);
+        if (folder == lastFolder) continue;
+        lastFolder = folder;
         for (std::size_t slash = path.find('\\'); slash != std::string_view::npos;
              slash = path.find('\\', slash + 1)) {
             const std::string_view folder = path.substr(0, slash);
@@ -35,6 +42,20 @@ void EnsureNoFileIsAFolder(const UpdateManifest& manifest) {
 }
 
 }  // namespace
+
+// Up to max fields of a line split at its tabs into fields; the count of fields, or max + 1
+// when the line has more.
+std::size_t SplitTabsInto(std::string_view line, std::string_view* fields, std::size_t max) {
+    std::size_t count = 0;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t tab = line.find('\t', start);
+        if (count == max) return max + 1;
+        fields[count++] = line.substr(start, tab == std::string_view::npos ? tab : tab - start);
+        if (tab == std::string_view::npos) return count;
+        start = tab + 1;
+    }
+}
 
 std::vector<std::string_view> SplitTabs(std::string_view line) {
     std::vector<std::string_view> fields;
@@ -67,22 +88,24 @@ UpdateManifest ParseUpdateManifest(std::string_view text) {
             if (line != kManifestHeader) ThrowRuntimeError(kInvalidRow);
             continue;
         }
-        const std::vector<std::string_view> f = SplitTabs(line);
+        // A file row has four fields; a line of more is invalid whatever it holds.
+        std::array<std::string_view, 4> f;
+        const std::size_t fields = SplitTabsInto(line, f.data(), f.size());
         if (lineNumber == 2) {
-            if (f.size() != 2 || f[0] != "build" || !IsValidBuildId(f[1]))
+            if (fields != 2 || f[0] != "build" || !IsValidBuildId(f[1]))
                 ThrowRuntimeError(kInvalidRow);
             manifest.build = std::string(f[1]);
         } else if (lineNumber == 3) {
-            if (f.size() != 2 || f[0] != "serial" || !ParseSerial(f[1], manifest.serial))
+            if (fields != 2 || f[0] != "serial" || !ParseSerial(f[1], manifest.serial))
                 ThrowRuntimeError(kInvalidRow);
         } else if (lineNumber == 4) {
-            if (f.size() != 3 || f[0] != "launcher" || !IsLowerHexSha256(f[1]) ||
+            if (fields != 3 || f[0] != "launcher" || !IsLowerHexSha256(f[1]) ||
                 !ParseSize(f[2], manifest.launcherSize)) {
                 ThrowRuntimeError(kInvalidRow);
             }
             manifest.launcherSha256 = std::string(f[1]);
         } else {
-            if (f.size() != 4 || f[0] != "file" || !IsLowerHexSha256(f[1]) ||
+            if (fields != 4 || f[0] != "file" || !IsLowerHexSha256(f[1]) ||
                 !IsSafeRelativePath(f[3])) {
                 ThrowRuntimeError(kInvalidRow);
             }

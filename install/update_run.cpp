@@ -1,6 +1,7 @@
 // RunUpdate: the order of an update run, the add-on plan and the launcher-first path.
 #include <exception>
 #include <future>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -30,40 +31,44 @@ constexpr const char* kStagingName = ".tw-update";
 
 [[noreturn]] void Fail(const std::string& text) { ThrowRuntimeError(text); }
 
-bool AnyPath(const InstallManifest& marker, bool (*test)(std::string_view)) {
-    for (const auto& [key, entry] : marker.files) {
-        if (test(key)) return true;
+// Both lists are kept in folded key order, so an add-on's rows follow one another from the
+// first key at or after each of its prefixes.
+bool AnyPath(const InstallManifest& marker, std::span<const std::string_view> prefixes) {
+    for (std::string_view prefix : prefixes) {
+        auto it = marker.files.lower_bound(std::string(prefix));
+        if (it != marker.files.end() && it->first.compare(0, prefix.size(), prefix) == 0)
+            return true;
     }
     return false;
 }
 
 // Counts the add-on's manifest rows, and removes them when the add-on is not selected, so the
 // rest of the run never sees them.
-void PlanAddon(UpdateManifest& manifest, bool (*test)(std::string_view), bool selected,
+void PlanAddon(UpdateManifest& manifest, std::span<const std::string_view> prefixes, bool selected,
                std::uint64_t& files, std::uint64_t& bytes) {
-    for (auto it = manifest.files.begin(); it != manifest.files.end();) {
-        if (!test(it->first)) {
-            ++it;
-            continue;
+    for (std::string_view prefix : prefixes) {
+        for (auto it = manifest.files.lower_bound(std::string(prefix));
+             it != manifest.files.end() && it->first.compare(0, prefix.size(), prefix) == 0;) {
+            ++files;
+            bytes += it->second.size;
+            it = selected ? std::next(it) : manifest.files.erase(it);
         }
-        ++files;
-        bytes += it->second.size;
-        it = selected ? std::next(it) : manifest.files.erase(it);
     }
 }
 
 void PlanAddons(UpdateRun& run, AddonChoice stonemark, AddonChoice mossling) {
     UpdateResult& result = *run.result;
-    const bool stonemarkInstalled = run.hasMarker && AnyPath(run.oldMarker, IsStonemarkPath);
+    const bool stonemarkInstalled =
+        run.hasMarker && AnyPath(run.oldMarker, StonemarkPathPrefixes());
     const bool stonemarkSelected = stonemark >= 0 ? stonemark != 0 : stonemarkInstalled;
-    PlanAddon(run.manifest, IsStonemarkPath, stonemarkSelected, result.stonemarkFiles,
+    PlanAddon(run.manifest, StonemarkPathPrefixes(), stonemarkSelected, result.stonemarkFiles,
               result.stonemarkBytes);
     result.stonemarkSelected = stonemarkSelected;
 
-    const bool mosslingInstalled = run.hasMarker && AnyPath(run.oldMarker, IsMosslingPath);
+    const bool mosslingInstalled = run.hasMarker && AnyPath(run.oldMarker, MosslingPathPrefixes());
     const bool mosslingSelected =
         mossling >= 0 ? mossling != 0 : (!run.hasMarker || mosslingInstalled);
-    PlanAddon(run.manifest, IsMosslingPath, mosslingSelected, result.mosslingFiles,
+    PlanAddon(run.manifest, MosslingPathPrefixes(), mosslingSelected, result.mosslingFiles,
               result.mosslingBytes);
     result.mosslingSelected = mosslingSelected;
 
@@ -183,7 +188,8 @@ void RunUpdate(UpdateResult& result, const std::filesystem::path& installFolder,
     // the run's order (an error of either is thrown there). Both threads are joined on every
     // ending before the lock goes.
     // The marker is checked first without keeping rows, which is all the serial test before
-    // the manifest download needs; its rows are built while the manifest downloads.
+    // the manifest download needs; its rows are built while the manifest downloads, without
+    // checking them a second time.
     bool markerValid = false;  // written before the promise is kept
     std::uint64_t markerSerial = 0;
     bool rowsRead = false;  // written before the reader ends
@@ -207,7 +213,7 @@ void RunUpdate(UpdateResult& result, const std::filesystem::path& installFolder,
         markerCheckedPromise.set_value();
         if (!markerValid) return;
         try {
-            ParseInstallMarker(markerRows, text);
+            BuildCheckedMarkerRows(markerRows, text);
             rowsRead = true;
         } catch (...) {
             markerRows = InstallManifest{};  // the same checks passed: only memory can fail

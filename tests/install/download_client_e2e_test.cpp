@@ -18,8 +18,8 @@
 #include "install/download_client.h"
 #include "tests/support/no_proxy.h"
 #include "tests/support/process.h"
-#include "tests/support/test_certificates.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_certificates.h"
 #include "tests/support/test_server.h"
 
 namespace {
@@ -464,6 +464,9 @@ TEST_F(DownloadClientTest, MemorySizeLimit) {
     twtest::TestServer server(tree.path());
     UpdateSession session(server.Url());
     EXPECT_EQ(DownloadToMemory(session, "channel.json", 70000, nullptr), Pattern(70000));
+    // A body of many pieces arrives whole and in order.
+    twtest::WriteFile(tree / "large.json", Pattern(700001));
+    EXPECT_EQ(DownloadToMemory(session, "large.json", 700001, nullptr), Pattern(700001));
     EXPECT_EQ(DownloadToMemory(session, "empty.json", 0, nullptr), "");
     server.ClearLog();
     Caught c = Catch([&] { DownloadToMemory(session, "channel.json", 69999, nullptr); });

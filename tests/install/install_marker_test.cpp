@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "install/path_rules.h"
 #include "platform/fs.h"
@@ -259,6 +261,55 @@ TEST(ReadInstallMarkerTest, ParseTextAndLinksPassOn) {
 
 // A read that keeps no rows or the executable folder's rows may take the outcome of an
 // earlier parse of the same text; it must equal a fresh parse, and never outlive a change.
+void ExpectSameMarker(const InstallManifest& got, const InstallManifest& want) {
+    EXPECT_EQ(got.build, want.build);
+    EXPECT_EQ(got.serial, want.serial);
+    EXPECT_EQ(got.launcherSha256, want.launcherSha256);
+    ASSERT_EQ(got.files.size(), want.files.size());
+    for (const auto& [key, entry] : want.files) {
+        ASSERT_EQ(got.files.count(key), 1u) << key;
+        EXPECT_EQ(got.files.at(key).path, entry.path);
+        EXPECT_EQ(got.files.at(key).sha256, entry.sha256);
+        EXPECT_EQ(got.files.at(key).cabinetName, entry.cabinetName);
+    }
+}
+
+// The rows of a checked text built without checking them again are the rows of a full parse:
+// headers anywhere (the later one winning, unknown ones left), either line end, rows out of
+// order, no line end at the end; and later reads of the same text are served from them.
+TEST(BuildCheckedMarkerRowsTest, GivesWhatAFullParseGives) {
+    std::string crlf;
+    for (char c : "#build\tb\n" + RequiredRows() + Row("Cabinet 7.cab", "Data\\x.txt")) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    const std::vector<std::string> texts = {
+        "#serial\t9\n#other\tanything at all\n" + RequiredRows() + "#build\told\n#launcher\t" +
+            kHashA + "\n#build\t2.0-b\n" + Row("x.cab", "Data\\Mixed Case.TXT"),
+        crlf,
+        Row("z.cab", "Data\\Z.bin", kHashA) + Row("a.cab", "Data\\A.bin") + RequiredRows() +
+            "#serial\t3",
+    };
+    twtest::TempDir dir;
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 40));
+        InstallManifest headers;
+        ParseInstallMarker(headers, text, MarkerRows::None());
+        InstallManifest built;
+        BuildCheckedMarkerRows(built, text);
+        InstallManifest parsed;
+        ParseInstallManifest(parsed, text);
+        ExpectSameMarker(built, parsed);
+
+        twtest::WriteFile(dir / ".tw-install-manifest", text);
+        InstallManifest read;
+        ReadInstallMarker(read, dir.path(), MarkerRows::Below(kExecutableFolderPrefix));
+        InstallManifest quick;
+        ParseInstallManifest(quick, text, MarkerRows::Below(kExecutableFolderPrefix));
+        ExpectSameMarker(read, quick);
+    }
+}
+
 TEST(ReadInstallMarkerTest, ARememberedParseEqualsAFreshOneAndFollowsChanges) {
     twtest::TempDir dir;
     const fs::path marker = dir / ".tw-install-manifest";
@@ -300,9 +351,7 @@ TEST(ReadInstallMarkerTest, ARememberedParseEqualsAFreshOneAndFollowsChanges) {
         EXPECT_EQ(after.files.at("tamblewickdemo\\bin\\x64\\d3dcompiler_47.dll").sha256, kHashA);
         twtest::WriteFile(marker, changed + "bad row\n");
         for (int i = 0; i < 2; ++i) {
-            EXPECT_EQ(ErrorOf([&] {
-                          ReadInstallMarker(after, dir.path(), MarkerRows::None());
-                      }),
+            EXPECT_EQ(ErrorOf([&] { ReadInstallMarker(after, dir.path(), MarkerRows::None()); }),
                       "Installer manifest has an invalid path or row.");
         }
     }
