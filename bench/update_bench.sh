@@ -5,10 +5,16 @@
 #                                                  and the openssl speed -evp sha256 bound
 #   2. pooled hash check (--quiet --repair on an installed tree without stamps, nothing to
 #      download)                                   vs  xargs -P N sha256sum
-#                                                  and the pool's bound: the slower of hashing the
-#                                                  bytes on N threads at the openssl speed and
-#                                                  reading the cached files in N streams (N cat
-#                                                  processes, the files dealt out by size)
+#                                                  and the pool's bound, the slowest of: reading
+#                                                  the cached files in N streams (N cat processes,
+#                                                  the files dealt out by size); hashing the bytes
+#                                                  at the speed of N threads hashing at once
+#                                                  (openssl speed -multi N); and hashing whole
+#                                                  files at that speed per thread: a file's
+#                                                  SHA-256 cannot be split, so when j N + 1 files
+#                                                  are at least s bytes each, some thread hashes
+#                                                  j + 1 of them. The row against bytes /
+#                                                  (N x one-core speed) alone is printed as well.
 #   3. up-to-date check with stamps (--quiet --update on the installed tree)
 #                                                  vs  a bare stat walk of the tree (find -printf)
 #   4. fresh install from nginx on loopback        vs  curl --parallel (8 transfers) + sync
@@ -196,6 +202,18 @@ openssl_speed() {
         tr -d 'k' | awk '{ printf "%.0f", $1 * 1000 }'
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# The summed SHA-256 throughput of N openssl processes hashing at once, in bytes per second.
+openssl_speed_multi() {
+    openssl speed -evp sha256 -bytes 16384 -seconds 1 -multi "$1" 2>/dev/null |
+        awk '/^sha256/ {print $NF}' | tail -n 1 | tr -d 'k' | awk '{ printf "%.0f", $1 * 1000 }'
+}
+# The most bytes one of N threads must hash when files are hashed whole: over the sizes sorted
+# largest first, (j + 1) times the size of file j N + 1, for every j.
+whole_file_load() {  # tree, N
+    find "$1" -type f ! -name '.tw-*' -printf '%s\n' | sort -rn |
+        awk -v n="$2" '(NR - 1) % n == 0 { load = ((NR - 1) / n + 1) * $1; if (load > top) top = load }
+                       END { printf "%.0f", top }'
+}
 
 # ---- 1. full verification ------------------------------------------------------------------
 
@@ -216,25 +234,40 @@ T_SHA=$(seconds sh -c "find '$INST' -type f ! -name '.tw-*' -print0 | xargs -0 s
 
 echo "== Pooled hash check (repair of a tree without stamps, nothing to download), $RUNS turns"
 split_streams "$INST" "$POOL" "$BENCH_DIR/streams."
-P_TIMES=(); P_BOUNDS=(); P_RATIOS=(); READ_TIMES=(); HASH_TIMES=()
+WHOLE_LOAD=$(whole_file_load "$INST" "$POOL")
+P_TIMES=(); P_BOUNDS=(); P_RATIOS=(); READ_TIMES=(); HASH_TIMES=(); WHOLE_TIMES=()
+LINEAR_BOUNDS=(); LINEAR_RATIOS=()
 for _ in $(seq 1 "$RUNS"); do
     speed=$(openssl_speed)
-    # The cached files read in POOL streams: the bound's other term.
+    multi=$(openssl_speed_multi "$POOL")
+    # The cached files read in POOL streams.
     read_time=$(seconds read_streams "$POOL" "$BENCH_DIR/streams.")
     drop_stamps "$INST"
     t=$(seconds "$LAUNCHER" --quiet --repair --no-launch --install-dir "$INST" --update-url "$URL")
-    # The slower of hashing on POOL threads at the one-core speed and reading in POOL streams.
-    hash_time=$(awk -v b="$TOTAL_BYTES" -v s="$speed" -v p="$POOL" 'BEGIN { printf "%.3f", b / (s * p) }')
-    bound=$(awk -v r="$read_time" -v h="$hash_time" 'BEGIN { printf "%.3f", (r > h ? r : h) }')
+    # Every byte hashed by POOL threads at once, and the largest load of whole files on one
+    # thread at its share of that speed.
+    hash_time=$(awk -v b="$TOTAL_BYTES" -v m="$multi" 'BEGIN { printf "%.3f", b / m }')
+    whole_time=$(awk -v w="$WHOLE_LOAD" -v m="$multi" -v p="$POOL" 'BEGIN { printf "%.3f", w * p / m }')
+    bound=$(awk -v r="$read_time" -v h="$hash_time" -v w="$whole_time" \
+        'BEGIN { b = r; if (h > b) b = h; if (w > b) b = w; printf "%.3f", b }')
+    # The first form of the bound: POOL times the one-core speed, every byte shared out.
+    linear=$(awk -v b="$TOTAL_BYTES" -v s="$speed" -v p="$POOL" -v r="$read_time" \
+        'BEGIN { h = b / (s * p); printf "%.3f", (r > h ? r : h) }')
     P_TIMES+=("$t"); P_BOUNDS+=("$bound"); P_RATIOS+=("$(ratio "$t" "$bound")")
-    READ_TIMES+=("$read_time"); HASH_TIMES+=("$hash_time")
+    READ_TIMES+=("$read_time"); HASH_TIMES+=("$hash_time"); WHOLE_TIMES+=("$whole_time")
+    LINEAR_BOUNDS+=("$linear"); LINEAR_RATIOS+=("$(ratio "$t" "$linear")")
 done
 T_REPAIR=$(printf '%s\n' "${P_TIMES[@]}" | median)
 T_POOL_BOUND=$(printf '%s\n' "${P_BOUNDS[@]}" | median)
 R_REPAIR=$(printf '%s\n' "${P_RATIOS[@]}" | median)
 T_READ_POOL=$(printf '%s\n' "${READ_TIMES[@]}" | median)
 T_HASH_POOL=$(printf '%s\n' "${HASH_TIMES[@]}" | median)
-BINDS=$(awk -v r="$T_READ_POOL" -v h="$T_HASH_POOL" 'BEGIN { print (r > h ? "reading binds" : "hashing binds") }')
+T_WHOLE_POOL=$(printf '%s\n' "${WHOLE_TIMES[@]}" | median)
+T_LINEAR_BOUND=$(printf '%s\n' "${LINEAR_BOUNDS[@]}" | median)
+R_LINEAR=$(printf '%s\n' "${LINEAR_RATIOS[@]}" | median)
+BINDS=$(awk -v r="$T_READ_POOL" -v h="$T_HASH_POOL" -v w="$T_WHOLE_POOL" 'BEGIN {
+    if (r >= h && r >= w) print "reading binds"; else if (w >= h) print "whole files bind";
+    else print "hashing binds" }')
 T_CAT=$(seconds sh -c "find '$INST' -type f ! -name '.tw-*' -print0 | xargs -0 cat")
 T_XARGS=$(seconds sh -c "find '$INST' -type f ! -name '.tw-*' -print0 | xargs -0 -P $POOL -n 64 sha256sum")
 
@@ -333,8 +366,9 @@ printf '\n%-58s %10s %10s %8s\n' "benchmark" "launcher" "baseline" "ratio"
 printf '%-58s %9.2fs %9.2fs %8s\n' "full verification vs sha256sum" "$T_VERIFY" "$T_SHA" "$(ratio "$T_VERIFY" "$T_SHA")"
 printf '%-58s %9.2fs %9.2fs %8s\n' "full verification vs openssl speed bound (1 thread)" "$T_VERIFY" "$T_OPENSSL" "$R_VERIFY"
 printf '%-58s %9.2fs %9.2fs %8s\n' "pooled hash check vs xargs -P $POOL sha256sum" "$T_REPAIR" "$T_XARGS" "$(ratio "$T_REPAIR" "$T_XARGS")"
-printf '%-58s %9.2fs %9.2fs %8s\n' "pooled hash check vs pool bound (max of the two below)" "$T_REPAIR" "$T_POOL_BOUND" "$R_REPAIR"
-printf '%-58s %9.2fs %9.2fs  %s\n' "  bound terms: $POOL read streams, bytes / ($POOL x openssl)" "$T_READ_POOL" "$T_HASH_POOL" "$BINDS"
+printf '%-58s %9.2fs %9.2fs %8s\n' "pooled hash check vs pool bound (max of the three below)" "$T_REPAIR" "$T_POOL_BOUND" "$R_REPAIR"
+printf '%-58s %9.2fs %9.2fs %9.2fs  %s\n' "  terms: $POOL read streams, bytes / -multi $POOL, whole files" "$T_READ_POOL" "$T_HASH_POOL" "$T_WHOLE_POOL" "$BINDS"
+printf '%-58s %9.2fs %9.2fs %8s\n' "  vs max(read, bytes / ($POOL x one-core openssl))" "$T_REPAIR" "$T_LINEAR_BOUND" "$R_LINEAR"
 printf '%-58s %9.2fs\n' "  one read stream (cat over the tree, for reference)" "$T_CAT"
 printf '%-58s %9.2fs %9.2fs %8s\n' "up-to-date check (stamps) vs find -printf (median of $SHORT_RUNS)" "$T_UPTODATE" "$T_FIND" "$(ratio "$T_UPTODATE" "$T_FIND")"
 printf '%-58s %9.2fs %9.2fs %8s\n' "fresh install vs curl --parallel (8) + sync (best of $RUNS)" "$T_INSTALL" "$T_CURL" "$(ratio "$T_INSTALL" "$T_CURL")"
