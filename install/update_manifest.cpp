@@ -1,7 +1,12 @@
 #include "install/update_manifest.h"
 
+#include <algorithm>
 #include <array>
+#include <map>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
+#include <vector>
 
 #include "install/install_error.h"
 #include "install/path_rules.h"
@@ -72,12 +77,107 @@ std::vector<std::string_view> SplitTabs(std::string_view line) {
     }
 }
 
+namespace {
+
+using ManifestRows = std::map<std::string, ManifestFile>;
+
+// A file row (line 5 on) added to rows: the text of its refusal, or nullptr.
+const char* AddFileRow(std::string_view line, ManifestRows& rows) {
+    // A file row has four fields; a line of more is invalid whatever it holds.
+    std::array<std::string_view, 4> f;
+    const std::size_t fields = SplitTabsInto(line, f.data(), f.size());
+    if (fields != 4 || f[0] != "file" || !IsLowerHexSha256(f[1]) || !IsSafeRelativePath(f[3]))
+        return kInvalidRow.data();
+    ManifestFile file;
+    if (!ParseSize(f[2], file.size)) return kInvalidRow.data();
+    file.sha256 = std::string(f[1]);
+    file.path = std::string(f[3]);
+    std::string key = FoldAscii(file.path);
+    if (IsReservedPath(key)) return "The update manifest uses a reserved path.";
+    // Published manifests list their files in order, so the end is the usual place.
+    const std::size_t before = rows.size();
+    rows.emplace_hint(rows.end(), std::move(key), std::move(file));
+    if (rows.size() == before) return "The update manifest contains duplicate paths.";
+    return nullptr;
+}
+
+// Whole lines, each ending in LF, added to rows: the text of the first refusal, or nullptr.
+const char* AddFileRows(std::string_view text, ManifestRows& rows) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t lf = text.find('\n', pos);
+        if (const char* refusal = AddFileRow(text.substr(pos, lf - pos), rows)) return refusal;
+        pos = lf + 1;
+    }
+    return nullptr;
+}
+
+// The file rows of a large manifest are parsed in parts side by side, each into a list of its
+// own, and the lists are joined when the keys of each part follow those of the part before.
+// false, with rows untouched, for anything else (a refused row, parts whose keys do not follow
+// one another, no thread to be had): the rows are then parsed in order, which finds the same
+// first refusal as ever. text is whole lines, each ending in LF.
+bool AddFileRowsSideBySide(std::string_view text, ManifestRows& rows) {
+    constexpr std::size_t kPartBytes = 262144;
+    constexpr std::size_t kMostParts = 4;
+    const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t count = std::min({text.size() / kPartBytes, hardware, kMostParts});
+    if (count < 2) return false;
+    std::vector<std::string_view> parts;
+    std::size_t begin = 0;
+    for (std::size_t k = 1; k <= count; ++k) {
+        std::size_t end = text.size();
+        if (k < count) end = text.find('\n', std::max(begin, text.size() * k / count)) + 1;
+        parts.push_back(text.substr(begin, end - begin));
+        begin = end;
+    }
+    std::vector<ManifestRows> lists(parts.size());
+    // A failed part: its refusal, or this when it could not be parsed (no memory).
+    static constexpr char kNotParsed[] = "";
+    std::vector<const char*> refusals(parts.size(), nullptr);
+    auto parse = [&](std::size_t k) {
+        try {
+            refusals[k] = AddFileRows(parts[k], lists[k]);
+        } catch (...) {
+            refusals[k] = kNotParsed;
+        }
+    };
+    std::vector<std::thread> threads;
+    bool started = true;
+    try {
+        for (std::size_t k = 1; k < parts.size(); ++k) threads.emplace_back(parse, k);
+    } catch (const std::system_error&) {
+        started = false;
+    }
+    if (started) parse(0);
+    for (std::thread& thread : threads) thread.join();
+    if (!started) return false;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        if (refusals[k] != nullptr) return false;
+        if (k > 0 && !lists[k - 1].empty() && !lists[k].empty() &&
+            !(lists[k - 1].rbegin()->first < lists[k].begin()->first)) {
+            return false;
+        }
+    }
+    rows = std::move(lists[0]);
+    for (std::size_t k = 1; k < lists.size(); ++k) {
+        while (!lists[k].empty()) rows.insert(rows.end(), lists[k].extract(lists[k].begin()));
+    }
+    return true;
+}
+
+}  // namespace
+
 UpdateManifest ParseUpdateManifest(std::string_view text) {
     if (text.empty()) ThrowRuntimeError("The update manifest is empty.");
     UpdateManifest manifest;
     size_t pos = 0;
     size_t lineNumber = 0;
     while (pos < text.size()) {
+        if (lineNumber == 4 && text.back() == '\n' &&
+            AddFileRowsSideBySide(text.substr(pos), manifest.files)) {
+            break;
+        }
         size_t lf = text.find('\n', pos);
         if (lf == std::string_view::npos) ThrowRuntimeError("The update manifest is truncated.");
         std::string_view line = text.substr(pos, lf - pos);
@@ -88,7 +188,10 @@ UpdateManifest ParseUpdateManifest(std::string_view text) {
             if (line != kManifestHeader) ThrowRuntimeError(kInvalidRow);
             continue;
         }
-        // A file row has four fields; a line of more is invalid whatever it holds.
+        if (lineNumber > 4) {
+            if (const char* refusal = AddFileRow(line, manifest.files)) ThrowRuntimeError(refusal);
+            continue;
+        }
         std::array<std::string_view, 4> f;
         const std::size_t fields = SplitTabsInto(line, f.data(), f.size());
         if (lineNumber == 2) {
@@ -98,28 +201,12 @@ UpdateManifest ParseUpdateManifest(std::string_view text) {
         } else if (lineNumber == 3) {
             if (fields != 2 || f[0] != "serial" || !ParseSerial(f[1], manifest.serial))
                 ThrowRuntimeError(kInvalidRow);
-        } else if (lineNumber == 4) {
+        } else {
             if (fields != 3 || f[0] != "launcher" || !IsLowerHexSha256(f[1]) ||
                 !ParseSize(f[2], manifest.launcherSize)) {
                 ThrowRuntimeError(kInvalidRow);
             }
             manifest.launcherSha256 = std::string(f[1]);
-        } else {
-            if (fields != 4 || f[0] != "file" || !IsLowerHexSha256(f[1]) ||
-                !IsSafeRelativePath(f[3])) {
-                ThrowRuntimeError(kInvalidRow);
-            }
-            ManifestFile file;
-            if (!ParseSize(f[2], file.size)) ThrowRuntimeError(kInvalidRow);
-            file.sha256 = std::string(f[1]);
-            file.path = std::string(f[3]);
-            std::string key = FoldAscii(file.path);
-            if (IsReservedPath(key)) ThrowRuntimeError("The update manifest uses a reserved path.");
-            // Published manifests list their files in order, so the end is the usual place.
-            const std::size_t before = manifest.files.size();
-            manifest.files.emplace_hint(manifest.files.end(), std::move(key), std::move(file));
-            if (manifest.files.size() == before)
-                ThrowRuntimeError("The update manifest contains duplicate paths.");
         }
     }
     if (manifest.files.empty()) ThrowRuntimeError("The update manifest is empty.");

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
+#include "install/path_rules.h"
 #include "tests/support/error_of.h"
 
 namespace {
@@ -140,6 +144,51 @@ TEST(ParseUpdateManifestTest, Refusals) {
     for (const auto& c : cases) {
         EXPECT_EQ(ErrorOf([&] { ParseUpdateManifest(c.text); }), c.error) << c.name;
     }
+}
+
+// A large manifest is parsed in parts side by side: the rows come out as listed, and a
+// refusal in any part, a path repeated across parts or rows out of order give the texts of a
+// parse in order.
+TEST(ParseUpdateManifestTest, LargeManifestsGiveTheRowsAndRefusalsOfAParseInOrder) {
+    std::vector<std::string> paths;
+    for (int k = 0; k < 30000; ++k) {
+        char name[64];
+        std::snprintf(name, sizeof name, "TamblewickDemo\\Data\\d%03d\\F%05d.bin", k / 500, k);
+        paths.push_back(name);
+    }
+    std::string rows = RequiredRows();
+    for (std::size_t k = 0; k < paths.size(); ++k) rows += Row(paths[k], kHashB, std::to_string(k));
+    ASSERT_GT(rows.size(), 4u * 262144);
+
+    const UpdateManifest m = ParseUpdateManifest(Header() + rows);
+    ASSERT_EQ(m.files.size(), paths.size() + 4);
+    for (std::size_t k = 0; k < paths.size(); ++k) {
+        const ManifestFile& file = m.files.at(FoldAscii(paths[k]));
+        EXPECT_EQ(file.path, paths[k]);
+        EXPECT_EQ(file.size, k);
+        EXPECT_EQ(file.sha256, kHashB);
+    }
+
+    const std::string last = Row(paths.back(), kHashB, std::to_string(paths.size() - 1));
+    const std::string rest = rows.substr(0, rows.size() - last.size());
+    EXPECT_EQ(ParseUpdateManifest(Header() + last + rest).files.size(), paths.size() + 4);
+    const struct {
+        std::string text;
+        const char* error;
+    } cases[] = {
+        {Header() + rows + "file\tbad\n", "The update manifest has an invalid row."},
+        {Header() + rows + Row("TamblewickDemo\\data\\D000\\f00007.BIN"),
+         "The update manifest contains duplicate paths."},
+        {Header() + rows + Row(".tw-update\\x"), "The update manifest uses a reserved path."},
+        // Out of order: the last row first, then a bad row at the end.
+        {Header() + last + rest + "file\tbad\n", "The update manifest has an invalid row."},
+        {Header() + rows + "file\t" + kHashB + "\t1\tTamblewickDemo\\Data\\d000\\F00003.bin",
+         "The update manifest is truncated."},
+        // A file that is also the folder of a later part's rows.
+        {Header() + Row("TamblewickDemo\\Data\\d059") + rows,
+         "The update manifest has an invalid row."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ErrorOf([&] { ParseUpdateManifest(c.text); }), c.error);
 }
 
 TEST(EnsureManifestMatchesChannelTest, BuildAndSerial) {
