@@ -71,21 +71,32 @@ enum RowState : std::uint8_t { kUndecided = 0, kNotQueued = 1, kQueued = 2 };
 // queued are skipped from then on.
 class CheckPool {
   public:
-    CheckPool(const UpdateRun& run, std::vector<std::size_t> list, bool decided)
-        : run_(run),
-          list_(std::move(list)),
-          state_(std::make_unique<std::atomic<std::uint8_t>[]>(run.manifest.files.size())),
-          verdicts_(run.manifest.files.size(), kFetch),
-          facts_(run.manifest.files.size()),
-          decided_(decided) {
+    // A pool of the rows the comparison queued.
+    CheckPool(const UpdateRun& run, const std::vector<std::size_t>& queue) : CheckPool(run, true) {
         files_.reserve(run.manifest.files.size());
         for (const auto& entry : run.manifest.files) files_.push_back(&entry.second);
-        LargestFirst();
-        if (decided) {
-            for (std::size_t row : list_) state_[row].store(kQueued, std::memory_order_relaxed);
-            queued_ = list_.size();
-        }
+        std::vector<std::pair<std::uint64_t, std::size_t>> order;  // size, row
+        order.reserve(queue.size());
+        for (std::size_t row : queue) order.emplace_back(files_[row]->size, row);
+        LargestFirst(order);
+        for (std::size_t row : list_) state_[row].store(kQueued, std::memory_order_relaxed);
+        queued_ = list_.size();
     }
+
+    // A pool started early: every row that may be queued, which is every row but the volatile
+    // ones (one walk through the manifest finds them and their sizes).
+    explicit CheckPool(const UpdateRun& run) : CheckPool(run, false) {
+        files_.reserve(run.manifest.files.size());
+        std::vector<std::pair<std::uint64_t, std::size_t>> order;  // size, row
+        order.reserve(run.manifest.files.size());
+        for (const auto& [key, file] : run.manifest.files) {
+            if (!IsVolatilePath(key)) order.emplace_back(file.size, files_.size());
+            files_.push_back(&file);
+        }
+        LargestFirst(order);
+    }
+
+    std::size_t Listed() const { return list_.size(); }
 
     ~CheckPool() { Stop(); }
 
@@ -145,15 +156,21 @@ class CheckPool {
     const KnownFileFacts& Facts(std::size_t row) const { return facts_[row]; }
 
   private:
-    // Largest files first: a large file taken last would leave one thread hashing it while the
-    // others have nothing left, and the small ones fill the gaps. Equal sizes keep row order.
-    void LargestFirst() {
-        std::vector<std::pair<std::uint64_t, std::size_t>> order;  // size, row
-        order.reserve(list_.size());
-        for (std::size_t row : list_) order.emplace_back(files_[row]->size, row);
+    CheckPool(const UpdateRun& run, bool decided)
+        : run_(run),
+          state_(std::make_unique<std::atomic<std::uint8_t>[]>(run.manifest.files.size())),
+          verdicts_(run.manifest.files.size(), kFetch),
+          facts_(run.manifest.files.size()),
+          decided_(decided) {}
+
+    // The list, largest files first: a large file taken last would leave one thread hashing it
+    // while the others have nothing left, and the small ones fill the gaps. Equal sizes keep
+    // row order.
+    void LargestFirst(std::vector<std::pair<std::uint64_t, std::size_t>>& order) {
         std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
             return a.first != b.first ? a.first > b.first : a.second < b.second;
         });
+        list_.resize(order.size());
         for (std::size_t k = 0; k < order.size(); ++k) list_[k] = order[k].second;
     }
 
@@ -282,17 +299,10 @@ EarlyCheckPool::~EarlyCheckPool() = default;
 
 void EarlyCheckPool::Start(const UpdateRun& run) {
     // A volatile file is never hashed; every other listed file may be.
-    std::vector<std::size_t> list;
-    std::size_t row = 0;
-    for (const auto& entry : run.manifest.files) {
-        if (!IsVolatilePath(entry.first)) list.push_back(row);
-        ++row;
-    }
-    if (list.empty()) return;
-    const std::size_t listed = list.size();
-    auto pool = std::make_unique<CheckPool>(run, std::move(list), false);
+    auto pool = std::make_unique<CheckPool>(run);
+    if (pool->Listed() == 0) return;
     try {
-        pool->Start(listed);
+        pool->Start(pool->Listed());
     } catch (...) {
         return;  // the comparison starts a pool of its own and meets the failure there
     }
@@ -471,9 +481,8 @@ std::vector<std::string> CompareInstalledFiles(UpdateRun& run) {
             if (verdicts[i] == kCheck) queue.push_back(i);
         }
         if (!queue.empty()) {
-            const std::size_t queued = queue.size();
-            pool = &late.emplace(run, std::move(queue), true);
-            pool->Start(queued);
+            pool = &late.emplace(run, queue);
+            pool->Start(queue.size());
         }
     }
     if (pool != nullptr) {
