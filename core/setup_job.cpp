@@ -8,15 +8,15 @@
 #include "core/app_state.h"
 #include "core/game_start.h"
 #include "core/launcher_copies.h"
-#include "install/folder_rules.h"
-#include "install/verification.h"
 #include "core/state_files.h"
 #include "core/window_services.h"
-#include "install/folder_rules.h"
 #include "install/cabinet_installer.h"
+#include "install/folder_rules.h"
 #include "install/installer_payload.h"
 #include "install/reinstall.h"
 #include "install/update_engine.h"
+#include "install/verification.h"
+#include "platform/memory.h"
 
 namespace twlauncher {
 namespace fs = std::filesystem;
@@ -40,9 +40,8 @@ void RunStartupCheck(AppState& app) {
         (IsRunningInstalledCopy() || !HasInstallerPayload())) {
         try {
             UpdateResult result;
-            RunUpdate(result, o.installDir, o.updateUrl, Progress(),
-                               &app.cancelRequested, false, app.stonemarkChoice ? 1 : 0,
-                               app.mosslingChoice ? 1 : 0, SaveAddonSizes);
+            RunUpdate(result, o.installDir, o.updateUrl, Progress(), &app.cancelRequested, false,
+                      app.stonemarkChoice ? 1 : 0, app.mosslingChoice ? 1 : 0, SaveAddonSizes);
             if (result.launcherUpdated) {
                 PostSetupFinished("", false, true, "");
                 return;
@@ -58,15 +57,14 @@ void RunStartupCheck(AppState& app) {
 void RunPlayerJob(AppState& app, const SetupJobParams& p) {
     const LauncherOptions& o = app.options;
     bool fullCheck = p.repair;
-    if (!p.reinstall &&
-        (InstallerShouldRun(o.installDir) || (p.repair && HasInstallerPayload()))) {
-        InstallFromPayload(o.installDir, Progress(), &app.cancelRequested,
-                                    p.createShortcut);
+    if (!p.reinstall && (InstallerShouldRun(o.installDir) || (p.repair && HasInstallerPayload()))) {
+        InstallFromPayload(o.installDir, Progress(), &app.cancelRequested, p.createShortcut);
         fullCheck = false;
     }
     if (app.cancelRequested.load()) {
         PostSetupFinished(
-            "Setup cancelled. Your existing settings are safe. You can start setup again when ready.",
+            "Setup cancelled. Your existing settings are safe. You can start setup again when "
+            "ready.",
             false, false, "");
         return;
     }
@@ -80,9 +78,8 @@ void RunPlayerJob(AppState& app, const SetupJobParams& p) {
                               p.stonemarkWanted, p.mosslingWanted, SaveAddonSizes);
                 result = r.update;
             } else {
-                RunUpdate(result, o.installDir, o.updateUrl, Progress(),
-                                   &app.cancelRequested, fullCheck, p.stonemarkWanted,
-                                   p.mosslingWanted, SaveAddonSizes);
+                RunUpdate(result, o.installDir, o.updateUrl, Progress(), &app.cancelRequested,
+                          fullCheck, p.stonemarkWanted, p.mosslingWanted, SaveAddonSizes);
             }
             if (result.launcherUpdated) {
                 PostSetupFinished("", false, true, "");
@@ -91,10 +88,10 @@ void RunPlayerJob(AppState& app, const SetupJobParams& p) {
             alsoUpdated = ReplaceOtherLauncherCopy();
         } catch (const std::exception& e) {
             if (app.cancelRequested.load()) {
-                PostSetupFinished(p.reinstall
-                                      ? "Reinstall cancelled. Your previous game files were put back."
-                                      : "Update cancelled. Your installed game was not changed.",
-                                  false, false, "");
+                PostSetupFinished(
+                    p.reinstall ? "Reinstall cancelled. Your previous game files were put back."
+                                : "Update cancelled. Your installed game was not changed.",
+                    false, false, "");
                 return;
             }
             updateError = e.what();
@@ -103,8 +100,7 @@ void RunPlayerJob(AppState& app, const SetupJobParams& p) {
         }
     }
     if (p.repair) PostSetupProgress(100, "Ready. Starting Tamblewick...");
-    std::string error = o.noLaunch ? VerifyInstallation(o.installDir, false)
-                                   : StartGame(o, true);
+    std::string error = o.noLaunch ? VerifyInstallation(o.installDir, false) : StartGame(o, true);
     if (!error.empty() && !updateError.empty()) {
         error = "The update could not be installed. " + updateError + " " + error;
     }
@@ -157,13 +153,18 @@ void StartSetupJob(bool repair, bool checkOnly, bool reinstall) {
 void RunSetupJob(const SetupJobParams& params) {
     AppState& app = App();
     try {
-        if (params.checkOnly) RunStartupCheck(app);
-        else RunPlayerJob(app, params);
+        if (params.checkOnly)
+            RunStartupCheck(app);
+        else
+            RunPlayerJob(app, params);
     } catch (const std::exception& e) {
         PostSetupFinished(e.what(), false, false, "");
     } catch (...) {
         PostSetupFinished("Setup failed.", false, false, "");
     }
+    // An update of a large build leaves the memory of its lists free in the heap; the window
+    // lives on, so it goes back now.
+    twplatform::ReleaseFreeMemory();
 }
 
 void PostSetupProgress(unsigned percent, const std::string& text) {
@@ -239,7 +240,7 @@ void MeasureFolderSize(const fs::path& folder, std::uint64_t& total) {
     std::error_code ec;
     fs::directory_iterator it(folder, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
-        struct stat st{};
+        struct stat st {};
         if (::lstat(it->path().c_str(), &st) != 0) continue;
         if (S_ISLNK(st.st_mode)) continue;  // links are neither counted nor entered
         if (S_ISDIR(st.st_mode)) {

@@ -264,7 +264,6 @@ void RunUpdate(UpdateResult& result, const std::filesystem::path& installFolder,
         }
         run.manifest = ParseUpdateManifest(manifestText);
     }
-    twplatform::ReleaseFreeMemory();
     EnsureManifestMatchesChannel(run.manifest, channel);
 
     if (markerReader.joinable()) markerReader.join();
@@ -327,7 +326,6 @@ void RunUpdate(UpdateResult& result, const std::filesystem::path& installFolder,
     }
 
     const std::vector<std::string> paths = CompareInstalledFiles(run);
-    twplatform::ReleaseFreeMemory();  // the stamps and the folder scan are gone
     InstallUpdateFiles(run, paths);
 }
 

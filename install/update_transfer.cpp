@@ -144,9 +144,10 @@ void RunDownloadWorker(DownloadPool& pool) {
             // Not flushed one by one: a staged file is trusted by a later run only after its
             // size and hash are checked again, and the placed files are flushed together
             // before the marker vouches for them.
-            DownloadToFile(session, StoredFileName(item.sha256), part, item.size, run.cancel,
-                           [&pool](std::uint64_t bytes) { ReportDownloadProgress(pool, bytes); },
-                           DownloadFlush::Caller);
+            DownloadToFile(
+                session, StoredFileName(item.sha256), part, item.size, run.cancel,
+                [&pool](std::uint64_t bytes) { ReportDownloadProgress(pool, bytes); },
+                DownloadFlush::Caller);
             twplatform::PathAttributes partAttributes;
             links.Test(part, partAttributes);
             if (HashTestedFile(part) == item.sha256) {
@@ -274,9 +275,8 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
     for (const auto& [hash, size] : needed) {
         const std::filesystem::path staged = run.staging / hash;
         twplatform::PathAttributes attributes;
-        const bool usable = stagingLinks.Test(staged, attributes) == 0 &&
-                            !attributes.directory && attributes.size == size &&
-                            HashTestedFile(staged) == hash;
+        const bool usable = stagingLinks.Test(staged, attributes) == 0 && !attributes.directory &&
+                            attributes.size == size && HashTestedFile(staged) == hash;
         if (!usable) {
             pool.list.push_back(DownloadItem{hash, size});
             pool.total += size;
@@ -402,7 +402,6 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
     }
     KillPoint("dropped-removed");
     run.oldMarker = InstallManifest{};  // not needed any more; frees its rows early
-    twplatform::ReleaseFreeMemory();
     MoveForeignBinariesAside(run.folder, [&manifest](std::string_view folded) {
         return manifest.files.count(std::string(folded)) != 0;
     });
@@ -434,8 +433,7 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
         for (std::size_t row = 0; !run.manifest.files.empty(); ++row) {
             auto node = run.manifest.files.extract(run.manifest.files.begin());
             ManifestFile& file = node.mapped();
-            StampSource source{std::move(node.key()), std::move(file.path),
-                               std::move(file.sha256)};
+            StampSource source{std::move(node.key()), std::move(file.path), std::move(file.sha256)};
             if (factsKept && run.keptFacts[row].known) {
                 source.factsKnown = true;
                 source.size = run.keptFacts[row].size;
@@ -447,9 +445,6 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
         WriteStamps(run.folder, sources);
     }
     KillPoint("stamps-written");
-
-    // The verification reads the new marker and stamps back; the run's own lists are gone.
-    twplatform::ReleaseFreeMemory();
 
     reporter.Report(99, "Verifying installed game update " + build + "...");
     if (!VerifyInstallation(run.folder, false).empty()) {
