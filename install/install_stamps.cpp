@@ -1,5 +1,6 @@
 #include "install/install_stamps.h"
 
+#include <charconv>
 #include <stdexcept>
 
 #include "install/folder_rules.h"
@@ -53,6 +54,9 @@ StampMap ParseStamps(std::string_view text, std::string_view prefix) {
         std::string_view sha256 = line.substr(0, 64);
         std::string_view size = line.substr(t1 + 1, t2 - t1 - 1);
         std::string_view lastWrite = line.substr(t2 + 1, t3 - t2 - 1);
+        // A line of another path matters only when its count could be beyond 64 bits (20
+        // digits): the rest of its checks can then be skipped.
+        if (lastWrite.size() != 20 && line.substr(t3 + 1, prefix.size()) != prefix) continue;
         if (!IsLowerHexSha256(sha256) || !AllDigits(size, 1, 15) || !AllDigits(lastWrite, 1, 20))
             continue;
         // Numbers are converted first, so a count beyond 64 bits damages the whole file
@@ -82,10 +86,21 @@ StampMap ReadStamps(const std::filesystem::path& installFolder, std::string_view
 
 void WriteStamps(const std::filesystem::path& installFolder,
                  const std::vector<StampSource>& sources) {
+    std::vector<StampSourceView> views;
+    views.reserve(sources.size());
+    for (const StampSource& s : sources) {
+        views.push_back(
+            StampSourceView{s.path, s.listedPath, s.sha256, s.factsKnown, s.size, s.lastWrite});
+    }
+    WriteStampsText(installFolder, ComposeStamps(installFolder, views));
+}
+
+std::string ComposeStamps(const std::filesystem::path& installFolder,
+                          std::span<const StampSourceView> sources) {
     std::string text;
     text.reserve(sources.size() * 128);
     twplatform::ListedPathResolver resolver(installFolder);
-    for (const StampSource& s : sources) {
+    for (const StampSourceView& s : sources) {
         if (IsVolatilePath(s.path)) continue;
         std::uint64_t size = s.size, lastWrite = s.lastWrite;
         // Facts read after the hash became known could belong to a later version of the
@@ -98,9 +113,17 @@ void WriteStamps(const std::filesystem::path& installFolder,
                 if (found == exact || !GetFileFacts(found, size, lastWrite)) continue;
             }
         }
-        text.append(s.sha256).append("\t").append(std::to_string(size)).append("\t");
-        text.append(std::to_string(lastWrite)).append("\t").append(s.path).append("\n");
+        char numbers[48];
+        char* end = std::to_chars(numbers, numbers + 20, size).ptr;
+        *end++ = '\t';
+        end = std::to_chars(end, end + 20, lastWrite).ptr;
+        text.append(s.sha256).append("\t").append(numbers, end).append("\t");
+        text.append(s.path).append("\n");
     }
+    return text;
+}
+
+void WriteStampsText(const std::filesystem::path& installFolder, std::string_view text) {
     std::filesystem::path stamps = installFolder / kStampsName;
     // A link planted under the name is replaced by the move, never followed.
     EnsureNoLinks(installFolder);

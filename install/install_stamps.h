@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,12 +53,28 @@ StampMap ParseStamps(std::string_view text, std::string_view prefix = {});
 // empty map on any trouble. Never throws.
 StampMap ReadStamps(const std::filesystem::path& installFolder, std::string_view prefix = {});
 
+// A StampSource whose texts are kept by the caller.
+struct StampSourceView {
+    std::string_view path;
+    std::string_view listedPath;
+    std::string_view sha256;
+    bool factsKnown = false;
+    std::uint64_t size = 0;
+    std::uint64_t lastWrite = 0;
+};
+
 // Stamps each source that is not volatile: with the facts it carries, or else, when it is a
 // plain file now (its listed path resolved below installFolder), with its current size and
 // last-write time; then replaces the stamps file (no flush). Write trouble is silent; a
 // link-check text passes on.
 void WriteStamps(const std::filesystem::path& installFolder,
                  const std::vector<StampSource>& sources);
+
+// WriteStamps in its two steps: the text of the sources' stamps (the facts of those without
+// are read now), then the stamps file replaced by it.
+std::string ComposeStamps(const std::filesystem::path& installFolder,
+                          std::span<const StampSourceView> sources);
+void WriteStampsText(const std::filesystem::path& installFolder, std::string_view text);
 
 // Deletes the stamps file, or a link planted in its place; a failed deletion is ignored, a
 // link-check text of the install folder passes on.

@@ -292,6 +292,19 @@ void PrepareWhileHashing(UpdateRun& run) {
     }
 }
 
+// After the comparison the old marker's rows are needed only for the files the new build
+// drops (they are removed once the new files are in place): the rows of the files it still
+// lists, and of volatile files, are given back. Both lists are in key order.
+void DropMarkerRowsStillListed(UpdateRun& run) {
+    auto listed = run.manifest.files.begin();
+    auto& rows = run.oldMarker.files;
+    for (auto it = rows.begin(); it != rows.end();) {
+        while (listed != run.manifest.files.end() && listed->first < it->first) ++listed;
+        const bool stillListed = listed != run.manifest.files.end() && listed->first == it->first;
+        it = stillListed || IsVolatilePath(it->first) ? rows.erase(it) : std::next(it);
+    }
+}
+
 }  // namespace
 
 EarlyCheckPool::EarlyCheckPool() = default;
@@ -488,6 +501,7 @@ std::vector<std::string> CompareInstalledFiles(UpdateRun& run) {
     if (pool != nullptr) {
         PrepareWhileHashing(run);
         spent = InstalledFileScan{};
+        DropMarkerRowsStillListed(run);
         pool->Finish();
         for (std::size_t i = 0; i < n; ++i) {
             if (verdicts[i] != kCheck) continue;
@@ -495,6 +509,7 @@ std::vector<std::string> CompareInstalledFiles(UpdateRun& run) {
             keptFacts[i] = pool->Facts(i);
         }
     }
+    if (pool == nullptr) DropMarkerRowsStillListed(run);
     std::vector<std::string> fetch;
     for (std::size_t i = 0; i < n; ++i) {
         if (verdicts[i] == kFetch) fetch.push_back(*rows[i].key);

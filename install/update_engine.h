@@ -149,7 +149,8 @@ struct ScanLookup {
 };
 ScanLookup FindScannedFile(const InstalledFileScan& scan, const std::string& listedPath);
 
-// The folded paths to place, ascending.
+// The folded paths to place, ascending. Leaves in run.oldMarker only the rows of the files
+// the new build drops.
 std::vector<std::string> CompareInstalledFiles(UpdateRun& run);
 
 // The marker a completed run writes: the manifest's build, serial, launcher and rows.

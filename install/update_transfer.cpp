@@ -13,7 +13,9 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "install/download_client.h"
@@ -219,6 +221,18 @@ void CleanStaging(const std::filesystem::path& staging,
 
 // Records the old marker's serial in staging (flushed) before the marker goes. Without a
 // marker an earlier cut run's record stays as it is.
+// Destroys the values on a thread of its own (on this one when no thread can be started).
+template <typename... Values>
+std::jthread FreeOnOwnThread(Values&&... values) {
+    try {
+        return std::jthread([... owned = std::move(values)]() mutable {
+            (std::remove_reference_t<decltype(owned)>().swap(owned), ...);
+        });
+    } catch (const std::system_error&) {
+        return {};  // the values were given back here, with the thread that did not start
+    }
+}
+
 void KeepInstalledSerial(const UpdateRun& run) {
     if (!run.hasMarker) return;
     const std::filesystem::path file = run.staging / std::string(kKeptSerialName);
@@ -390,7 +404,8 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
     if (placed != 0 && fileSystem.Sync() != 0) Fail(kDiskFull);
 
     reporter.Report(98, "Finishing game update " + build + "...");
-    // Both lists are in key order: one walk finds the rows the manifest no longer lists.
+    // Both lists are in key order: one walk finds the rows the manifest no longer lists (the
+    // comparison has already let the others go).
     auto listed = manifest.files.begin();
     for (const auto& [key, entry] : run.oldMarker.files) {
         while (listed != manifest.files.end() && listed->first < key) ++listed;
@@ -411,39 +426,58 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
         KillPoint("launcher-swapped");
     }
 
+    // The marker is written and flushed on a thread of its own while this one makes the
+    // stamps' text (in memory only: the stamps file itself is written after the marker).
+    std::string markerText = std::move(run.newMarkerText);
+    if (markerText.empty()) markerText = ComposeUpdateMarker(manifest);
+    std::exception_ptr markerError;
+    auto writeMarker = [&] {
+        try {
+            WriteInstallMarker(run.folder, run.staging, markerText);
+        } catch (...) {
+            markerError = std::current_exception();
+        }
+    };
+    std::string stampsText;
     {
-        std::string text = std::move(run.newMarkerText);
-        if (text.empty()) text = ComposeUpdateMarker(manifest);
-        WriteInstallMarker(run.folder, run.staging, text);
-    }
-    KillPoint("marker-written");
-
-    EnsureNoLinks(run.staging);
-    RemoveTreeQuietly(run.staging);
-    KillPoint("staging-removed");
-
-    {
-        // The manifest's rows are taken apart as their stamps are made: with a large build the
-        // two lists would otherwise be held twice at the top of the run's memory use.
-        std::vector<StampSource> sources;
-        sources.reserve(run.manifest.files.size());
+        std::jthread markerWriter;
+        try {
+            markerWriter = std::jthread(writeMarker);
+        } catch (const std::system_error&) {
+            writeMarker();
+        }
         // The comparison's facts of the files that stayed, in row order; placed files are
         // read again.
-        const bool factsKept = run.keptFacts.size() == run.manifest.files.size();
-        for (std::size_t row = 0; !run.manifest.files.empty(); ++row) {
-            auto node = run.manifest.files.extract(run.manifest.files.begin());
-            ManifestFile& file = node.mapped();
-            StampSource source{std::move(node.key()), std::move(file.path), std::move(file.sha256)};
+        const bool factsKept = run.keptFacts.size() == manifest.files.size();
+        std::vector<StampSourceView> sources;
+        sources.reserve(manifest.files.size());
+        std::size_t row = 0;
+        for (const auto& [key, file] : manifest.files) {
+            StampSourceView source{key, file.path, file.sha256};
             if (factsKept && run.keptFacts[row].known) {
                 source.factsKnown = true;
                 source.size = run.keptFacts[row].size;
                 source.lastWrite = run.keptFacts[row].lastWrite;
             }
-            sources.push_back(std::move(source));
+            sources.push_back(source);
+            ++row;
         }
-        std::vector<KnownFileFacts>().swap(run.keptFacts);
-        WriteStamps(run.folder, sources);
+        stampsText = ComposeStamps(run.folder, sources);
     }
+    if (markerError) std::rethrow_exception(markerError);
+    std::string().swap(markerText);
+    KillPoint("marker-written");
+    // The manifest's rows and the comparison's facts are not needed any more: a large build's
+    // are given back on a thread of their own while the stamps are written and the
+    // installation is verified.
+    std::jthread disposer =
+        FreeOnOwnThread(std::move(run.manifest.files), std::move(run.keptFacts));
+
+    EnsureNoLinks(run.staging);
+    RemoveTreeQuietly(run.staging);
+    KillPoint("staging-removed");
+
+    WriteStampsText(run.folder, stampsText);
     KillPoint("stamps-written");
 
     reporter.Report(99, "Verifying installed game update " + build + "...");
