@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "install/folder_rules.h"
 #include "install/install_error.h"
@@ -60,6 +65,16 @@ class FoldedNames {
         return set_.insert(FoldAscii(name)).second;
     }
 
+    // While every name met was greater than the one before: the first and the last of them.
+    bool InOrder() const { return !unordered_; }
+    std::string_view First() const {
+        return inOrder_.empty() ? std::string_view() : inOrder_.front();
+    }
+    std::string_view Last() const {
+        return inOrder_.empty() ? std::string_view() : inOrder_.back();
+    }
+    bool Empty() const { return !unordered_ && inOrder_.empty(); }
+
   private:
     bool unordered_ = false;
     std::vector<std::string_view> inOrder_;  // views of the parsed text
@@ -108,10 +123,13 @@ void ParseRow(InstallManifest& out, ParseState& state, const MarkerRows& keep,
 
 }  // namespace
 
-void ParseInstallManifest(InstallManifest& out, std::string_view text, const MarkerRows& keep) {
-    out = InstallManifest{};
-    ParseState state(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-    std::size_t rows = 0;
+namespace {
+
+// The lines of text parsed into out and state; rows counts the rows. With headers, the header
+// lines are also noted there in order.
+void ParseLines(InstallManifest& out, ParseState& state, const MarkerRows& keep,
+                std::string_view text, std::size_t& rows,
+                std::vector<std::string_view>* headers = nullptr) {
     size_t pos = 0;
     while (pos < text.size()) {
         size_t lf = text.find('\n', pos);
@@ -121,11 +139,110 @@ void ParseInstallManifest(InstallManifest& out, std::string_view text, const Mar
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (!line.empty() && line.front() == '#') {
             ParseHeader(out, line);
+            if (headers != nullptr) headers->push_back(line);
         } else {
             ParseRow(out, state, keep, line);
             ++rows;
         }
     }
+}
+
+// A large marker is checked in parts side by side, each part with its own names met, and the
+// parts are joined when each part's names (paths and cabinets) follow those of the part
+// before. false, with out untouched, for anything else (a refused line, names out of order,
+// no thread to be had): the text is then parsed in order, which finds the same first refusal
+// as ever.
+bool ParseSideBySide(InstallManifest& out, std::string_view text, const MarkerRows& keep) {
+    constexpr std::size_t kPartBytes = 262144;
+    constexpr std::size_t kMostParts = 4;
+    const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t count = std::min({text.size() / kPartBytes, hardware, kMostParts});
+    if (count < 2) return false;
+    struct Part {
+        explicit Part(std::string_view t)
+            : text(t), state(static_cast<std::size_t>(std::count(t.begin(), t.end(), '\n')) + 1) {}
+        std::string_view text;
+        ParseState state;
+        InstallManifest out;
+        std::vector<std::string_view> headers;
+        std::size_t rows = 0;
+        bool failed = false;
+    };
+    std::vector<std::unique_ptr<Part>> parts;
+    std::size_t begin = 0;
+    for (std::size_t k = 1; k <= count && begin < text.size(); ++k) {
+        std::size_t end = text.size();
+        if (k < count) {
+            const std::size_t lf = text.find('\n', std::max(begin, text.size() * k / count));
+            end = lf == std::string_view::npos ? text.size() : lf + 1;
+        }
+        parts.push_back(std::make_unique<Part>(text.substr(begin, end - begin)));
+        begin = end;
+    }
+    auto parse = [&](Part& part) {
+        try {
+            ParseLines(part.out, part.state, keep, part.text, part.rows, &part.headers);
+        } catch (...) {
+            part.failed = true;
+        }
+    };
+    std::vector<std::thread> threads;
+    bool started = true;
+    try {
+        for (std::size_t k = 1; k < parts.size(); ++k)
+            threads.emplace_back(parse, std::ref(*parts[k]));
+    } catch (const std::system_error&) {
+        started = false;
+    }
+    if (started) parse(*parts[0]);
+    for (std::thread& thread : threads) thread.join();
+    if (!started) return false;
+
+    // Each part's names must be in order and follow the last names of the parts before.
+    std::string_view lastPath, lastCabinet;
+    for (const auto& part : parts) {
+        if (part->failed || !part->state.paths.InOrder() || !part->state.cabinets.InOrder())
+            return false;
+        if (!part->state.paths.Empty()) {
+            if (!lastPath.empty() && CompareFolded(lastPath, part->state.paths.First()) >= 0)
+                return false;
+            lastPath = part->state.paths.Last();
+        }
+        if (!part->state.cabinets.Empty()) {
+            if (!lastCabinet.empty() &&
+                CompareFolded(lastCabinet, part->state.cabinets.First()) >= 0) {
+                return false;
+            }
+            lastCabinet = part->state.cabinets.Last();
+        }
+    }
+    InstallManifest joined;
+    std::size_t rows = 0;
+    std::array<bool, 4> required{};
+    for (const auto& part : parts) {
+        for (std::string_view header : part->headers) ParseHeader(joined, header);
+        rows += part->rows;
+        for (std::size_t k = 0; k < required.size(); ++k) required[k] |= part->state.required[k];
+        auto& files = part->out.files;
+        while (!files.empty())
+            joined.files.insert(joined.files.end(), files.extract(files.begin()));
+    }
+    if (rows == 0) ThrowRuntimeError("Installer manifest is empty.");
+    for (bool found : required) {
+        if (!found) ThrowRuntimeError("Installer manifest is missing a required game file.");
+    }
+    out = std::move(joined);
+    return true;
+}
+
+}  // namespace
+
+void ParseInstallManifest(InstallManifest& out, std::string_view text, const MarkerRows& keep) {
+    if (ParseSideBySide(out, text, keep)) return;
+    out = InstallManifest{};
+    ParseState state(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    std::size_t rows = 0;
+    ParseLines(out, state, keep, text, rows);
     if (rows == 0) ThrowRuntimeError("Installer manifest is empty.");
     for (bool found : state.required) {
         if (!found) ThrowRuntimeError("Installer manifest is missing a required game file.");

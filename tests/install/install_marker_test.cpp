@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -146,6 +147,56 @@ TEST(ParseInstallManifestTest, Refusals) {
                 << c.name << " (keeping " << (keep.none ? "no rows" : keep.prefix) << ")";
         }
     }
+}
+
+// A large marker is checked in parts side by side: the headers and rows come out as from a
+// parse in order, and a refusal in any part, a path or cabinet repeated across parts, or rows
+// out of order give the texts of a parse in order.
+TEST(ParseInstallManifestTest, LargeMarkersGiveTheOutcomeOfAParseInOrder) {
+    std::string rows;
+    for (int k = 0; k < 30000; ++k) {
+        char path[64];
+        std::snprintf(path, sizeof path, "Data\\d%03d\\F%05d.bin", k / 500, k);
+        rows += Row(MarkerCabinetName(static_cast<std::size_t>(k)), path);
+    }
+    ASSERT_GT(rows.size(), 4u * 262144);
+    const std::string text = "#build\tb1\n#serial\t3\n" + rows + RequiredRows() + "#serial\t4\n";
+    for (const MarkerRows& keep :
+         {MarkerRows::All(), MarkerRows::None(), MarkerRows::Below("data\\d059\\")}) {
+        InstallManifest m;
+        ParseInstallManifest(m, text, keep);
+        EXPECT_EQ(m.build, "b1");
+        EXPECT_EQ(m.serial, 4u);  // the later header wins, in the last part
+        const std::size_t expected = keep.none ? 0 : keep.prefix.empty() ? 30004 : 500;
+        ASSERT_EQ(m.files.size(), expected);
+        if (expected == 30004) {
+            EXPECT_EQ(m.files.at("data\\d000\\f00000.bin").cabinetName, "000000.bin");
+            EXPECT_EQ(m.files.at("data\\d059\\f29999.bin").path, "Data\\d059\\F29999.bin");
+        }
+    }
+    const std::string first = rows.substr(0, rows.find('\n') + 1);
+    const struct {
+        std::string text;
+        const char* error;
+    } cases[] = {
+        {text + "bad row\n", "Installer manifest has an invalid path or row."},
+        {text + Row("999999.bin", "data\\D000\\f00007.BIN"),
+         "Installer manifest contains duplicate paths."},
+        {text + Row("000007.BIN", "Data\\e.bin"),
+         "Installer manifest has an invalid or duplicate cabinet name."},
+        {text + "#serial\tx\n", "Installer manifest has an invalid header."},
+        {rows.substr(first.size()) + first + "bad row\n",
+         "Installer manifest has an invalid path or row."},
+        {rows, "Installer manifest is missing a required game file."},
+    };
+    for (const auto& c : cases) {
+        InstallManifest m;
+        EXPECT_EQ(ErrorOf([&] { ParseInstallManifest(m, c.text, MarkerRows::None()); }), c.error);
+    }
+    // Rows out of order are still read.
+    InstallManifest reordered;
+    ParseInstallManifest(reordered, rows.substr(first.size()) + RequiredRows() + first);
+    EXPECT_EQ(reordered.files.size(), 30004u);
 }
 
 TEST(ParseInstallManifestTest, KeepsOnlyTheAskedRows) {
