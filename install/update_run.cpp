@@ -259,10 +259,31 @@ void RunUpdate(UpdateResult& result, const std::filesystem::path& installFolder,
             DownloadToMemory(session, ManifestName(channel.build), kManifestMaxBytes, cancel);
         const std::string signature = DownloadToMemory(
             session, ManifestSignatureName(channel.build), kSignatureMaxBytes, cancel);
-        if (!VerifyManifestSignature(manifestText, signature)) {
+        // The signature is checked on a thread of its own while the text is parsed; the parse
+        // is kept, and its refusal told, only once the signature holds.
+        bool signatureValid = false;
+        std::exception_ptr signatureError;
+        std::jthread signatureCheck = StartOrRun([&] {
+            try {
+                signatureValid = VerifyManifestSignature(manifestText, signature);
+            } catch (...) {
+                signatureError = std::current_exception();
+            }
+        });
+        UpdateManifest parsed;
+        std::exception_ptr parseError;
+        try {
+            parsed = ParseUpdateManifest(manifestText);
+        } catch (...) {
+            parseError = std::current_exception();
+        }
+        if (signatureCheck.joinable()) signatureCheck.join();
+        if (signatureError) std::rethrow_exception(signatureError);
+        if (!signatureValid) {
             Fail("The update manifest signature is invalid. The installed game was not changed.");
         }
-        run.manifest = ParseUpdateManifest(manifestText);
+        if (parseError) std::rethrow_exception(parseError);
+        run.manifest = std::move(parsed);
     }
     EnsureManifestMatchesChannel(run.manifest, channel);
 
