@@ -88,6 +88,21 @@ struct ParseState {
     std::array<bool, 4> required{};
 };
 
+// Each line of a marker text, without its line end (LF, or CR LF); a last line without one
+// counts.
+template <typename Visit>
+void ForEachMarkerLine(std::string_view text, Visit visit) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t lf = text.find('\n', pos);
+        std::string_view line =
+            text.substr(pos, lf == std::string_view::npos ? std::string_view::npos : lf - pos);
+        pos = lf == std::string_view::npos ? text.size() : lf + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        visit(line);
+    }
+}
+
 void ParseRow(InstallManifest& out, ParseState& state, const MarkerRows& keep,
               std::string_view line) {
     size_t first = line.find('\t');
@@ -130,13 +145,7 @@ namespace {
 void ParseLines(InstallManifest& out, ParseState& state, const MarkerRows& keep,
                 std::string_view text, std::size_t& rows,
                 std::vector<std::string_view>* headers = nullptr) {
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t lf = text.find('\n', pos);
-        std::string_view line =
-            text.substr(pos, lf == std::string_view::npos ? std::string_view::npos : lf - pos);
-        pos = lf == std::string_view::npos ? text.size() : lf + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    ForEachMarkerLine(text, [&](std::string_view line) {
         if (!line.empty() && line.front() == '#') {
             ParseHeader(out, line);
             if (headers != nullptr) headers->push_back(line);
@@ -144,7 +153,7 @@ void ParseLines(InstallManifest& out, ParseState& state, const MarkerRows& keep,
             ParseRow(out, state, keep, line);
             ++rows;
         }
-    }
+    });
 }
 
 // A large marker is checked in parts side by side, each part with its own names met, and the
@@ -347,16 +356,10 @@ void ParseInstallMarker(InstallManifest& out, std::string_view text, const Marke
 
 void BuildCheckedMarkerRows(InstallManifest& out, std::string_view text) {
     out = InstallManifest{};
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const std::size_t lf = text.find('\n', pos);
-        std::string_view line =
-            text.substr(pos, lf == std::string_view::npos ? std::string_view::npos : lf - pos);
-        pos = lf == std::string_view::npos ? text.size() : lf + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    ForEachMarkerLine(text, [&](std::string_view line) {
         if (!line.empty() && line.front() == '#') {
             ParseHeader(out, line);
-            continue;
+            return;
         }
         // Checked: the hash, a tab at 64, the cabinet name up to the second tab, the path.
         const std::size_t second = line.find('\t', 65);
@@ -364,7 +367,7 @@ void BuildCheckedMarkerRows(InstallManifest& out, std::string_view text) {
         out.files.emplace_hint(out.files.end(), FoldAscii(path),
                                InstallEntry{WidenAscii(path), std::string(line.substr(0, 64)),
                                             std::string(line.substr(65, second - 65))});
-    }
+    });
     Remember(twplatform::Sha256Hex(text), &out, {});
 }
 
