@@ -219,8 +219,6 @@ void CleanStaging(const std::filesystem::path& staging,
     }
 }
 
-// Records the old marker's serial in staging (flushed) before the marker goes. Without a
-// marker an earlier cut run's record stays as it is.
 // Destroys the values on a thread of its own (on this one when no thread can be started).
 template <typename... Values>
 std::jthread FreeOnOwnThread(Values&&... values) {
@@ -233,6 +231,8 @@ std::jthread FreeOnOwnThread(Values&&... values) {
     }
 }
 
+// Records the old marker's serial in staging (flushed) before the marker goes. Without a
+// marker an earlier cut run's record stays as it is.
 void KeepInstalledSerial(const UpdateRun& run) {
     if (!run.hasMarker) return;
     const std::filesystem::path file = run.staging / std::string(kKeptSerialName);
@@ -417,6 +417,9 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
     }
     KillPoint("dropped-removed");
     run.oldMarker = InstallManifest{};  // not needed any more; frees its rows early
+    // The texts of the marker and the stamps are made next, each larger than the heap hands
+    // out by itself: the memory freed since the comparison goes back first.
+    twplatform::ReleaseFreeMemory();
     MoveForeignBinariesAside(run.folder, [&manifest](std::string_view folded) {
         return manifest.files.count(std::string(folded)) != 0;
     });
