@@ -3,19 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "install/folder_rules.h"
 #include "install/install_error.h"
 #include "install/path_rules.h"
 #include "install/state_file_io.h"
+#include "install/text_parts.h"
 #include "platform/crypto.h"
 #include "platform/fs.h"
 
@@ -162,11 +160,8 @@ void ParseLines(InstallManifest& out, ParseState& state, const MarkerRows& keep,
 // no thread to be had): the text is then parsed in order, which finds the same first refusal
 // as ever.
 bool ParseSideBySide(InstallManifest& out, std::string_view text, const MarkerRows& keep) {
-    constexpr std::size_t kPartBytes = 262144;
-    constexpr std::size_t kMostParts = 4;
-    const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t count = std::min({text.size() / kPartBytes, hardware, kMostParts});
-    if (count < 2) return false;
+    const std::vector<std::string_view> texts = SplitIntoLineParts(text);
+    if (texts.size() < 2) return false;
     struct Part {
         explicit Part(std::string_view t)
             : text(t), state(static_cast<std::size_t>(std::count(t.begin(), t.end(), '\n')) + 1) {}
@@ -178,34 +173,16 @@ bool ParseSideBySide(InstallManifest& out, std::string_view text, const MarkerRo
         bool failed = false;
     };
     std::vector<std::unique_ptr<Part>> parts;
-    std::size_t begin = 0;
-    for (std::size_t k = 1; k <= count && begin < text.size(); ++k) {
-        std::size_t end = text.size();
-        if (k < count) {
-            const std::size_t lf = text.find('\n', std::max(begin, text.size() * k / count));
-            end = lf == std::string_view::npos ? text.size() : lf + 1;
-        }
-        parts.push_back(std::make_unique<Part>(text.substr(begin, end - begin)));
-        begin = end;
-    }
-    auto parse = [&](Part& part) {
+    for (std::string_view part : texts) parts.push_back(std::make_unique<Part>(part));
+    auto parse = [&](std::size_t k) {
+        Part& part = *parts[k];
         try {
             ParseLines(part.out, part.state, keep, part.text, part.rows, &part.headers);
         } catch (...) {
             part.failed = true;
         }
     };
-    std::vector<std::thread> threads;
-    bool started = true;
-    try {
-        for (std::size_t k = 1; k < parts.size(); ++k)
-            threads.emplace_back(parse, std::ref(*parts[k]));
-    } catch (const std::system_error&) {
-        started = false;
-    }
-    if (started) parse(*parts[0]);
-    for (std::thread& thread : threads) thread.join();
-    if (!started) return false;
+    if (!RunPartsSideBySide(parts.size(), parse)) return false;
 
     // Each part's names must be in order and follow the last names of the parts before.
     std::string_view lastPath, lastCabinet;

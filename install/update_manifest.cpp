@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <map>
-#include <system_error>
-#include <thread>
 #include <unordered_set>
 #include <vector>
 
 #include "install/install_error.h"
 #include "install/path_rules.h"
+#include "install/text_parts.h"
 #include "platform/crypto.h"
 #include "resources/update_certificate.h"
 
@@ -118,19 +117,8 @@ const char* AddFileRows(std::string_view text, ManifestRows& rows) {
 // one another, no thread to be had): the rows are then parsed in order, which finds the same
 // first refusal as ever. text is whole lines, each ending in LF.
 bool AddFileRowsSideBySide(std::string_view text, ManifestRows& rows) {
-    constexpr std::size_t kPartBytes = 262144;
-    constexpr std::size_t kMostParts = 4;
-    const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t count = std::min({text.size() / kPartBytes, hardware, kMostParts});
-    if (count < 2) return false;
-    std::vector<std::string_view> parts;
-    std::size_t begin = 0;
-    for (std::size_t k = 1; k <= count; ++k) {
-        std::size_t end = text.size();
-        if (k < count) end = text.find('\n', std::max(begin, text.size() * k / count)) + 1;
-        parts.push_back(text.substr(begin, end - begin));
-        begin = end;
-    }
+    const std::vector<std::string_view> parts = SplitIntoLineParts(text);
+    if (parts.size() < 2) return false;
     std::vector<ManifestRows> lists(parts.size());
     // A failed part: its refusal, or this when it could not be parsed (no memory).
     static constexpr char kNotParsed[] = "";
@@ -142,16 +130,7 @@ bool AddFileRowsSideBySide(std::string_view text, ManifestRows& rows) {
             refusals[k] = kNotParsed;
         }
     };
-    std::vector<std::thread> threads;
-    bool started = true;
-    try {
-        for (std::size_t k = 1; k < parts.size(); ++k) threads.emplace_back(parse, k);
-    } catch (const std::system_error&) {
-        started = false;
-    }
-    if (started) parse(0);
-    for (std::thread& thread : threads) thread.join();
-    if (!started) return false;
+    if (!RunPartsSideBySide(parts.size(), parse)) return false;
     for (std::size_t k = 0; k < parts.size(); ++k) {
         if (refusals[k] != nullptr) return false;
         if (k > 0 && !lists[k - 1].empty() && !lists[k].empty() &&
