@@ -185,21 +185,19 @@ bool ParseSideBySide(InstallManifest& out, std::string_view text, const MarkerRo
     if (!RunPartsSideBySide(parts.size(), parse)) return false;
 
     // Each part's names must be in order and follow the last names of the parts before.
+    // last is the last name met in the parts before (empty: none yet; a name never is).
+    auto follows = [](std::string_view& last, const FoldedNames& names) {
+        if (!names.InOrder()) return false;
+        if (names.Empty()) return true;
+        if (!last.empty() && CompareFolded(last, names.First()) >= 0) return false;
+        last = names.Last();
+        return true;
+    };
     std::string_view lastPath, lastCabinet;
     for (const auto& part : parts) {
-        if (part->failed || !part->state.paths.InOrder() || !part->state.cabinets.InOrder())
+        if (part->failed || !follows(lastPath, part->state.paths) ||
+            !follows(lastCabinet, part->state.cabinets)) {
             return false;
-        if (!part->state.paths.Empty()) {
-            if (!lastPath.empty() && CompareFolded(lastPath, part->state.paths.First()) >= 0)
-                return false;
-            lastPath = part->state.paths.Last();
-        }
-        if (!part->state.cabinets.Empty()) {
-            if (!lastCabinet.empty() &&
-                CompareFolded(lastCabinet, part->state.cabinets.First()) >= 0) {
-                return false;
-            }
-            lastCabinet = part->state.cabinets.Last();
         }
     }
     InstallManifest joined;

@@ -47,6 +47,8 @@ void EnsureNoFileIsAFolder(const UpdateManifest& manifest) {
 
 }  // namespace
 
+namespace {
+
 // Up to max fields of a line split at its tabs into fields; the count of fields, or max + 1
 // when the line has more.
 std::size_t SplitTabsInto(std::string_view line, std::string_view* fields, std::size_t max) {
@@ -60,6 +62,8 @@ std::size_t SplitTabsInto(std::string_view line, std::string_view* fields, std::
         start = tab + 1;
     }
 }
+
+}  // namespace
 
 std::vector<std::string_view> SplitTabs(std::string_view line) {
     std::vector<std::string_view> fields;

@@ -36,8 +36,7 @@ constexpr const char* kStagingName = ".tw-update";
 bool AnyPath(const InstallManifest& marker, std::span<const std::string_view> prefixes) {
     for (std::string_view prefix : prefixes) {
         auto it = marker.files.lower_bound(std::string(prefix));
-        if (it != marker.files.end() && it->first.compare(0, prefix.size(), prefix) == 0)
-            return true;
+        if (it != marker.files.end() && it->first.starts_with(prefix)) return true;
     }
     return false;
 }
@@ -48,7 +47,7 @@ void PlanAddon(UpdateManifest& manifest, std::span<const std::string_view> prefi
                std::uint64_t& files, std::uint64_t& bytes) {
     for (std::string_view prefix : prefixes) {
         for (auto it = manifest.files.lower_bound(std::string(prefix));
-             it != manifest.files.end() && it->first.compare(0, prefix.size(), prefix) == 0;) {
+             it != manifest.files.end() && it->first.starts_with(prefix);) {
             ++files;
             bytes += it->second.size;
             it = selected ? std::next(it) : manifest.files.erase(it);

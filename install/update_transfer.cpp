@@ -404,13 +404,8 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
     if (placed != 0 && fileSystem.Sync() != 0) Fail(kDiskFull);
 
     reporter.Report(98, "Finishing game update " + build + "...");
-    // Both lists are in key order: one walk finds the rows the manifest no longer lists (the
-    // comparison has already let the others go).
-    auto listed = manifest.files.begin();
+    // The comparison left the old marker only the rows of files the new build drops.
     for (const auto& [key, entry] : run.oldMarker.files) {
-        while (listed != manifest.files.end() && listed->first < key) ++listed;
-        if ((listed != manifest.files.end() && listed->first == key) || IsVolatilePath(key))
-            continue;
         const std::filesystem::path p = twplatform::ResolveListedPath(run.folder, entry.path);
         EnsureNoLinks(p);
         if (IsPlainFile(p)) twplatform::RemoveFile(p);
