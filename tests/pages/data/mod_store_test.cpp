@@ -161,6 +161,7 @@ TEST_F(ModStoreTest, CategoryChipsWrapEarlierWhileTheInspectorShows) {
     twtest::PaintFrame();
     const std::vector<float> narrow = chipRows();
     EXPECT_GT(narrow.size(), wide.size());
+    ASSERT_GE(narrow.size(), 2u);
     EXPECT_EQ(narrow[1] - narrow[0], 31);
     for (const HitRegion& r : HitLayerOf(Layer::Page)) {
         if (r.rect.height() == 25 && r.rect.x() >= 220) {
