@@ -1,5 +1,6 @@
 #include "install/download_client.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <thread>
@@ -142,9 +143,12 @@ Clock::duration MetadataDeadline(std::uint64_t limit) {
     return deadline;
 }
 
+// HttpGet with a deadline for the whole exchange, and onLength (when given) told the body's
+// length when the response gives one.
 void HttpGetUntil(UpdateSession& session, std::string_view name, bool metadata,
                   const std::atomic<bool>* cancel, const BodySink& sink,
-                  std::optional<Clock::time_point> deadline) {
+                  std::optional<Clock::time_point> deadline,
+                  const std::function<void(std::uint64_t)>& onLength = {}) {
     for (char c : name) {
         if (!IsSafeNameByte(c)) ThrowRuntimeError("The update server listed an unsafe file name.");
     }
@@ -168,6 +172,7 @@ void HttpGetUntil(UpdateSession& session, std::string_view name, bool metadata,
         }
         if (Raised(cancel)) ThrowRuntimeError("Update cancelled.");
     };
+    handlers.onLength = onLength;
     handlers.onBody = [&](const char* data, std::size_t size) {
         if (Raised(cancel)) ThrowRuntimeError("Update cancelled.");
         sink(data, size);
@@ -226,14 +231,18 @@ void RetryTransient(const std::atomic<bool>* cancel, const std::function<void()>
 
 std::string DownloadToMemory(UpdateSession& session, std::string_view name, std::uint64_t limit,
                              const std::atomic<bool>* cancel) {
-    // The body is kept in the pieces it arrives in and joined once at the end: a text grown
-    // piece by piece would be copied again at every doubling, into memory touched for the
-    // first time each time (a manifest of a large build is a few MiB).
-    std::vector<std::string> pieces;
+    // The body goes straight into one text reserved at the length the response gives (up to
+    // the limit). Without one, or once a decoded body outgrows it, it is kept in the pieces it
+    // arrives in and joined once at the end: a text grown piece by piece would be copied again
+    // at every doubling, into memory touched for the first time each time (a manifest of a
+    // large build is a few MiB).
+    std::string body;
+    std::vector<std::string> pieces;  // used once the body does not fit its reservation
     std::uint64_t received = 0;
     // One deadline for every try: retries must not multiply it.
     const Clock::time_point deadline = Clock::now() + MetadataDeadline(limit);
     RetryTransient(cancel, [&] {
+        body.clear();
         pieces.clear();
         received = 0;
         HttpGetUntil(
@@ -243,16 +252,25 @@ std::string DownloadToMemory(UpdateSession& session, std::string_view name, std:
                     ThrowRuntimeError(
                         "An update file is larger than expected: " + std::string(name) + ".");
                 }
-                pieces.emplace_back(data, size);
+                if (pieces.empty() && body.capacity() - body.size() >= size) {
+                    body.append(data, size);
+                } else {
+                    if (pieces.empty() && !body.empty()) pieces.push_back(std::move(body));
+                    pieces.emplace_back(data, size);
+                }
                 received += size;
             },
-            deadline);
+            deadline,
+            [&](std::uint64_t length) {
+                body.reserve(static_cast<std::size_t>(std::min(length, limit)));
+            });
     });
+    if (pieces.empty()) return body;
     if (pieces.size() == 1) return std::move(pieces.front());
-    std::string body;
-    body.reserve(received);
-    for (const std::string& piece : pieces) body.append(piece);
-    return body;
+    std::string joined;
+    joined.reserve(received);
+    for (const std::string& piece : pieces) joined.append(piece);
+    return joined;
 }
 
 void DownloadToFile(UpdateSession& session, std::string_view name,

@@ -24,6 +24,7 @@
 #include "install/update_engine.h"
 #include "platform/dir_list.h"
 #include "platform/fs.h"
+#include "platform/memory.h"
 #include "platform/text.h"
 
 namespace twlauncher {
@@ -502,6 +503,10 @@ std::vector<std::string> CompareInstalledFiles(UpdateRun& run) {
         PrepareWhileHashing(run);
         spent = InstalledFileScan{};
         DropMarkerRowsStillListed(run);
+        // What was freed goes back now, while this thread would only wait: the heap then
+        // neither sorts its many small freed blocks on the first large free after the pool
+        // nor holds their pages until the process ends.
+        twplatform::ReleaseFreeMemory();
         pool->Finish();
         for (std::size_t i = 0; i < n; ++i) {
             if (verdicts[i] != kCheck) continue;

@@ -96,6 +96,12 @@ size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
     ex->status = code;
     try {
         if (ex->handlers->onStatus) ex->handlers->onStatus(code);
+        curl_off_t length = -1;
+        if (ex->handlers->onLength &&
+            curl_easy_getinfo(ex->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+            length >= 0) {
+            ex->handlers->onLength(static_cast<std::uint64_t>(length));
+        }
     } catch (...) {
         ex->error = std::current_exception();
         return 0;

@@ -86,6 +86,10 @@ struct HttpRequest {
 struct HttpHandlers {
     // The final response's status is known (before any body byte). May throw to stop.
     std::function<void(long status)> onStatus;
+    // The body's length as the final response gives it (its Content-Length: for an encoded
+    // body, the length of the encoded bytes), right after onStatus; not called when the
+    // response gives none. May throw to stop.
+    std::function<void(std::uint64_t length)> onLength;
     // One call per chunk of (decoded) body, at most 65,536 bytes. May throw to stop.
     std::function<void(const char* data, std::size_t size)> onBody;
     // Called now and then while the body is being received. May throw to stop.

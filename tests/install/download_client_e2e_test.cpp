@@ -464,9 +464,16 @@ TEST_F(DownloadClientTest, MemorySizeLimit) {
     twtest::TestServer server(tree.path());
     UpdateSession session(server.Url());
     EXPECT_EQ(DownloadToMemory(session, "channel.json", 70000, nullptr), Pattern(70000));
-    // A body of many pieces arrives whole and in order.
+    // A body of many pieces arrives whole and in order: into the text reserved at its declared
+    // length, and, encoded, past the shorter length of its encoded bytes.
     twtest::WriteFile(tree / "large.json", Pattern(700001));
     EXPECT_EQ(DownloadToMemory(session, "large.json", 700001, nullptr), Pattern(700001));
+    // (Half of it does not compress: the reserved text takes the first pieces.)
+    const std::string halfRepeated = Pattern(350000) + std::string(350001, 'x');
+    twtest::WriteFile(tree / "half.json", halfRepeated);
+    server.SetFaults(R"({"*": {"encoding": "gzip"}})");
+    EXPECT_EQ(DownloadToMemory(session, "half.json", 700001, nullptr), halfRepeated);
+    server.SetFaults("{}");
     EXPECT_EQ(DownloadToMemory(session, "empty.json", 0, nullptr), "");
     server.ClearLog();
     Caught c = Catch([&] { DownloadToMemory(session, "channel.json", 69999, nullptr); });
