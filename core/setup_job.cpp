@@ -12,6 +12,8 @@
 #include "core/window_services.h"
 #include "install/cabinet_installer.h"
 #include "install/folder_rules.h"
+#include "install/install_marker.h"
+#include "install/install_stamps.h"
 #include "install/installer_payload.h"
 #include "install/reinstall.h"
 #include "install/update_engine.h"
@@ -162,8 +164,11 @@ void RunSetupJob(const SetupJobParams& params) {
     } catch (...) {
         PostSetupFinished("Setup failed.", false, false, "");
     }
-    // An update of a large build leaves the memory of its lists free in the heap; the window
-    // lives on, so it goes back now.
+    // An update of a large build leaves the memory of its lists free in the heap, and the texts
+    // of its marker and stamps remembered for the verifications after it; the window lives on,
+    // so they go back now.
+    ForgetRememberedMarkerText();
+    ForgetRememberedStamps();
     twplatform::ReleaseFreeMemory();
 }
 

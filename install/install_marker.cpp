@@ -236,11 +236,14 @@ void ParseInstallManifest(InstallManifest& out, std::string_view text, const Mar
 namespace {
 
 // The last parsed marker text, known by its digest: whether it parsed (else its error text),
-// and then its headers and the executable folder's rows.
+// and then its headers and the executable folder's rows. A text about to be written is kept
+// whole as well, so the reads that follow the write can compare the file with it instead of
+// reading it whole and hashing it.
 struct RememberedMarker {
     std::string digest;
     std::string error;
     InstallManifest parsed;
+    std::shared_ptr<const std::string> text;  // or null
 };
 std::mutex gRememberedLock;
 RememberedMarker gRemembered;
@@ -251,25 +254,47 @@ bool Serves(const MarkerRows& keep) {
             keep.prefix.substr(0, kExecutableFolderPrefix.size()) == kExecutableFolderPrefix);
 }
 
-bool Recall(const std::string& digest, InstallManifest& out, const MarkerRows& keep) {
-    std::lock_guard<std::mutex> guard(gRememberedLock);
-    if (gRemembered.digest.empty() || gRemembered.digest != digest) return false;
+// Under gRememberedLock: the remembered outcome (its error thrown).
+void RecallLocked(InstallManifest& out, const MarkerRows& keep) {
     if (!gRemembered.error.empty()) ThrowRuntimeError(gRemembered.error);
     out = InstallManifest{};
     out.build = gRemembered.parsed.build;
     out.launcherSha256 = gRemembered.parsed.launcherSha256;
     out.serial = gRemembered.parsed.serial;
-    if (keep.none) return true;
+    if (keep.none) return;
     for (const auto& [key, entry] : gRemembered.parsed.files) {
         if (StartsWithFolded(key, keep.prefix)) out.files.emplace_hint(out.files.end(), key, entry);
     }
+}
+
+bool Recall(const std::string& digest, InstallManifest& out, const MarkerRows& keep) {
+    std::lock_guard<std::mutex> guard(gRememberedLock);
+    if (gRemembered.digest.empty() || gRemembered.digest != digest) return false;
+    RecallLocked(out, keep);
     return true;
 }
 
-void Remember(std::string digest, const InstallManifest* parsed, std::string error) {
+// The remembered outcome when the marker file holds the text kept whole.
+bool RecallWrittenText(const std::filesystem::path& path, InstallManifest& out,
+                       const MarkerRows& keep) {
+    std::shared_ptr<const std::string> text;
+    {
+        std::lock_guard<std::mutex> guard(gRememberedLock);
+        text = gRemembered.text;
+    }
+    if (text == nullptr || text->empty() || !StateFileEquals(path, *text)) return false;
+    std::lock_guard<std::mutex> guard(gRememberedLock);
+    if (gRemembered.text != text) return false;  // another text was remembered meanwhile
+    RecallLocked(out, keep);
+    return true;
+}
+
+void Remember(std::string digest, const InstallManifest* parsed, std::string error,
+              std::shared_ptr<const std::string> text = nullptr) {
     RememberedMarker remembered;
     remembered.digest = std::move(digest);
     remembered.error = std::move(error);
+    remembered.text = std::move(text);
     if (parsed != nullptr) {
         remembered.parsed.build = parsed->build;
         remembered.parsed.launcherSha256 = parsed->launcherSha256;
@@ -287,20 +312,26 @@ void Remember(std::string digest, const InstallManifest* parsed, std::string err
 
 }  // namespace
 
-void RememberMarkerText(std::string_view text) {
+void RememberMarkerText(std::shared_ptr<const std::string> text) {
     try {
-        std::string digest = twplatform::Sha256Hex(text);
+        std::string digest = twplatform::Sha256Hex(*text);
         InstallManifest parsed;
         try {
-            ParseInstallManifest(parsed, text, MarkerRows::Below(kExecutableFolderPrefix));
+            ParseInstallManifest(parsed, *text, MarkerRows::Below(kExecutableFolderPrefix));
         } catch (const std::exception& e) {
-            Remember(std::move(digest), nullptr, e.what());
+            Remember(std::move(digest), nullptr, e.what(), std::move(text));
             return;
         }
-        Remember(std::move(digest), &parsed, {});
+        Remember(std::move(digest), &parsed, {}, std::move(text));
     } catch (...) {
         // Only a speed aid: the text is then parsed when it is read.
     }
+}
+
+void ForgetRememberedMarkerText() {
+    std::shared_ptr<const std::string> text;
+    std::lock_guard<std::mutex> guard(gRememberedLock);
+    text.swap(gRemembered.text);
 }
 
 void ReadInstallMarkerText(const std::filesystem::path& installFolder, std::string& text) {
@@ -348,6 +379,11 @@ void BuildCheckedMarkerRows(InstallManifest& out, std::string_view text) {
 
 void ReadInstallMarker(InstallManifest& out, const std::filesystem::path& installFolder,
                        const MarkerRows& keep) {
+    if (Serves(keep)) {
+        const std::filesystem::path path = installFolder / kInstallMarkerName;
+        EnsureNoLinks(path);
+        if (RecallWrittenText(path, out, keep)) return;
+    }
     std::string text;
     ReadInstallMarkerText(installFolder, text);
     ParseInstallMarker(out, text, keep);

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,8 +88,12 @@ void ParseInstallMarker(InstallManifest& out, std::string_view text,
 void BuildCheckedMarkerRows(InstallManifest& out, std::string_view text);
 
 // Parses marker text now and remembers the outcome as ReadInstallMarker does, for a caller
-// that is about to write that text and have it read back. Never throws.
-void RememberMarkerText(std::string_view text);
+// that is about to write that text and have it read back; the text itself is kept too (until
+// another is remembered), so a read of the file that finds it unchanged only compares the two.
+// Never throws.
+void RememberMarkerText(std::shared_ptr<const std::string> text);
+// Lets the kept text go (its parse stays remembered by its digest).
+void ForgetRememberedMarkerText();
 
 // Writes text to workFolder/marker.tmp, flushes it and moves it over the marker with
 // write-through, so the marker on disk is always the old one or the whole new one. Throws

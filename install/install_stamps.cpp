@@ -1,6 +1,9 @@
 #include "install/install_stamps.h"
 
 #include <charconv>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 
 #include "install/folder_rules.h"
@@ -71,10 +74,66 @@ StampMap ParseStamps(std::string_view text, std::string_view prefix) {
     return stamps;
 }
 
+namespace {
+
+// A stamps text about to be written, with its stamps below one prefix, so the reads that follow
+// the write can compare the file with it instead of reading and parsing it whole.
+struct RememberedStamps {
+    std::shared_ptr<const std::string> text;  // or null
+    std::string prefix;
+    StampMap stamps;
+};
+std::mutex gRememberedLock;
+RememberedStamps gRemembered;
+
+// The remembered stamps below prefix when the stamps file holds the remembered text.
+std::optional<StampMap> RecallWrittenStamps(const std::filesystem::path& path,
+                                            std::string_view prefix) {
+    RememberedStamps remembered;
+    {
+        std::lock_guard<std::mutex> guard(gRememberedLock);
+        if (gRemembered.text == nullptr || gRemembered.prefix != prefix) return std::nullopt;
+        remembered.text = gRemembered.text;
+    }
+    if (!StateFileEquals(path, *remembered.text)) return std::nullopt;
+    std::lock_guard<std::mutex> guard(gRememberedLock);
+    if (gRemembered.text != remembered.text) return std::nullopt;
+    return gRemembered.stamps;
+}
+
+}  // namespace
+
+void RememberStampsText(std::shared_ptr<const std::string> text, std::string_view prefix) {
+    try {
+        RememberedStamps remembered;
+        if (text->empty() || text->size() > kMaxStampsBytes) return;
+        try {
+            remembered.stamps = ParseStamps(*text, prefix);
+        } catch (...) {
+            // Read back, the file counts as damaged: no stamps.
+        }
+        remembered.text = std::move(text);
+        remembered.prefix = std::string(prefix);
+        std::lock_guard<std::mutex> guard(gRememberedLock);
+        gRemembered = std::move(remembered);
+    } catch (...) {
+        // Only a speed aid: the file is then read whole.
+    }
+}
+
+void ForgetRememberedStamps() {
+    RememberedStamps none;
+    std::lock_guard<std::mutex> guard(gRememberedLock);
+    std::swap(gRemembered, none);
+}
+
 StampMap ReadStamps(const std::filesystem::path& installFolder, std::string_view prefix) {
     try {
         std::filesystem::path path = installFolder / kStampsName;
         EnsureNoLinks(path);
+        if (std::optional<StampMap> recalled = RecallWrittenStamps(path, prefix)) {
+            return std::move(*recalled);
+        }
         std::string text;
         if (!ReadWholeStateFile(path, 1, kMaxStampsBytes, text)) return {};
         return ParseStamps(text, prefix);

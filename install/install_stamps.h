@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,8 +51,15 @@ struct StampSource {
 StampMap ParseStamps(std::string_view text, std::string_view prefix = {});
 
 // The stamps of installFolder (those of paths beginning with prefix when it is not empty); an
-// empty map on any trouble. Never throws.
+// empty map on any trouble. Never throws. A file that holds the remembered text (below) gives
+// the remembered stamps when the prefix is the remembered one.
 StampMap ReadStamps(const std::filesystem::path& installFolder, std::string_view prefix = {});
+
+// Remembers a stamps text about to be written (until another is remembered or it is
+// forgotten), with its stamps below prefix parsed now, so that reading the file back below
+// that prefix only compares it with the text. Never throws.
+void RememberStampsText(std::shared_ptr<const std::string> text, std::string_view prefix);
+void ForgetRememberedStamps();
 
 // A StampSource whose texts are kept by the caller.
 struct StampSourceView {

@@ -1,5 +1,9 @@
 #include "install/state_file_io.h"
 
+#include <array>
+#include <cstring>
+#include <optional>
+
 #include "platform/fs.h"
 
 namespace twlauncher {
@@ -32,6 +36,27 @@ bool ReadWholeStateFile(const std::filesystem::path& path, std::uint64_t minByte
     }
     text.resize(used);
     return text.size() >= minBytes;
+}
+
+bool StateFileEquals(const std::filesystem::path& path, std::string_view expected) {
+    int error = 0;
+    twplatform::FileVersion opened;
+    twplatform::FileHandle file =
+        twplatform::OpenFile(path, twplatform::OpenMode::Read, error, &opened);
+    if (!file.valid() || opened.size != expected.size()) return false;
+    alignas(64) std::array<char, 65536> block;
+    std::size_t compared = 0;
+    while (true) {
+        std::optional<std::size_t> got =
+            twplatform::ReadSome(file, block.data(), block.size(), error, path);
+        if (!got) return false;
+        if (*got == 0) return compared == expected.size();
+        if (*got > expected.size() - compared ||
+            std::memcmp(block.data(), expected.data() + compared, *got) != 0) {
+            return false;
+        }
+        compared += *got;
+    }
 }
 
 }  // namespace twlauncher

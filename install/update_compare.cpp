@@ -281,11 +281,11 @@ class CheckPool {
 namespace {
 
 // While the workers hash, this thread would only wait: the marker a completed run writes
-// depends on the manifest alone, so it is composed now, and its parse is remembered for the
-// verification that reads it back. The manifest is only read meanwhile, by every thread.
+// depends on the manifest alone, so it is composed now, and it is remembered with its parse for
+// the verifications that read it back. The manifest is only read meanwhile, by every thread.
 void PrepareWhileHashing(UpdateRun& run) {
     try {
-        std::string text = ComposeUpdateMarker(run.manifest);
+        auto text = std::make_shared<const std::string>(ComposeUpdateMarker(run.manifest));
         RememberMarkerText(text);
         run.newMarkerText = std::move(text);
     } catch (...) {

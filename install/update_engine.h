@@ -114,7 +114,7 @@ struct UpdateRun {
     // stays had when the comparison learnt them (its stamp needs no new read), or unknown.
     std::vector<KnownFileFacts> keptFacts;
     // The marker the run writes at its end, when it was composed while the hash check ran.
-    std::string newMarkerText;
+    std::shared_ptr<const std::string> newMarkerText;
     // The check pool started before the comparison, or null.
     EarlyCheckPool* earlyChecks = nullptr;
 

@@ -426,17 +426,19 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
 
     // The marker is written and flushed on a thread of its own while this one makes the
     // stamps' text (in memory only: the stamps file itself is written after the marker).
-    std::string markerText = std::move(run.newMarkerText);
-    if (markerText.empty()) markerText = ComposeUpdateMarker(manifest);
+    std::shared_ptr<const std::string> markerText = std::move(run.newMarkerText);
+    if (markerText == nullptr) {
+        markerText = std::make_shared<const std::string>(ComposeUpdateMarker(manifest));
+    }
     std::exception_ptr markerError;
     auto writeMarker = [&] {
         try {
-            WriteInstallMarker(run.folder, run.staging, markerText);
+            WriteInstallMarker(run.folder, run.staging, *markerText);
         } catch (...) {
             markerError = std::current_exception();
         }
     };
-    std::string stampsText;
+    std::shared_ptr<const std::string> stampsText;
     {
         std::jthread markerWriter;
         try {
@@ -460,10 +462,13 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
             sources.push_back(source);
             ++row;
         }
-        stampsText = ComposeStamps(run.folder, sources);
+        stampsText = std::make_shared<const std::string>(ComposeStamps(run.folder, sources));
+        // Remembered for the verifications that read the stamps back (the executable
+        // folder's).
+        RememberStampsText(stampsText, kExecutableFolderPrefix);
     }
     if (markerError) std::rethrow_exception(markerError);
-    std::string().swap(markerText);
+    markerText.reset();  // kept only as long as it is remembered
     KillPoint("marker-written");
     // The manifest's rows and the comparison's facts are not needed any more: a large build's
     // are given back on a thread of their own while the stamps are written and the
@@ -475,7 +480,7 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
     RemoveTreeQuietly(run.staging);
     KillPoint("staging-removed");
 
-    WriteStampsText(run.folder, stampsText);
+    WriteStampsText(run.folder, *stampsText);
     KillPoint("stamps-written");
 
     reporter.Report(99, "Verifying installed game update " + build + "...");

@@ -244,8 +244,14 @@ TEST_F(WatchModeTest, RepairStartsTheInstalledLauncherAfterTheUpload) {
     Watcher("TW_CRASH_DIALOG_ANSWER", "button=send;links=repair");
     Run("exit=9");
     ASSERT_EQ(Reports().size(), 1u);
-    ASSERT_TRUE(twtest::WaitFor([&] { return fs::exists(work_ / "repair.json"); },
-                                std::chrono::seconds(10)));
+    // The fake game writes its record as it goes: it is read once its line has ended.
+    ASSERT_TRUE(twtest::WaitFor(
+        [&] {
+            if (!fs::exists(work_ / "repair.json")) return false;
+            const std::string text = twtest::ReadFile(work_ / "repair.json");
+            return !text.empty() && text.back() == '\n';
+        },
+        std::chrono::seconds(10)));
     const std::string rec = twtest::ReadFile(work_ / "repair.json");
     EXPECT_NE(rec.find("\"argv\":[\"" + launcher.string() + "\",\"--repair\",\"--install-dir\",\"" +
                        dir_.path().string() + "\"]"),

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -406,6 +407,54 @@ TEST(ReadInstallMarkerTest, ARememberedParseEqualsAFreshOneAndFollowsChanges) {
                       "Installer manifest has an invalid path or row.");
         }
     }
+}
+
+TEST(ReadInstallMarkerTest, ATextRememberedWholeServesOnlyAFileThatHoldsIt) {
+    twtest::TempDir dir;
+    const fs::path marker = dir / ".tw-install-manifest";
+    const std::string text = "#build\tb7\n#serial\t7\n#launcher\t" + kHashA + "\n" +
+                             Row("x.cab", "Data\\A.txt") + RequiredRows();
+    const std::string exe = "tamblewickdemo\\bin\\x64\\d3dcompiler_47.dll";
+    const MarkerRows quick = MarkerRows::Below(kExecutableFolderPrefix);
+    RememberMarkerText(std::make_shared<const std::string>(text));
+    InstallManifest read;
+    EXPECT_EQ(ErrorOf([&] { ReadInstallMarker(read, dir.path(), quick); }),
+              "Cannot read installation marker.");  // no file yet
+
+    twtest::WriteFile(marker, text);
+    ReadInstallMarker(read, dir.path(), quick);
+    EXPECT_EQ(read.build, "b7");
+    EXPECT_EQ(read.files.size(), 4u);
+    EXPECT_EQ(read.files.at(exe).sha256, kHashB);
+
+    // The file as it is wins: another hash of the same length, a row more, a row less.
+    std::string changed = text;
+    changed.replace(changed.rfind(kHashB), 64, kHashA);
+    twtest::WriteFile(marker, changed);
+    ReadInstallMarker(read, dir.path(), quick);
+    EXPECT_EQ(read.files.at(exe).sha256, kHashA);
+    twtest::WriteFile(marker, text + Row("y.cab", "TamblewickDemo\\Bin\\x64\\More.dll"));
+    ReadInstallMarker(read, dir.path(), quick);
+    EXPECT_EQ(read.files.size(), 5u);
+    twtest::WriteFile(marker, text.substr(0, text.rfind(Row("r3.cab", kRequired[3]))));
+    EXPECT_EQ(ErrorOf([&] { ReadInstallMarker(read, dir.path(), quick); }),
+              "Installer manifest is missing a required game file.");
+
+    // A link in its place is refused as ever.
+    twtest::WriteFile(dir / "real", text);
+    fs::remove(marker);
+    fs::create_symlink(dir / "real", marker);
+    EXPECT_FALSE(ErrorOf([&] { ReadInstallMarker(read, dir.path(), quick); }).empty());
+    fs::remove(marker);
+
+    // A text that does not parse is remembered with its refusal.
+    RememberMarkerText(std::make_shared<const std::string>(text + "bad row\n"));
+    twtest::WriteFile(marker, text + "bad row\n");
+    EXPECT_EQ(ErrorOf([&] { ReadInstallMarker(read, dir.path(), quick); }),
+              "Installer manifest has an invalid path or row.");
+    ForgetRememberedMarkerText();
+    EXPECT_EQ(ErrorOf([&] { ReadInstallMarker(read, dir.path(), quick); }),
+              "Installer manifest has an invalid path or row.");
 }
 
 TEST(WriteInstallMarkerTest, ReplacesWholeOrLeavesTheOldOne) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "install/folder_rules.h"
@@ -121,6 +122,50 @@ TEST(StampsFileTest, WriteReadAndMatch) {
     DeleteStamps(dir.path());
     EXPECT_FALSE(fs::exists(dir / ".tw-install-stamps"));
     EXPECT_NO_THROW(DeleteStamps(dir.path()));  // missing: ignored
+}
+
+TEST(StampsFileTest, ARememberedTextServesOnlyAFileThatHoldsIt) {
+    twtest::TempDir dir;
+    const std::string bin = "tamblewickdemo\\bin\\x64\\";
+    const std::string exe = bin + "game.exe";
+    const std::string text =
+        kHashA + "\t3\t100\t" + exe + "\n" + kHashA + "\t4\t200\ttamblewickdemo\\data\\a.dat\n";
+    RememberStampsText(std::make_shared<const std::string>(text), bin);
+    EXPECT_TRUE(ReadStamps(dir.path(), bin).empty());  // no file yet
+
+    const fs::path file = dir / ".tw-install-stamps";
+    twtest::WriteFile(file, text);
+    StampMap s = ReadStamps(dir.path(), bin);
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s.at(exe).size, 3u);
+    EXPECT_EQ(s.at(exe).lastWrite, 100u);
+    EXPECT_EQ(ReadStamps(dir.path()).size(), 2u);  // another prefix reads the file
+
+    // The file as it is wins: another count of the same length, a line more, a line less, a
+    // count beyond 64 bits (the whole file damaged).
+    std::string changed = text;
+    changed[65] = '7';
+    const std::string exe2 = bin + "other.exe";
+    const struct {
+        std::string body;
+        std::size_t stamps;
+    } cases[] = {
+        {changed, 1},
+        {text + kHashA + "\t5\t300\t" + exe2 + "\n", 2},
+        {text.substr(0, text.find('\n') + 1), 1},
+        {text + kHashA + "\t5\t99999999999999999999\t" + exe2 + "\n", 0},
+    };
+    for (const auto& c : cases) {
+        twtest::WriteFile(file, c.body);
+        EXPECT_EQ(ReadStamps(dir.path(), bin).size(), c.stamps) << c.body;
+    }
+    twtest::WriteFile(file, changed);
+    EXPECT_EQ(ReadStamps(dir.path(), bin).at(exe).size, 7u);
+
+    // Forgotten, the same text is read and parsed as any.
+    ForgetRememberedStamps();
+    twtest::WriteFile(file, text);
+    EXPECT_EQ(ReadStamps(dir.path(), bin).at(exe).size, 3u);
 }
 
 TEST(StampsFileTest, TroubleMeansNoStamps) {
