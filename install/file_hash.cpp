@@ -151,17 +151,22 @@ bool HashBlocks(const twplatform::FileHandle& file, const std::filesystem::path&
 // still read in order and to its end; only one file is hashed at a time.
 class OverlappedHash {
   public:
-    // Reads into kept's blocks when it has them (and gives them back at the end), else into
-    // blocks of its own.
+    // Reads into kept's blocks (made on the first use), else into blocks of its own. Throws
+    // std::bad_alloc.
     OverlappedHash(const twplatform::FileHandle& file, const std::filesystem::path& path,
                    ReadAheadBlocks* kept)
-        : file_(file), path_(path), kept_(kept) {
-        const bool reuse = kept != nullptr && kept->blocks.size() == kOverlapBlocks;
-        for (std::size_t k = 0; k < kOverlapBlocks; ++k) {
-            blocks_[k].data =
-                reuse ? std::move(kept->blocks[k]) : twplatform::NewIoBuffer(kOverlapBlock);
+        : file_(file), path_(path) {
+        if (kept != nullptr && kept->region.get() == nullptr) {
+            kept->region = twplatform::IoRegion(kOverlapBlocks * kOverlapBlock);
         }
-        if (kept != nullptr) kept->blocks.clear();
+        for (std::size_t k = 0; k < kOverlapBlocks; ++k) {
+            if (kept != nullptr) {
+                blocks_[k].data = kept->region.get() + k * kOverlapBlock;
+            } else {
+                owned_[k] = twplatform::NewIoBuffer(kOverlapBlock);
+                blocks_[k].data = owned_[k].get();
+            }
+        }
     }
 
     ~OverlappedHash() {
@@ -171,12 +176,6 @@ class OverlappedHash {
         }
         changed_.notify_all();
         if (reader_.joinable()) reader_.join();
-        if (kept_ == nullptr) return;
-        try {
-            for (Block& block : blocks_) kept_->blocks.push_back(std::move(block.data));
-        } catch (const std::bad_alloc&) {
-            kept_->blocks.clear();  // the next file takes fresh blocks
-        }
     }
 
     // false when no thread could be started (nothing has been read then).
@@ -200,7 +199,7 @@ class OverlappedHash {
             }
             if (!block->size) return false;      // the read failed
             if (*block->size == 0) return true;  // the end of the file
-            if (!sha.Update(block->data.get(), *block->size)) FailHash();
+            if (!sha.Update(block->data, *block->size)) FailHash();
             {
                 std::lock_guard<std::mutex> guard(lock_);
                 consumed_ = taken + 1;
@@ -211,7 +210,7 @@ class OverlappedHash {
 
   private:
     struct Block {
-        twplatform::IoBuffer data;
+        unsigned char* data = nullptr;    // in the kept region, or in owned_
         std::optional<std::size_t> size;  // none: the read failed
     };
 
@@ -224,7 +223,7 @@ class OverlappedHash {
                 if (stop_) return;
             }
             Block& block = blocks_[n % kOverlapBlocks];
-            block.size = twplatform::ReadSome(file_, block.data.get(), kOverlapBlock, err, path_);
+            block.size = twplatform::ReadSome(file_, block.data, kOverlapBlock, err, path_);
             const bool last = !block.size || *block.size == 0;
             {
                 std::lock_guard<std::mutex> guard(lock_);
@@ -237,7 +236,7 @@ class OverlappedHash {
 
     const twplatform::FileHandle& file_;
     const std::filesystem::path& path_;
-    ReadAheadBlocks* kept_;
+    std::array<twplatform::IoBuffer, kOverlapBlocks> owned_;  // without kept blocks
     std::array<Block, kOverlapBlocks> blocks_;
     std::mutex lock_;
     std::condition_variable changed_;

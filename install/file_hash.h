@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/fs.h"
+#include "platform/memory.h"
 
 namespace twlauncher {
 
@@ -65,7 +66,7 @@ struct CheckedFile {
 // The blocks a hashing thread keeps for reading large files ahead, taken by one file after
 // another: fresh blocks for each file would cost a page fault for every page read into them.
 struct ReadAheadBlocks {
-    std::vector<twplatform::IoBuffer> blocks;  // empty until the first large file
+    twplatform::IoRegion region;  // empty until the first large file
 };
 
 // For a hashing pool: the hash of the file a listed path names below the resolver's folder,

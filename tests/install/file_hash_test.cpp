@@ -153,7 +153,7 @@ TEST(CheckListedFile, LargeFilesReadAheadIntoTheBlocksAThreadKeeps) {
                 resolver, files[k].first, files[k].second, links, &kept);
             EXPECT_TRUE(checked.sizeMatches);
             EXPECT_EQ(checked.sha256, twplatform::Sha256Hex(contents[k])) << files[k].first;
-            EXPECT_FALSE(kept.blocks.empty());
+            EXPECT_NE(kept.region.get(), nullptr);
         }
     }
     {
