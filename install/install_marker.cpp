@@ -163,8 +163,7 @@ bool ParseSideBySide(InstallManifest& out, std::string_view text, const MarkerRo
     const std::vector<std::string_view> texts = SplitIntoLineParts(text);
     if (texts.size() < 2) return false;
     struct Part {
-        explicit Part(std::string_view t)
-            : text(t), state(static_cast<std::size_t>(std::count(t.begin(), t.end(), '\n')) + 1) {}
+        explicit Part(std::string_view t) : text(t), state(0) {}
         std::string_view text;
         ParseState state;
         InstallManifest out;
@@ -177,6 +176,9 @@ bool ParseSideBySide(InstallManifest& out, std::string_view text, const MarkerRo
     auto parse = [&](std::size_t k) {
         Part& part = *parts[k];
         try {
+            // Sized on the part's own thread: counting the lines is a pass over the part.
+            part.state = ParseState(
+                static_cast<std::size_t>(std::count(part.text.begin(), part.text.end(), '\n')) + 1);
             ParseLines(part.out, part.state, keep, part.text, part.rows, &part.headers);
         } catch (...) {
             part.failed = true;
@@ -235,15 +237,16 @@ void ParseInstallManifest(InstallManifest& out, std::string_view text, const Mar
 
 namespace {
 
-// The last parsed marker text, known by its digest: whether it parsed (else its error text),
-// and then its headers and the executable folder's rows. A text about to be written is kept
-// whole as well, so the reads that follow the write can compare the file with it instead of
-// reading it whole and hashing it.
+// The last parsed marker text: whether it parsed (else its error text), and then its headers
+// and the executable folder's rows. The text is known by its SHA-256, or, when the one who
+// parsed it holds it anyway (the run's reader of the old marker, the writer of a new one), kept
+// whole: a text is then compared with it at once, and a read of the file compares it block
+// by block instead of reading it whole.
 struct RememberedMarker {
-    std::string digest;
+    std::string digest;                       // or empty
+    std::shared_ptr<const std::string> text;  // or null
     std::string error;
     InstallManifest parsed;
-    std::shared_ptr<const std::string> text;  // or null
 };
 std::mutex gRememberedLock;
 RememberedMarker gRemembered;
@@ -267,7 +270,24 @@ void RecallLocked(InstallManifest& out, const MarkerRows& keep) {
     }
 }
 
-bool Recall(const std::string& digest, InstallManifest& out, const MarkerRows& keep) {
+// The remembered outcome when text is the remembered one. digest receives the text's SHA-256
+// when it had to be made for the comparison.
+bool Recall(std::string_view text, std::string& digest, InstallManifest& out,
+            const MarkerRows& keep) {
+    std::shared_ptr<const std::string> kept;
+    {
+        std::lock_guard<std::mutex> guard(gRememberedLock);
+        if (gRemembered.text == nullptr && gRemembered.digest.empty()) return false;
+        kept = gRemembered.text;
+    }
+    if (kept != nullptr) {
+        if (*kept != text) return false;
+        std::lock_guard<std::mutex> guard(gRememberedLock);
+        if (gRemembered.text != kept) return false;  // another text was remembered meanwhile
+        RecallLocked(out, keep);
+        return true;
+    }
+    digest = twplatform::Sha256Hex(text);
     std::lock_guard<std::mutex> guard(gRememberedLock);
     if (gRemembered.digest.empty() || gRemembered.digest != digest) return false;
     RecallLocked(out, keep);
@@ -289,12 +309,13 @@ bool RecallWrittenText(const std::filesystem::path& path, InstallManifest& out,
     return true;
 }
 
-void Remember(std::string digest, const InstallManifest* parsed, std::string error,
-              std::shared_ptr<const std::string> text = nullptr) {
+// Remembers the outcome of a text known by its digest or kept whole (one of the two).
+void Remember(std::string digest, std::shared_ptr<const std::string> text,
+              const InstallManifest* parsed, std::string error) {
     RememberedMarker remembered;
     remembered.digest = std::move(digest);
-    remembered.error = std::move(error);
     remembered.text = std::move(text);
+    remembered.error = std::move(error);
     if (parsed != nullptr) {
         remembered.parsed.build = parsed->build;
         remembered.parsed.launcherSha256 = parsed->launcherSha256;
@@ -314,24 +335,28 @@ void Remember(std::string digest, const InstallManifest* parsed, std::string err
 
 void RememberMarkerText(std::shared_ptr<const std::string> text) {
     try {
-        std::string digest = twplatform::Sha256Hex(*text);
         InstallManifest parsed;
         try {
             ParseInstallManifest(parsed, *text, MarkerRows::Below(kExecutableFolderPrefix));
         } catch (const std::exception& e) {
-            Remember(std::move(digest), nullptr, e.what(), std::move(text));
+            Remember({}, std::move(text), nullptr, e.what());
             return;
         }
-        Remember(std::move(digest), &parsed, {}, std::move(text));
+        Remember({}, std::move(text), &parsed, {});
     } catch (...) {
         // Only a speed aid: the text is then parsed when it is read.
     }
 }
 
 void ForgetRememberedMarkerText() {
-    std::shared_ptr<const std::string> text;
+    RememberedMarker gone;
     std::lock_guard<std::mutex> guard(gRememberedLock);
-    text.swap(gRemembered.text);
+    // An outcome known only by its kept text cannot be matched without it.
+    if (gRemembered.digest.empty()) {
+        std::swap(gRemembered, gone);
+    } else {
+        gone.text.swap(gRemembered.text);
+    }
 }
 
 void ReadInstallMarkerText(const std::filesystem::path& installFolder, std::string& text) {
@@ -349,20 +374,35 @@ void ParseInstallMarker(InstallManifest& out, std::string_view text, const Marke
         ParseInstallManifest(out, text, keep);
         return;
     }
-    std::string digest = twplatform::Sha256Hex(text);
-    if (served && Recall(digest, out, keep)) return;
+    std::string digest;  // made only for a comparison or to be remembered
+    if (served && Recall(text, digest, out, keep)) return;
     try {
         ParseInstallManifest(out, text, keep);
     } catch (const std::exception& e) {
-        Remember(std::move(digest), nullptr, e.what());
+        if (digest.empty()) digest = twplatform::Sha256Hex(text);
+        Remember(std::move(digest), nullptr, nullptr, e.what());
         throw;
     }
-    if (remember) Remember(std::move(digest), &out, {});
+    if (!remember) return;
+    if (digest.empty()) digest = twplatform::Sha256Hex(text);
+    Remember(std::move(digest), nullptr, &out, {});
 }
 
-void BuildCheckedMarkerRows(InstallManifest& out, std::string_view text) {
-    out = InstallManifest{};
+bool CheckedMarkerListsPathBelow(std::string_view text,
+                                 std::span<const std::string_view> foldedPrefixes) {
+    bool found = false;
     ForEachMarkerLine(text, [&](std::string_view line) {
+        if (found || (!line.empty() && line.front() == '#')) return;
+        const std::string_view path = line.substr(line.find('\t', 65) + 1);
+        for (std::string_view prefix : foldedPrefixes)
+            found = found || StartsWithFolded(path, prefix);
+    });
+    return found;
+}
+
+void BuildCheckedMarkerRows(InstallManifest& out, std::shared_ptr<const std::string> text) {
+    out = InstallManifest{};
+    ForEachMarkerLine(*text, [&](std::string_view line) {
         if (!line.empty() && line.front() == '#') {
             ParseHeader(out, line);
             return;
@@ -374,7 +414,7 @@ void BuildCheckedMarkerRows(InstallManifest& out, std::string_view text) {
                                InstallEntry{WidenAscii(path), std::string(line.substr(0, 64)),
                                             std::string(line.substr(65, second - 65))});
     });
-    Remember(twplatform::Sha256Hex(text), &out, {});
+    Remember({}, std::move(text), &out, {});
 }
 
 void ReadInstallMarker(InstallManifest& out, const std::filesystem::path& installFolder,

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,9 +68,10 @@ void ParseInstallManifest(InstallManifest& out, std::string_view text,
 inline constexpr std::string_view kExecutableFolderPrefix = "tamblewickdemo\\bin\\x64\\";
 
 // Reads and parses installFolder/.tw-install-manifest. The outcome of the last parse of a
-// marker text is remembered by the text's SHA-256 (the headers and the executable folder's
-// rows): reading the same text again with no rows or with the executable folder's rows
-// (the verifications around an update) gives that outcome without parsing again. Throws the
+// marker text is remembered (the headers and the executable folder's rows), with the text's
+// SHA-256 or the text itself: reading the same text again with no rows or with the executable
+// folder's rows (the verifications around an update) gives that outcome without parsing
+// again, and a file that holds a text kept whole is only compared with it. Throws the
 // link-check texts, "Cannot read installation marker." (missing, not a file, empty, over 64 MiB,
 // short read) or a parse text.
 void ReadInstallMarker(InstallManifest& out, const std::filesystem::path& installFolder,
@@ -81,11 +83,16 @@ void ReadInstallMarkerText(const std::filesystem::path& installFolder, std::stri
 void ParseInstallMarker(InstallManifest& out, std::string_view text,
                         const MarkerRows& keep = MarkerRows::All());
 
+// Whether a marker text that ParseInstallMarker has just accepted lists a path that begins,
+// folded, with one of the folded prefixes.
+bool CheckedMarkerListsPathBelow(std::string_view text,
+                                 std::span<const std::string_view> foldedPrefixes);
+
 // The rows of a marker text that ParseInstallMarker (with any rows kept) has just accepted,
 // built without checking them again, for a caller that checked the text first for its headers
-// alone: out is what ParseInstallMarker(out, text) gives, and the outcome is remembered as
-// that parse remembers it.
-void BuildCheckedMarkerRows(InstallManifest& out, std::string_view text);
+// alone: out is what ParseInstallMarker(out, text) gives, and the outcome is remembered with
+// the text kept whole (see RememberMarkerText).
+void BuildCheckedMarkerRows(InstallManifest& out, std::shared_ptr<const std::string> text);
 
 // Parses marker text now and remembers the outcome as ReadInstallMarker does, for a caller
 // that is about to write that text and have it read back; the text itself is kept too (until

@@ -1,6 +1,7 @@
 // RunUpdate: the order of an update run, the add-on plan and the launcher-first path.
 #include <exception>
 #include <future>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -31,16 +32,8 @@ constexpr const char* kStagingName = ".tw-update";
 
 [[noreturn]] void Fail(const std::string& text) { ThrowRuntimeError(text); }
 
-// Both lists are kept in folded key order, so an add-on's rows follow one another from the
+// The manifest is kept in folded key order, so an add-on's rows follow one another from the
 // first key at or after each of its prefixes.
-bool AnyPath(const InstallManifest& marker, std::span<const std::string_view> prefixes) {
-    for (std::string_view prefix : prefixes) {
-        auto it = marker.files.lower_bound(std::string(prefix));
-        if (it != marker.files.end() && it->first.starts_with(prefix)) return true;
-    }
-    return false;
-}
-
 // Counts the add-on's manifest rows, and removes them when the add-on is not selected, so the
 // rest of the run never sees them.
 void PlanAddon(UpdateManifest& manifest, std::span<const std::string_view> prefixes, bool selected,
@@ -55,16 +48,22 @@ void PlanAddon(UpdateManifest& manifest, std::span<const std::string_view> prefi
     }
 }
 
-void PlanAddons(UpdateRun& run, AddonChoice stonemark, AddonChoice mossling) {
+// Which add-ons the old marker lists.
+struct InstalledAddons {
+    bool stonemark = false;
+    bool mossling = false;
+};
+
+void PlanAddons(UpdateRun& run, AddonChoice stonemark, AddonChoice mossling,
+                InstalledAddons installed) {
     UpdateResult& result = *run.result;
-    const bool stonemarkInstalled =
-        run.hasMarker && AnyPath(run.oldMarker, StonemarkPathPrefixes());
+    const bool stonemarkInstalled = run.hasMarker && installed.stonemark;
     const bool stonemarkSelected = stonemark >= 0 ? stonemark != 0 : stonemarkInstalled;
     PlanAddon(run.manifest, StonemarkPathPrefixes(), stonemarkSelected, result.stonemarkFiles,
               result.stonemarkBytes);
     result.stonemarkSelected = stonemarkSelected;
 
-    const bool mosslingInstalled = run.hasMarker && AnyPath(run.oldMarker, MosslingPathPrefixes());
+    const bool mosslingInstalled = run.hasMarker && installed.mossling;
     const bool mosslingSelected =
         mossling >= 0 ? mossling != 0 : (!run.hasMarker || mosslingInstalled);
     PlanAddon(run.manifest, MosslingPathPrefixes(), mosslingSelected, result.mosslingFiles,
@@ -187,16 +186,21 @@ void RunUpdate(UpdateResult& result, const std::filesystem::path& installFolder,
     // the run's order (an error of either is thrown there). Both threads are joined on every
     // ending before the lock goes.
     // The marker is checked first without keeping rows, which is all the serial test before
-    // the manifest download needs; its rows are built while the manifest downloads, without
-    // checking them a second time.
-    bool markerValid = false;  // written before the promise is kept
+    // the manifest download needs; then the add-ons it lists are found, which is all the run
+    // needs of it until the hashing has started; its rows are built meanwhile, without checking
+    // them a second time.
+    bool markerValid = false;  // written before the first promise is kept
     std::uint64_t markerSerial = 0;
-    bool rowsRead = false;  // written before the reader ends
+    InstalledAddons markerAddons;  // written before the second promise is kept
     InstallManifest markerRows;
+    std::exception_ptr rowsError;  // written before the reader ends
     std::promise<void> markerCheckedPromise;
     std::future<void> markerChecked = markerCheckedPromise.get_future();
+    std::promise<void> addonsFoundPromise;
+    std::future<void> addonsFound = addonsFoundPromise.get_future();
     std::jthread markerReader = StartOrRun([&] {
-        std::string text;
+        auto shared = std::make_shared<std::string>();
+        std::string& text = *shared;
         // An unreadable marker is no marker: the run then compares every file.
         try {
             if (IsPlainFile(run.folder / std::string(kInstallMarkerName))) {
@@ -210,12 +214,16 @@ void RunUpdate(UpdateResult& result, const std::filesystem::path& installFolder,
             markerValid = false;
         }
         markerCheckedPromise.set_value();
+        if (markerValid) {
+            markerAddons.stonemark = CheckedMarkerListsPathBelow(text, StonemarkPathPrefixes());
+            markerAddons.mossling = CheckedMarkerListsPathBelow(text, MosslingPathPrefixes());
+        }
+        addonsFoundPromise.set_value();
         if (!markerValid) return;
         try {
-            BuildCheckedMarkerRows(markerRows, text);
-            rowsRead = true;
+            BuildCheckedMarkerRows(markerRows, std::move(shared));
         } catch (...) {
-            markerRows = InstallManifest{};  // the same checks passed: only memory can fail
+            rowsError = std::current_exception();  // the same checks passed: only memory fails
         }
     });
     const std::filesystem::path launcher = run.folder / std::string(kLauncherFileName);
@@ -286,11 +294,16 @@ void RunUpdate(UpdateResult& result, const std::filesystem::path& installFolder,
     }
     EnsureManifestMatchesChannel(run.manifest, channel);
 
-    if (markerReader.joinable()) markerReader.join();
-    run.hasMarker = rowsRead;
-    run.oldMarker = std::move(markerRows);
-    PlanAddons(run, stonemark, mossling);
+    addonsFound.wait();
+    run.hasMarker = markerValid;
+    PlanAddons(run, stonemark, mossling, markerAddons);
     if (plan) plan(result);
+    // The old marker's rows, from the reader that built them.
+    auto takeMarkerRows = [&] {
+        if (markerReader.joinable()) markerReader.join();
+        if (rowsError) std::rethrow_exception(rowsError);
+        run.oldMarker = std::move(markerRows);
+    };
 
     if (launcherHasher.joinable()) launcherHasher.join();
     if (launcherError) std::rethrow_exception(launcherError);
@@ -300,6 +313,7 @@ void RunUpdate(UpdateResult& result, const std::filesystem::path& installFolder,
     CreateInstallFolder(run.staging);
 
     if (run.hasMarker && run.launcherDiffers) {
+        takeMarkerRows();
         UpdateLauncherFirst(run, session);
         return;
     }
@@ -315,6 +329,7 @@ void RunUpdate(UpdateResult& result, const std::filesystem::path& installFolder,
         run.earlyChecks = &earlyChecks;
     }
 
+    takeMarkerRows();
     // From here on the old marker's paths are needed only for the files the new build drops;
     // with a large build the others are worth giving back early. Both lists are in key order,
     // so one walk through them finds the rows they share.

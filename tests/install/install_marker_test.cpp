@@ -329,6 +329,18 @@ void ExpectSameMarker(const InstallManifest& got, const InstallManifest& want) {
 // The rows of a checked text built without checking them again are the rows of a full parse:
 // headers anywhere (the later one winning, unknown ones left), either line end, rows out of
 // order, no line end at the end; and later reads of the same text are served from them.
+TEST(CheckedMarkerListsPathBelowTest, FindsAPathOfAnyCaseBeginningWithAPrefix) {
+    const std::string text = "#build\tb\n" + RequiredRows() +
+                             Row("s.cab", "TamblewickDemo\\Content\\Stonemark\\Map.pak") +
+                             Row("t.cab", "Data\\TamblewickDemo\\Content\\Mossling\\x");
+    const std::string_view stonemark[] = {"tamblewickdemo\\content\\stonemark\\"};
+    const std::string_view mossling[] = {"tamblewickdemo\\content\\mossling\\",
+                                         "tamblewickdemo\\content\\ui\\"};
+    EXPECT_TRUE(CheckedMarkerListsPathBelow(text, stonemark));
+    EXPECT_FALSE(CheckedMarkerListsPathBelow(text, mossling));  // only further down a path
+    EXPECT_FALSE(CheckedMarkerListsPathBelow("#build\tb\n", stonemark));
+}
+
 TEST(BuildCheckedMarkerRowsTest, GivesWhatAFullParseGives) {
     std::string crlf;
     for (char c : "#build\tb\n" + RequiredRows() + Row("Cabinet 7.cab", "Data\\x.txt")) {
@@ -348,7 +360,7 @@ TEST(BuildCheckedMarkerRowsTest, GivesWhatAFullParseGives) {
         InstallManifest headers;
         ParseInstallMarker(headers, text, MarkerRows::None());
         InstallManifest built;
-        BuildCheckedMarkerRows(built, text);
+        BuildCheckedMarkerRows(built, std::make_shared<const std::string>(text));
         InstallManifest parsed;
         ParseInstallManifest(parsed, text);
         ExpectSameMarker(built, parsed);
