@@ -27,10 +27,10 @@ namespace {
 constexpr std::size_t kBlock = 1048576;
 // Files of more blocks than this are worth a reading thread when the caller asks for one.
 constexpr std::uint64_t kOverlapMinimum = 4 * kBlock;
-// The reading thread runs up to eight blocks of 256 KiB ahead: blocks that small are still warm
-// in the shared cache when the hashing thread reaches them (1 MiB blocks hashed about 5 % slower).
-constexpr std::size_t kOverlapBlocks = 8;
-constexpr std::size_t kOverlapBlock = 262144;
+// The reading thread runs up to four blocks of 512 KiB ahead (2 MiB in all: one large page of a
+// pool thread's kept region), and is woken again once two of them are free.
+constexpr std::size_t kOverlapBlocks = 4;
+constexpr std::size_t kOverlapBlock = 524288;
 
 // The hashes of the last few large files hashed, by the file's version. A run reads some files
 // more than once (the launcher's own file is hashed by the update's launcher test and by each
@@ -204,7 +204,10 @@ class OverlappedHash {
                 std::lock_guard<std::mutex> guard(lock_);
                 consumed_ = taken + 1;
             }
-            changed_.notify_all();
+            // The reader, which waits while every block is full, is woken once half of them
+            // are free again: it then reads several blocks in a row instead of being woken
+            // (and put to sleep again) for every block.
+            if ((taken + 1) % (kOverlapBlocks / 2) == 0) changed_.notify_all();
         }
     }
 

@@ -238,10 +238,9 @@ void ParseInstallManifest(InstallManifest& out, std::string_view text, const Mar
 namespace {
 
 // The last parsed marker text: whether it parsed (else its error text), and then its headers
-// and the executable folder's rows. The text is known by its SHA-256, or, when the one who
-// parsed it holds it anyway (the run's reader of the old marker, the writer of a new one), kept
-// whole: a text is then compared with it at once, and a read of the file compares it block
-// by block instead of reading it whole.
+// and the executable folder's rows. The text is known by its SHA-256, or, when it is about to
+// be written, kept whole: a text is then compared with it at once, and a read of the file
+// compares it block by block instead of reading it whole.
 struct RememberedMarker {
     std::string digest;                       // or empty
     std::shared_ptr<const std::string> text;  // or null
@@ -400,9 +399,9 @@ bool CheckedMarkerListsPathBelow(std::string_view text,
     return found;
 }
 
-void BuildCheckedMarkerRows(InstallManifest& out, std::shared_ptr<const std::string> text) {
+void BuildCheckedMarkerRows(InstallManifest& out, std::string_view text) {
     out = InstallManifest{};
-    ForEachMarkerLine(*text, [&](std::string_view line) {
+    ForEachMarkerLine(text, [&](std::string_view line) {
         if (!line.empty() && line.front() == '#') {
             ParseHeader(out, line);
             return;
@@ -414,7 +413,7 @@ void BuildCheckedMarkerRows(InstallManifest& out, std::shared_ptr<const std::str
                                InstallEntry{WidenAscii(path), std::string(line.substr(0, 64)),
                                             std::string(line.substr(65, second - 65))});
     });
-    Remember({}, std::move(text), &out, {});
+    Remember(twplatform::Sha256Hex(text), nullptr, &out, {});
 }
 
 void ReadInstallMarker(InstallManifest& out, const std::filesystem::path& installFolder,

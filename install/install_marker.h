@@ -90,9 +90,9 @@ bool CheckedMarkerListsPathBelow(std::string_view text,
 
 // The rows of a marker text that ParseInstallMarker (with any rows kept) has just accepted,
 // built without checking them again, for a caller that checked the text first for its headers
-// alone: out is what ParseInstallMarker(out, text) gives, and the outcome is remembered with
-// the text kept whole (see RememberMarkerText).
-void BuildCheckedMarkerRows(InstallManifest& out, std::shared_ptr<const std::string> text);
+// alone: out is what ParseInstallMarker(out, text) gives, and the outcome is remembered as
+// that parse remembers it.
+void BuildCheckedMarkerRows(InstallManifest& out, std::string_view text);
 
 // Parses marker text now and remembers the outcome as ReadInstallMarker does, for a caller
 // that is about to write that text and have it read back; the text itself is kept too (until

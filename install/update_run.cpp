@@ -1,7 +1,6 @@
 // RunUpdate: the order of an update run, the add-on plan and the launcher-first path.
 #include <exception>
 #include <future>
-#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -199,8 +198,7 @@ void RunUpdate(UpdateResult& result, const std::filesystem::path& installFolder,
     std::promise<void> addonsFoundPromise;
     std::future<void> addonsFound = addonsFoundPromise.get_future();
     std::jthread markerReader = StartOrRun([&] {
-        auto shared = std::make_shared<std::string>();
-        std::string& text = *shared;
+        std::string text;
         // An unreadable marker is no marker: the run then compares every file.
         try {
             if (IsPlainFile(run.folder / std::string(kInstallMarkerName))) {
@@ -221,7 +219,7 @@ void RunUpdate(UpdateResult& result, const std::filesystem::path& installFolder,
         addonsFoundPromise.set_value();
         if (!markerValid) return;
         try {
-            BuildCheckedMarkerRows(markerRows, std::move(shared));
+            BuildCheckedMarkerRows(markerRows, text);
         } catch (...) {
             rowsError = std::current_exception();  // the same checks passed: only memory fails
         }

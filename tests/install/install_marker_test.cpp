@@ -360,7 +360,7 @@ TEST(BuildCheckedMarkerRowsTest, GivesWhatAFullParseGives) {
         InstallManifest headers;
         ParseInstallMarker(headers, text, MarkerRows::None());
         InstallManifest built;
-        BuildCheckedMarkerRows(built, std::make_shared<const std::string>(text));
+        BuildCheckedMarkerRows(built, text);
         InstallManifest parsed;
         ParseInstallManifest(parsed, text);
         ExpectSameMarker(built, parsed);
