@@ -428,19 +428,39 @@ void ReadInstallMarker(InstallManifest& out, const std::filesystem::path& instal
     ParseInstallMarker(out, text, keep);
 }
 
-void WriteInstallMarker(const std::filesystem::path& installFolder,
-                        const std::filesystem::path& workFolder, std::string_view text) {
-    constexpr std::string_view kCannotFinish = "Cannot finish installation marker.";
-    std::filesystem::path temp = workFolder / kMarkerTempName;
+namespace {
+
+constexpr std::string_view kCannotFinish = "Cannot finish installation marker.";
+
+}  // namespace
+
+twplatform::FileVersion StageInstallMarker(const std::filesystem::path& workFolder,
+                                           std::string_view text) {
+    const std::filesystem::path temp = workFolder / kMarkerTempName;
+    int error = 0;
+    twplatform::FileVersion written;
+    twplatform::FileHandle file =
+        twplatform::OpenFile(temp, twplatform::OpenMode::CreateAlways, error);
+    if (!file.valid()) ThrowRuntimeError(kCannotFinish);
+    if (twplatform::WriteAll(file, text.data(), text.size(), temp) != 0 ||
+        twplatform::SyncFile(file) != 0 || twplatform::GetFileVersion(file, written) != 0 ||
+        file.Close() != 0) {
+        ThrowRuntimeError(kCannotFinish);  // the handle closes on the way out
+    }
+    return written;
+}
+
+bool PlaceStagedInstallMarker(const std::filesystem::path& installFolder,
+                              const std::filesystem::path& workFolder,
+                              const twplatform::FileVersion& staged) {
+    const std::filesystem::path temp = workFolder / kMarkerTempName;
+    // Still the file staged: not removed or replaced meanwhile (by a link, say), not written to.
+    int error = 0;
+    twplatform::FileVersion now;
     {
-        int error = 0;
         twplatform::FileHandle file =
-            twplatform::OpenFile(temp, twplatform::OpenMode::CreateAlways, error);
-        if (!file.valid()) ThrowRuntimeError(kCannotFinish);
-        if (twplatform::WriteAll(file, text.data(), text.size(), temp) != 0 ||
-            twplatform::SyncFile(file) != 0 || file.Close() != 0) {
-            ThrowRuntimeError(kCannotFinish);  // the handle closes on the way out
-        }
+            twplatform::OpenFile(temp, twplatform::OpenMode::Read, error, &now);
+        if (!file.valid() || !(now == staged)) return false;
     }
     std::filesystem::path marker = installFolder / kInstallMarkerName;
     EnsureNoLinks(marker);
@@ -448,6 +468,13 @@ void WriteInstallMarker(const std::filesystem::path& installFolder,
             temp, marker, twplatform::kMoveReplaceExisting | twplatform::kMoveWriteThrough) != 0) {
         ThrowRuntimeError(kCannotFinish);
     }
+    return true;
+}
+
+void WriteInstallMarker(const std::filesystem::path& installFolder,
+                        const std::filesystem::path& workFolder, std::string_view text) {
+    if (!PlaceStagedInstallMarker(installFolder, workFolder, StageInstallMarker(workFolder, text)))
+        ThrowRuntimeError(kCannotFinish);
 }
 
 std::string MarkerCabinetName(std::size_t k) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "install/update_manifest.h"
+#include "platform/fs.h"
 
 namespace twlauncher {
 
@@ -108,6 +109,16 @@ void ForgetRememberedMarkerText();
 // link-check text. The work folder must be inside the install folder.
 void WriteInstallMarker(const std::filesystem::path& installFolder,
                         const std::filesystem::path& workFolder, std::string_view text);
+
+// WriteInstallMarker in its two steps, for a caller that has the text well before the marker
+// may be replaced: the temporary written and flushed (its version returned), then moved over
+// the marker. Same texts; placing does nothing and answers false when the temporary is not
+// the file that was written any more (removed, replaced or written to since).
+twplatform::FileVersion StageInstallMarker(const std::filesystem::path& workFolder,
+                                           std::string_view text);
+bool PlaceStagedInstallMarker(const std::filesystem::path& installFolder,
+                              const std::filesystem::path& workFolder,
+                              const twplatform::FileVersion& staged);
 
 // The cabinet name of the k-th row (from 0) of a marker written by the update engine:
 // k padded with zeros to at least six digits, then ".bin".

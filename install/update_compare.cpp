@@ -281,13 +281,16 @@ class CheckPool {
 namespace {
 
 // While the workers hash, this thread would only wait: the marker a completed run writes
-// depends on the manifest alone, so it is composed now, and it is remembered with its parse for
-// the verifications that read it back. The manifest is only read meanwhile, by every thread.
+// depends on the manifest alone, so it is composed and written to its temporary now, and it is
+// remembered with its parse for the verifications that read it back. The manifest is only read
+// meanwhile, by every thread.
 void PrepareWhileHashing(UpdateRun& run) {
     try {
         auto text = std::make_shared<const std::string>(ComposeUpdateMarker(run.manifest));
         RememberMarkerText(text);
-        run.newMarkerText = std::move(text);
+        run.newMarkerText = text;
+        // Its temporary is written and flushed now too; it replaces the marker only at the end.
+        run.stagedMarker = StageInstallMarker(run.staging, *text);
     } catch (...) {
         // The finishing step composes it then.
     }

@@ -115,6 +115,8 @@ struct UpdateRun {
     std::vector<KnownFileFacts> keptFacts;
     // The marker the run writes at its end, when it was composed while the hash check ran.
     std::shared_ptr<const std::string> newMarkerText;
+    // Its temporary, written and flushed in the staging folder meanwhile, when that worked.
+    std::optional<twplatform::FileVersion> stagedMarker;
     // The check pool started before the comparison, or null.
     EarlyCheckPool* earlyChecks = nullptr;
 

@@ -196,15 +196,19 @@ void RunDownloadPool(DownloadPool& pool) {
     if (pool.run->Cancelled()) Fail("Update cancelled.");
 }
 
-// Removes what the staging folder holds besides the contents this run needs and the kept
-// serial: ".part" and ".copy" files, a left-over "marker.tmp", contents no longer needed, and
-// anything planted there as a link (removed itself, never followed).
+// Removes what the staging folder holds besides the contents this run needs, the kept serial
+// and the marker's temporary when this run wrote it: ".part" and ".copy" files, a left-over
+// "marker.tmp", contents no longer needed, and anything planted there as a link (removed
+// itself, never followed).
 void CleanStaging(const std::filesystem::path& staging,
-                  const std::map<std::string, std::uint64_t>& needed) {
+                  const std::map<std::string, std::uint64_t>& needed, bool keepMarkerTemp) {
     try {
         twplatform::ListDirectory(staging, [&](const twplatform::DirEntryFacts& entry) {
             const std::string name = NarrowPathAscii(entry.name);
-            if (!entry.link && (needed.count(name) != 0 || name == kKeptSerialName)) return;
+            if (!entry.link && (needed.count(name) != 0 || name == kKeptSerialName ||
+                                (keepMarkerTemp && name == kMarkerTempName))) {
+                return;
+            }
             const std::filesystem::path p = staging / entry.name;
             try {
                 if (entry.directory) {
@@ -278,7 +282,7 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
     }
     if (run.launcherDiffers) needed[manifest.launcherSha256] = manifest.launcherSize;
 
-    CleanStaging(run.staging, needed);
+    CleanStaging(run.staging, needed, run.stagedMarker.has_value());
     // Everything this run writes is flushed in one step before the marker is written; made
     // now, it also reports a write that fails in the background during the downloads.
     twplatform::FileSystemSync fileSystem(run.folder);
@@ -433,7 +437,10 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
     std::exception_ptr markerError;
     auto writeMarker = [&] {
         try {
-            WriteInstallMarker(run.folder, run.staging, *markerText);
+            if (!run.stagedMarker ||
+                !PlaceStagedInstallMarker(run.folder, run.staging, *run.stagedMarker)) {
+                WriteInstallMarker(run.folder, run.staging, *markerText);
+            }
         } catch (...) {
             markerError = std::current_exception();
         }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -496,6 +497,43 @@ TEST(WriteInstallMarkerTest, ReplacesWholeOrLeavesTheOldOne) {
     EXPECT_EQ(ErrorOf([&] { WriteInstallMarker(dir.path(), dir / "work", "x"); }),
               "Install path contains a link or junction.");
     EXPECT_FALSE(fs::exists(dir / "elsewhere"));
+}
+
+TEST(WriteInstallMarkerTest, AStagedTemporaryIsPlacedOnlyWhileItIsTheFileWritten) {
+    twtest::TempDir dir;
+    fs::create_directories(dir / "work");
+    const fs::path marker = dir / ".tw-install-manifest";
+    const fs::path temp = dir / "work/marker.tmp";
+    twtest::WriteFile(marker, "old");
+    const twplatform::FileVersion staged = StageInstallMarker(dir / "work", "staged\n");
+    EXPECT_EQ(twtest::ReadFile(marker), "old");  // staging alone leaves the marker as it is
+    EXPECT_TRUE(PlaceStagedInstallMarker(dir.path(), dir / "work", staged));
+    EXPECT_EQ(twtest::ReadFile(marker), "staged\n");
+    EXPECT_FALSE(fs::exists(temp));
+
+    // Removed, written to, or replaced by a link after staging: nothing is placed.
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } changes[] = {
+        {"removed", [&] { fs::remove(temp); }},
+        {"written to", [&] { twtest::WriteFile(temp, "other!\n"); }},
+        {"replaced by a link",
+         [&] {
+             twtest::WriteFile(dir / "planted", "staged\n");
+             fs::remove(temp);
+             fs::create_symlink(dir / "planted", temp);
+         }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        const twplatform::FileVersion version = StageInstallMarker(dir / "work", "staged\n");
+        c.change();
+        EXPECT_FALSE(PlaceStagedInstallMarker(dir.path(), dir / "work", version));
+        EXPECT_EQ(twtest::ReadFile(marker), "staged\n");
+        EXPECT_FALSE(fs::is_symlink(marker));
+        fs::remove(temp);
+    }
 }
 
 }  // namespace
