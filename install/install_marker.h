@@ -100,7 +100,7 @@ void BuildCheckedMarkerRows(InstallManifest& out, std::string_view text);
 // another is remembered), so a read of the file that finds it unchanged only compares the two.
 // Never throws.
 void RememberMarkerText(std::shared_ptr<const std::string> text);
-// Lets the kept text go (its parse stays remembered by its digest).
+// Lets the kept text go, and with it an outcome known by that text alone.
 void ForgetRememberedMarkerText();
 
 // Writes text to workFolder/marker.tmp, flushes it and moves it over the marker with
