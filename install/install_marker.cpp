@@ -350,12 +350,8 @@ void RememberMarkerText(std::shared_ptr<const std::string> text) {
 void ForgetRememberedMarkerText() {
     RememberedMarker gone;
     std::lock_guard<std::mutex> guard(gRememberedLock);
-    // An outcome known only by its kept text cannot be matched without it.
-    if (gRemembered.digest.empty()) {
-        std::swap(gRemembered, gone);
-    } else {
-        gone.text.swap(gRemembered.text);
-    }
+    // An outcome is known by its kept text alone, or by its digest alone.
+    if (gRemembered.text != nullptr) std::swap(gRemembered, gone);
 }
 
 void ReadInstallMarkerText(const std::filesystem::path& installFolder, std::string& text) {

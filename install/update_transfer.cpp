@@ -428,8 +428,9 @@ void InstallUpdateFiles(UpdateRun& run, const std::vector<std::string>& paths) {
         KillPoint("launcher-swapped");
     }
 
-    // The marker is written and flushed on a thread of its own while this one makes the
-    // stamps' text (in memory only: the stamps file itself is written after the marker).
+    // The marker (its temporary staged during the hash check, or written and flushed now) is
+    // moved into place on a thread of its own while this one makes the stamps' text (in memory
+    // only: the stamps file itself is written after the marker).
     std::shared_ptr<const std::string> markerText = std::move(run.newMarkerText);
     if (markerText == nullptr) {
         markerText = std::make_shared<const std::string>(ComposeUpdateMarker(manifest));
