@@ -33,6 +33,7 @@ TEST(HandOff, ACopyFromElsewhereHandsOffAndIsBroughtUpToDate) {
                 {"XDG_CONFIG_HOME", (dir / "config").string()},
                 {"XDG_RUNTIME_DIR", (dir / "run").string()},
                 {"TW_ERROR_BOX", "stderr"},
+                {"TW_FAKE_GRAPHICS", "dx12=0"},
                 {"TW_ANIMATIONS", "0"},
                 {"QT_QPA_PLATFORM", std::nullopt}};
     fs::create_directories(dir / "run");
@@ -43,6 +44,7 @@ TEST(HandOff, ACopyFromElsewhereHandsOffAndIsBroughtUpToDate) {
     ASSERT_EQ(install.exitCode, 0) << install.err;
     const fs::path installed = game / "Play Tamblewick.exe";
     ASSERT_TRUE(fs::is_regular_file(installed));
+    const int checksBefore = server.CountRequests("/play/desktop/channel.json");
 
     // An older build of the launcher in the player's downloads: other bytes, same product.
     const fs::path older = dir / "Downloads" / "TamblewickLauncher.exe";
@@ -67,10 +69,11 @@ TEST(HandOff, ACopyFromElsewhereHandsOffAndIsBroughtUpToDate) {
     // The installed copy runs its start-up check (an update against the server) and then
     // replaces the file that handed off.
     EXPECT_TRUE(WaitFor([&] { return twlauncher::FilesEqual(older, installed); }, 60s))
-        << "the older copy was not brought up to date";
+        << "the older copy was not brought up to date; the installed copy "
+        << (twtest::ProcessesRunningFrom(installed).empty() ? "is not running" : "is running");
     EXPECT_FALSE(fs::exists(fs::path(older.string() + ".new")));
-    EXPECT_GE(server.CountRequests("/play/desktop/channel.json"), 2u)
-        << "the installed copy checked for updates";
+    EXPECT_GT(server.CountRequests("/play/desktop/channel.json"), checksBefore)
+        << "the installed copy did not check for updates";
     twtest::KillProcessesRunningFrom(installed);
 }
 
