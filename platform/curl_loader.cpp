@@ -55,6 +55,14 @@ const CurlApi& Api() {
 
 extern "C" {
 
+// The signatures below are libcurl's own, so the variadic calls read their arguments after an
+// enumeration as libcurl does; an enumeration of int's size travels as an int on every ABI we
+// build for.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 CURLcode curl_global_init(long flags) {
     return Api().globalInit ? Api().globalInit(flags) : CURLE_FAILED_INIT;
 }
@@ -98,6 +106,10 @@ CURLcode curl_easy_getinfo(CURL* curl, CURLINFO info, ...) {
     va_end(args);
     return Api().easyGetinfo(curl, info, out);
 }
+
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 curl_slist* curl_slist_append(curl_slist* list, const char* text) {
     return Api().slistAppend ? Api().slistAppend(list, text) : nullptr;
