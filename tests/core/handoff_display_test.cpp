@@ -37,10 +37,10 @@ TEST(HandOff, ACopyFromElsewhereHandsOffAndIsBroughtUpToDate) {
                 {"TW_ANIMATIONS", "0"},
                 {"QT_QPA_PLATFORM", std::nullopt}};
     fs::create_directories(dir / "run");
-    auto install = twtest::RunProcess({twtest::LauncherPath().string(), "--quiet", "--install",
-                                       "--no-launch", "--install-dir", game.string(),
-                                       "--update-url", url},
-                                      opts);
+    auto install =
+        twtest::RunProcess({twtest::LauncherPath().string(), "--quiet", "--install", "--no-launch",
+                            "--install-dir", game.string(), "--update-url", url},
+                           opts);
     ASSERT_EQ(install.exitCode, 0) << install.err;
     const fs::path installed = game / "Play Tamblewick.exe";
     ASSERT_TRUE(fs::is_regular_file(installed));

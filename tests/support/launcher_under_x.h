@@ -137,7 +137,8 @@ inline void ExpectHandOverAndGameRun(twplatform::SpawnedProcess& first,
     ASSERT_TRUE(code) << "the first launcher did not end\n" << log;
     EXPECT_EQ(*code, 0u) << log;
     EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(record); }, 60s))
-        << "the game never started";
+        << "the game never started\n"
+        << LauncherLog(record.parent_path());
     EXPECT_TRUE(WaitFor([&] { return ProcessesRunningFrom(game).empty(); }, 60s))
         << "the installed launcher, its watcher or the game is still running";
     KillProcessesRunningFrom(game);
